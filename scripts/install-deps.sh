@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, whatever of the build and test dependencies is
+# missing on a Debian 12 machine. Does nothing when everything is there.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config     # compiler and build
+  libgtest-dev libgmock-dev                        # GoogleTest
+  qt6-base-dev                                     # the window (Qt 6 Widgets)
+  fonts-ipafont-gothic                             # a Japanese font for the dialogs
+  xvfb xauth xdotool                               # a display for the window tests and the demo
+  iproute2 util-linux                              # private network namespaces (ip, unshare)
+  curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
+  inetutils-telnetd busybox                        # a TELNET server nobody here wrote
+  clang libclang-rt-14-dev                         # libFuzzer and sanitizer runtimes
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

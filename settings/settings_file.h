@@ -36,6 +36,7 @@ enum class DecodeStatus {
   LENGTH_PAST_END,  // the length asks for more bytes than are left
   BAD_WIDE_TEXT,    // wide text that is not valid UTF-16 or has no Shift_JIS form
   READ_ERROR,       // the underlying file could not be read
+  OUT_OF_MEMORY,    // the text is in the data but too big to hold in memory
 };
 
 const char* DecodeStatusName(DecodeStatus status);

@@ -1,0 +1,71 @@
+# Turns the firmware image file into the sources that build it into the
+# program: an assembler file that lays the image out as 1,921 TFTP blocks
+# (.incbin, so it assembles in well under a second) and a C++ source with the
+# image's SHA-256. Run at build time:
+#   cmake -DIMAGE=<file> -DASM_OUT=<file.S> -DSHA_OUT=<file.cpp>
+#         -DBLOCK_SIZE=<bytes> -DDATA_OFFSET=<bytes> -DNEXT_OFFSET=<bytes> -P embed_image.cmake
+set(IMAGE_SIZE 983040)
+file(SIZE "${IMAGE}" size)
+if(NOT size EQUAL IMAGE_SIZE)
+  message(FATAL_ERROR "Firmware image ${IMAGE} holds ${size} bytes; it must hold exactly ${IMAGE_SIZE} bytes")
+endif()
+file(SHA256 "${IMAGE}" sha)
+
+# One block record: 16-bit length, 512 data bytes, padding, next pointer (0).
+math(EXPR pad_after_length "${DATA_OFFSET} - 2")
+math(EXPR pad_after_data "${NEXT_OFFSET} - ${DATA_OFFSET} - 512")
+math(EXPR pad_after_next "${BLOCK_SIZE} - ${NEXT_OFFSET} - 8")
+string(REPLACE "\\" "\\\\" quoted "${IMAGE}")
+string(REPLACE "\"" "\\\"" quoted "${quoted}")
+
+set(asm "/* Generated from the firmware image; do not edit. */\n")
+string(APPEND asm "\t.section .rodata\n\t.balign 16\n\t.globl firmcast_image_blocks\n")
+string(APPEND asm "\t.type firmcast_image_blocks, @object\nfirmcast_image_blocks:\n")
+foreach(block RANGE 0 1919)
+  math(EXPR offset "${block} * 512")
+  string(APPEND asm "\t.short 512\n")
+  if(pad_after_length GREATER 0)
+    string(APPEND asm "\t.zero ${pad_after_length}\n")
+  endif()
+  string(APPEND asm "\t.incbin \"${quoted}\", ${offset}, 512\n")
+  if(pad_after_data GREATER 0)
+    string(APPEND asm "\t.zero ${pad_after_data}\n")
+  endif()
+  string(APPEND asm "\t.quad 0\n")
+  if(pad_after_next GREATER 0)
+    string(APPEND asm "\t.zero ${pad_after_next}\n")
+  endif()
+endforeach()
+# The last block is empty: a transfer of a multiple of 512 bytes ends with it.
+string(APPEND asm "\t.short 0\n")
+if(pad_after_length GREATER 0)
+  string(APPEND asm "\t.zero ${pad_after_length}\n")
+endif()
+string(APPEND asm "\t.zero 512\n")
+if(pad_after_data GREATER 0)
+  string(APPEND asm "\t.zero ${pad_after_data}\n")
+endif()
+string(APPEND asm "\t.quad 0\n")
+if(pad_after_next GREATER 0)
+  string(APPEND asm "\t.zero ${pad_after_next}\n")
+endif()
+math(EXPR total "${BLOCK_SIZE} * 1921")
+string(APPEND asm "\t.size firmcast_image_blocks, ${total}\n")
+string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
+
+set(cpp "// Generated from the firmware image; do not edit.\n")
+string(APPEND cpp "#include \"tftp/firmware_image.h\"\n\n")
+string(APPEND cpp "const char FIRMWARE_IMAGE_SHA256[] = \"${sha}\";\n")
+
+# Rewrite only on change, so an unchanged image rebuilds nothing.
+foreach(pair "ASM_OUT;asm" "SHA_OUT;cpp")
+  list(GET pair 0 var)
+  list(GET pair 1 content)
+  set(old "")
+  if(EXISTS "${${var}}")
+    file(READ "${${var}}" old)
+  endif()
+  if(NOT old STREQUAL "${${content}}")
+    file(WRITE "${${var}}" "${${content}}")
+  endif()
+endforeach()

@@ -32,7 +32,7 @@ DecodeStatus EndStatus(const ByteReader& in) {
 }
 
 // The byte / 16-bit / 32-bit length that follows the first byte `first`,
-// for a length in which the 16-bit value 0xFFFE means nothing special.
+// for a length in which the 16-bit value 0xFFFE is a plain length (65534).
 bool ReadLengthAfter(ByteReader& in, std::uint8_t first, std::uint32_t& length) {
   if (first < BYTE_LENGTH_ESCAPE) {
     length = first;

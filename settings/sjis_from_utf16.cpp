@@ -2,7 +2,7 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <new>
 #include <vector>
 
 namespace settings {
@@ -38,7 +38,12 @@ bool SjisFromUtf16le(std::span<const std::uint8_t> utf16le, std::string& out) {
 
   // One UTF-16 unit becomes at most 2 Shift_JIS bytes (a surrogate pair,
   // two units, has no Shift_JIS form at all), so this is always enough.
-  std::vector<char> buffer(utf16le.size());
+  std::vector<char> buffer;
+  try {
+    buffer.resize(utf16le.size());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   char* inPtr = reinterpret_cast<char*>(const_cast<std::uint8_t*>(utf16le.data()));
   std::size_t inLeft = utf16le.size();
   char* outPtr = buffer.data();
@@ -52,7 +57,11 @@ bool SjisFromUtf16le(std::span<const std::uint8_t> utf16le, std::string& out) {
   if (iconv(cd.Get(), nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
     return false;
   }
-  out.assign(buffer.data(), buffer.size() - outLeft);
+  try {
+    out.assign(buffer.data(), buffer.size() - outLeft);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

@@ -1,0 +1,81 @@
+// Command line of the simulated router.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace routersim {
+
+enum class ConsoleLanguage { ENGLISH, SJIS, EUC };
+
+struct SimOptions {
+  // Servers.
+  std::string strBind = "127.0.0.1";
+  int nTelnetPort = 23;
+  int nTftpPort = 69;
+  bool bTelnet = true;
+  bool bTftp = true;
+  std::string strStoreDir = ".";
+  std::string strTranscript;
+  std::string strLog;
+  bool bExitOnStdinEof = false;
+  int nMaxSessions = 0;  // 0 = serve any number of console sessions
+
+  // Console.
+  std::string strLoginPassword;
+  std::string strAdminPassword;
+  bool bLoginPrompt = true;
+  std::string strModel = "ZBN30e";
+  std::string strRevision = "3.01.07";
+  std::string strPrompt = "myrouter> ";
+  ConsoleLanguage language = ConsoleLanguage::ENGLISH;
+  bool bAdminBusy = false;
+  std::string strTftpHost = "none";  // "none", "any" or a dotted address
+  int nLoginAttempts = 3;
+  int nPageLines = 0;  // 0 = no pager
+  bool bNaws = true;
+
+  // Console faults.
+  bool bConsoleSilent = false;
+  int64_t nCloseAfter = -1;
+  int64_t nResetAfter = -1;
+  bool bSplitTelnet = false;
+  bool bTrickle = false;
+  int nWriteGapMs = 2;
+  bool bSilentAfterLogin = false;
+  int nReplySize = -1;
+  std::set<std::string> setGarbage;
+  int nTftpHostWordSize = 0;
+
+  // TFTP.
+  bool bTftpOack = true;
+  std::map<uint16_t, int> mapDropAck;  // block -> how many arrivals stay unanswered
+  int nDelayFinalAckMs = 0;
+  std::map<uint16_t, std::string> mapErrorAt;  // block -> ERROR text
+  bool bDuplicateAcks = false;
+  int nReplyFromPort = -1;
+  std::string strReplyFromAddr;
+  bool bTftpSilent = false;
+  std::vector<std::string> vecRawReplies;  // datagram bytes
+  int nRetransmitMs = 1000;
+  int nMaxRetransmits = 5;
+  int64_t nMaxFileSize = 64LL * 1024 * 1024;
+};
+
+// Parses argv into options. Returns false with a message on any error,
+// including an address outside 127.0.0.0/8. bHelp is set for --help.
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& strError,
+                     bool& bHelp);
+
+// True for a dotted-decimal IPv4 address in 127.0.0.0/8.
+bool IsLoopbackAddress(const std::string& strAddress);
+
+// True for a strict dotted-decimal IPv4 address (four numbers 0..255).
+bool IsDottedAddress(const std::string& strAddress);
+
+const char* SimUsage();
+
+}  // namespace routersim

@@ -38,9 +38,8 @@ class CDialogControl final : public CWnd {
   bool AcceptsInput() const;
 
   // --- text (Shift_JIS) ---------------------------------------------------
-  // Sets the text. An edit or combo box whose text changes this way notifies
-  // its dialog (EN_CHANGE; a combo box sends nothing) like typing would,
-  // but only when the text really changes.
+  // Sets the text. A change made by the program sends no notification;
+  // only the user's typing sends EN_CHANGE / CBN_EDITCHANGE.
   void SetWindowText(const std::string& text);
   void GetWindowText(std::string& text) const { text = m_strText; }
   const std::string& GetText() const { return m_strText; }
@@ -99,6 +98,9 @@ class CDialogControl final : public CWnd {
   void UserClicked();
   // The front end's focus moved to this control by a mouse click.
   void UserFocused();
+  // Keyboard focus arrived (Tab, mnemonic, GotoDlgCtrl): an edit's text is
+  // selected, so typing replaces it.
+  void FocusedByKeyboard();
 
  private:
   void Changed(int what);
@@ -111,6 +113,7 @@ class CDialogControl final : public CWnd {
   DWORD m_dwStyle;
   std::string m_strText;
   bool m_bTextRepresentable = true;
+  bool m_bSelectAll = false;  // focus came by keyboard: typing replaces the text
   bool m_bEnabled;
   bool m_bVisible;
   int m_nCheck = 0;

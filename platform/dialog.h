@@ -50,6 +50,7 @@
 // dispatched. WM_CLOSE (window close request) posts WM_COMMAND(IDCANCEL).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@
 namespace platform {
 class DialogView;
 }
+
+using INT_PTR = std::intptr_t;
 
 class CDialog;
 

@@ -39,6 +39,9 @@ namespace platform {
 constexpr LPARAM KEYF_SHIFT = LPARAM{1} << 25;
 constexpr LPARAM KEYF_CONTROL = LPARAM{1} << 26;
 constexpr LPARAM KEYF_ALT = LPARAM{1} << 29;
+// A key pressed while a combo box's list is dropped down: it belongs to the
+// list, so dialog keyboard handling leaves it alone.
+constexpr LPARAM KEYF_DROPPED_LIST = LPARAM{1} << 27;
 constexpr int INPUT_TOKEN_SHIFT = 32;
 constexpr LPARAM INPUT_TOKEN_MASK = LPARAM{0x7FFFFFFF} << INPUT_TOKEN_SHIFT;
 

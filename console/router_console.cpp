@@ -1,0 +1,256 @@
+#include "console/router_console.h"
+
+#include <cstring>
+
+#include "console/console_errors.h"
+#include "console/sjis_euc.h"
+#include "platform/message_loop.h"
+#include "platform/window.h"
+
+CRouterConsole* g_pRouterConsole = nullptr;
+
+namespace {
+
+// "エラー:" (error:) in Shift_JIS.
+constexpr const char* kSjisErrorText = "\x83\x47\x83\x89\x81\x5B:";
+// "---つづく---" (continued) in Shift_JIS.
+constexpr const char* kSjisMoreText = "---\x82\xC2\x82\xC3\x82\xAD---";
+constexpr const char* kPasswordText = "Password:";
+
+const PromptEntry kSjisTable[] = {
+    {PROMPT_ERROR, kSjisErrorText},
+    {PROMPT_PASSWORD, kPasswordText},
+    {PROMPT_MORE, kSjisMoreText},
+    {PROMPT_END, nullptr},
+};
+
+const PromptEntry kEnglishTable[] = {
+    {PROMPT_ERROR, "Error:"},
+    {PROMPT_PASSWORD, kPasswordText},
+    {PROMPT_MORE, "---more---"},
+    {PROMPT_END, nullptr},
+};
+
+// The input messages an exchange throws away while it waits: key presses,
+// left-button presses and commands.
+bool IsDiscardedInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <std::size_t N>
+void CopyText(char (&out)[N], const char* text) {
+  std::strncpy(out, text, N - 1);
+  out[N - 1] = '\0';
+}
+
+}  // namespace
+
+CRouterConsole::CRouterConsole() {
+  CopyText(m_szEucError, kSjisErrorText);
+  CopyText(m_szEucPassword, kPasswordText);
+  CopyText(m_szEucMore, kSjisMoreText);
+  ConvertSjisToEuc(m_szEucError);
+  ConvertSjisToEuc(m_szEucPassword);
+  ConvertSjisToEuc(m_szEucMore);
+  m_eucTable[0] = {PROMPT_ERROR, m_szEucError};
+  m_eucTable[1] = {PROMPT_PASSWORD, m_szEucPassword};
+  m_eucTable[2] = {PROMPT_MORE, m_szEucMore};
+  m_eucTable[3] = {PROMPT_END, nullptr};
+}
+
+CRouterConsole::~CRouterConsole() { CloseConnection(); }
+
+const PromptEntry* CRouterConsole::PromptTable(int language) const {
+  switch (language) {
+    case CONSOLE_LANG_ENGLISH: return kEnglishTable;
+    case CONSOLE_LANG_EUC: return m_eucTable;
+    default: return kSjisTable;
+  }
+}
+
+// --- connection ----------------------------------------------------------------
+
+int CRouterConsole::OpenConnection(HWND hOwner) {
+  m_pSocket = std::make_unique<CTelnetSocket>();
+  m_pSocket->SetPort(m_nConsolePort);
+  int error = m_pSocket->Open(CONSOLE_CONNECTION_NUMBER, 0, m_strAddress, hOwner);
+  if (error != 0) {
+    m_pSocket.reset();
+    return error;
+  }
+  m_hOwner = hOwner;
+  ResetDialogue();
+  return 0;
+}
+
+void CRouterConsole::CloseConnection() {
+  // A reply timer left running would keep firing on the owner window.
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+  if (m_pSocket) {
+    m_pSocket->Disconnect(CONSOLE_CONNECTION_NUMBER);
+    m_pSocket.reset();
+  }
+  m_hOwner = 0;
+  // An exchange still waiting could no longer end: it ends here.
+  if (m_nExchangeState == EXCHANGE_WAITING) {
+    m_nExchangeResult = ERR_OTHER;
+    m_nExchangeState = EXCHANGE_DONE;
+  }
+}
+
+void CRouterConsole::ResetDialogue() {
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+  m_nExchangeResult = 0;
+  m_nReplyTimerId = 0;
+  m_nExchangeState = EXCHANGE_DONE;
+  m_nLanguage = CONSOLE_LANG_SJIS;
+  m_strPrompt = "> ";
+}
+
+// --- reply timer -----------------------------------------------------------------
+
+bool CRouterConsole::StopReplyTimer() {
+  if (m_nReplyTimerId == 0 || m_hOwner == 0) return true;
+  return ::KillTimer(m_hOwner, m_nReplyTimerId) != FALSE;
+}
+
+void CRouterConsole::StartReplyTimer() {
+  m_nReplyTimerId = m_hOwner == 0 ? 0 : ::SetTimer(m_hOwner, CONSOLE_REPLY_TIMER_ID, CONSOLE_REPLY_TIMEOUT_MS);
+}
+
+// --- exchanges -------------------------------------------------------------------
+
+int CRouterConsole::RunCommand(unsigned id, int nArgs) {
+  int error = BuildCommand(id, nArgs, m_strVersion.c_str(), m_szCommand);
+  if (error != 0) return error;
+  return SendAndWait(m_szCommand);
+}
+
+void CRouterConsole::BeginExchange() {
+  m_nExchangeResult = 0;
+  m_nExchangeState = EXCHANGE_STARTING;
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+  StartReplyTimer();
+  m_nReplyCount = 0;
+  m_szReply[0] = '\0';
+  m_nExchangeState = EXCHANGE_WAITING;
+}
+
+int CRouterConsole::SendAndWait(const char* text) {
+  BeginExchange();
+  if (m_hOwner == 0) {
+    // Without an owner window no reply timer runs, and a silent router
+    // would keep the exchange waiting for ever.
+    m_nExchangeResult = ERR_OTHER;
+    m_nExchangeState = EXCHANGE_DONE;
+    return m_nExchangeResult;
+  }
+  // Only a reply, an error event or the timer ends the exchange, so the
+  // result of the send is not looked at.
+  if (m_pSocket && text != nullptr) m_pSocket->SendText(text, static_cast<int>(std::strlen(text)));
+
+  while (m_nExchangeState == EXCHANGE_WAITING) {
+    MSG msg;
+    if (!::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+      ::WaitMessage();  // blocks until something arrives
+      continue;
+    }
+    if (IsDiscardedInput(msg.message)) {
+      ::PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+      continue;
+    }
+    ::AfxPumpMessage();
+  }
+  return m_nExchangeResult;
+}
+
+int CRouterConsole::ScanPromptTable(int bErrors, const char* text, const PromptEntry* table) {
+  if (text == nullptr || table == nullptr) return PROMPT_END;
+  for (const PromptEntry* entry = table; entry->nKind != PROMPT_END; ++entry) {
+    if (entry->nKind == PROMPT_ERROR && bErrors == 0) continue;
+    if (entry->pszText != nullptr && std::strstr(text, entry->pszText) != nullptr) return entry->nKind;
+  }
+  return PROMPT_END;
+}
+
+int CRouterConsole::MatchReply(int bErrors, const char* text, int* pLanguage) const {
+  if (text == nullptr) return PROMPT_END;
+  // The echo of the command just sent is skipped.
+  const char* start = text;
+  if (const char* echo = std::strstr(text, m_szCommand)) start = echo + std::strlen(m_szCommand);
+
+  static constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
+  for (int language : kSearchOrder) {
+    int kind = ScanPromptTable(bErrors, start, PromptTable(language));
+    if (kind != PROMPT_END) {
+      if (pLanguage != nullptr) *pLanguage = language;
+      return kind;
+    }
+  }
+  // The console prompt counts anywhere, also before the echo.
+  if (!m_strPrompt.empty() && std::strstr(text, m_strPrompt.c_str()) != nullptr) return MATCH_PROMPT;
+  return PROMPT_END;
+}
+
+int CRouterConsole::OnConsoleData() {
+  if (m_nExchangeState != EXCHANGE_WAITING || !m_pSocket) return 0;
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+
+  const char* text = m_pSocket->GetText();
+  const int count = m_pSocket->GetTextCount();
+  for (int i = 0; i < count; ++i) {
+    // The reply holds at most CONSOLE_REPLY_SIZE - 1 bytes and the NUL.
+    if (m_nReplyCount >= CONSOLE_REPLY_SIZE - 1) {
+      m_szReply[CONSOLE_REPLY_SIZE - 1] = '\0';
+      m_nExchangeResult = ERR_OTHER;
+      m_nExchangeState = EXCHANGE_DONE;
+      return 0;
+    }
+    m_szReply[m_nReplyCount++] = text[i];
+  }
+  m_szReply[m_nReplyCount] = '\0';
+
+  switch (MatchReply(0, m_szReply)) {
+    case PROMPT_END:
+      // The time limit counts from the last batch received.
+      StartReplyTimer();
+      break;
+    case MATCH_PROMPT:
+      m_nExchangeState = EXCHANGE_DONE;
+      if (MatchReply(1, m_szReply) == PROMPT_ERROR) m_nExchangeResult = ERR_ROUTER_ERROR;
+      break;
+    default:
+      // A password or pager prompt ends the exchange; the pager is not
+      // answered.
+      m_nExchangeState = EXCHANGE_DONE;
+      break;
+  }
+  return 0;
+}
+
+int CRouterConsole::OnReplyTimer() {
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+  if (m_nExchangeState == EXCHANGE_WAITING) {
+    m_nExchangeResult = ERR_NO_ROUTER_REPLY;
+    m_nExchangeState = EXCHANGE_DONE;
+  }
+  return 0;
+}
+
+int CRouterConsole::OnConsoleEvent(int nCode) {
+  if (m_bOpen != 1) return 0;  // no prepared session (Connect included)
+  if (m_nExchangeState == EXCHANGE_DONE) return nCode;
+  m_nExchangeState = EXCHANGE_DONE;
+  m_nExchangeResult = nCode;
+  return 0;
+}

@@ -1,0 +1,175 @@
+// The router console session: owns the TELNET connection to the router and
+// talks to its console one exchange at a time. An exchange sends one
+// command line from the command table and gathers the reply until the
+// console's prompt (or a password or pager prompt) shows, or until the
+// router has been silent for 10 seconds. While an exchange waits the
+// session runs a modal message loop that dispatches everything except key
+// presses, left-button presses and command messages, which are thrown away.
+//
+// The dialog that runs a session forwards to it:
+//   WM_CONSOLE_EVENT (1, 0)             -> OnConsoleData()
+//   WM_CONSOLE_EVENT (2, code) and
+//   WM_CONSOLE_SOCKET_EVENT (2, code)   -> OnConsoleEvent(code); a code it
+//        returns is shown, after Disconnect() when the code has bit 0x8000
+//   WM_TIMER CONSOLE_REPLY_TIMER_ID     -> OnReplyTimer()
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/command_table.h"
+#include "console/telnet_socket.h"
+#include "platform/win_types.h"
+
+class CWnd;
+
+constexpr UINT_PTR CONSOLE_REPLY_TIMER_ID = 2;
+constexpr UINT CONSOLE_REPLY_TIMEOUT_MS = 10000;
+// The reply buffer: at most 2,047 bytes of reply and the NUL.
+constexpr int CONSOLE_REPLY_SIZE = 2048;
+// The connection number the session opens its socket with.
+constexpr int CONSOLE_CONNECTION_NUMBER = 3;
+
+// Exchange states.
+constexpr int EXCHANGE_IDLE = 0;
+constexpr int EXCHANGE_DONE = 1;
+constexpr int EXCHANGE_STARTING = 2;
+constexpr int EXCHANGE_WAITING = 3;
+
+// Console languages.
+constexpr int CONSOLE_LANG_ENGLISH = 0;
+constexpr int CONSOLE_LANG_SJIS = 1;  // Japanese in Shift_JIS
+constexpr int CONSOLE_LANG_EUC = 2;   // Japanese in EUC-JP
+
+// Kinds of prompt table entries and results of MatchReply.
+constexpr int MATCH_PROMPT = 0;  // only the console prompt was found
+constexpr int PROMPT_ERROR = 1;
+constexpr int PROMPT_PASSWORD = 2;
+constexpr int PROMPT_MORE = 3;
+constexpr int PROMPT_END = 255;
+
+struct PromptEntry {
+  int nKind;
+  const char* pszText;
+};
+
+class CRouterConsole {
+ public:
+  CRouterConsole();
+  virtual ~CRouterConsole();
+  CRouterConsole(const CRouterConsole&) = delete;
+  CRouterConsole& operator=(const CRouterConsole&) = delete;
+
+  // --- the script (router_script.cpp) --------------------------------------
+  // Opens the connection with the parameters of the settings record and
+  // prepares the console: login, model check, language, administrator,
+  // console information off. 0 when the session is open and prepared; else
+  // the error code, and no connection is left behind. Closes an open session
+  // first.
+  int Connect(CWnd* pOwner);
+  // Closes the connection; does nothing when no session is open.
+  void Disconnect();
+  // Reads the router's TFTP host setting ("show tftp"). 0, or the error of
+  // the exchange (the outputs are then unchanged).
+  int ReadTftpHost(int& nMode, std::string& strAddress);
+  // Sets the TFTP host: TFTP_HOST_NONE, TFTP_HOST_ANY or TFTP_HOST_ADDRESS
+  // with the address.
+  int SetTftpHost(int nMode, const std::string& strAddress);
+  // This PC's address on the console connection (empty without a session).
+  void GetLocalAddress(std::string& strAddress);
+
+  // --- exchanges (router_console.cpp) -------------------------------------
+  // Builds the command into the command buffer and runs one exchange with
+  // it. A command that cannot be built returns its code and sends nothing.
+  int RunCommand(unsigned id, int nArgs);
+  // Sends the text and waits until the exchange ends; returns its result.
+  int SendAndWait(const char* text);
+  void BeginExchange();
+  // The kind of the first prompt table text found after the echo of the
+  // command (PROMPT_ERROR only when bErrors), MATCH_PROMPT when none but the
+  // console prompt occurs anywhere in the text, else PROMPT_END. pLanguage
+  // gets the language of the table that matched.
+  int MatchReply(int bErrors, const char* text, int* pLanguage = nullptr) const;
+  // The kind of the first entry of the table found in the text, or
+  // PROMPT_END.
+  static int ScanPromptTable(int bErrors, const char* text, const PromptEntry* table);
+
+  // Handlers fed by the dialog.
+  int OnConsoleData();
+  int OnConsoleEvent(int nCode);
+  int OnReplyTimer();
+
+  // --- state, read by the script, the dialogs and tests ----------------------
+  int IsSessionOpen() const { return m_bOpen; }
+  int GetExchangeState() const { return m_nExchangeState; }
+  int GetExchangeResult() const { return m_nExchangeResult; }
+  const char* GetReply() const { return m_szReply; }
+  int GetReplyCount() const { return m_nReplyCount; }
+  int GetLanguage() const { return m_nLanguage; }
+  const std::string& GetPrompt() const { return m_strPrompt; }
+  const char* GetCommandText() const { return m_szCommand; }
+  HWND GetOwner() const { return m_hOwner; }
+  CTelnetSocket* GetSocket() const { return m_pSocket.get(); }
+
+  // The console port (CONSOLE_TELNET_PORT unless a test moves it).
+  void SetConsolePort(unsigned port) { m_nConsolePort = port; }
+
+ protected:
+  // Script steps (router_script.cpp).
+  int Login();
+  int CheckModel(const char* model);
+  int DetectLanguage();
+  int BecomeAdministrator();
+  int ConsoleInfoOff();
+  void ParseTftpHost(int& nMode, std::string& strAddress) const;
+  // Command wrappers.
+  int RunWait();
+  int RunDummy();
+  int RunText(const std::string& text);
+  int RunAdministrator();
+  int RunConsoleInfo(int bOn);
+  int RunShowTftp();
+  int RunTftpHost(int nMode, const std::string& address);
+
+  // Connection plumbing (router_console.cpp): makes a new socket and opens
+  // it towards the router address with the owner, then resets the dialogue
+  // state. Returns 0 or the socket's error (no socket is kept then).
+  int OpenConnection(HWND hOwner);
+  // Closes and deletes the socket, forgets the owner.
+  void CloseConnection();
+  void ResetDialogue();
+
+  // Reply timer on the owner window.
+  bool StopReplyTimer();
+  void StartReplyTimer();
+
+  const PromptEntry* PromptTable(int language) const;
+
+  int m_bOpen = 0;
+  std::unique_ptr<CTelnetSocket> m_pSocket;
+  UINT_PTR m_nReplyTimerId = 0;
+  int m_nExchangeResult = 0;
+  int m_nReplyCount = 0;
+  char m_szReply[CONSOLE_REPLY_SIZE] = {};
+  int m_nExchangeState = EXCHANGE_IDLE;
+  int m_nLanguage = CONSOLE_LANG_SJIS;
+  std::string m_strPrompt = "> ";
+  HWND m_hOwner = 0;
+  std::string m_strVersion = CONSOLE_COMMAND_SET_VERSION;
+  std::string m_strAddress;
+  std::string m_strLoginPassword;
+  std::string m_strAdminPassword;
+  char m_szCommand[CONSOLE_COMMAND_BUFFER_SIZE] = {};
+  unsigned m_nConsolePort = CONSOLE_TELNET_PORT;
+
+  // The EUC-JP prompt table: the Shift_JIS texts, converted once when the
+  // object is made.
+  char m_szEucError[16] = {};
+  char m_szEucPassword[16] = {};
+  char m_szEucMore[24] = {};
+  PromptEntry m_eucTable[4] = {};
+};
+
+// The program's one console session (made and deleted by the main dialog).
+extern CRouterConsole* g_pRouterConsole;

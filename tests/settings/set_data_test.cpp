@@ -204,6 +204,10 @@ TEST_F(SetDataTest, DamagedFilesLoadWhatPrecedesTheDamageAndStayUntouched) {
   tenRead[10] = "192.168.0.1";
   Bytes tenStringsThenCut = settings::EncodeHistory(SampleBlock());
   tenStringsThenCut.resize(tenStringsThenCut.size() - 3);
+  // A long string cut short well past the reader's first buffer.
+  Bytes longStringCut = {0x03, 'a', 'b', 'c', 0x00};
+  settings::AppendEncodedString(longStringCut, std::string(70000, 'L'));
+  longStringCut.resize(longStringCut.size() - 1);
 
   const DamagedFile cases[] = {
       {"empty file", {}, DefaultBlock()},
@@ -218,6 +222,7 @@ TEST_F(SetDataTest, DamagedFilesLoadWhatPrecedesTheDamageAndStayUntouched) {
        abcThenEmpty},
       {"lone surrogate in wide text", {0x03, 'a', 'b', 'c', 0x00, 0xFF, 0xFE, 0xFF, 0x01, 0x00, 0xD8},
        abcThenEmpty},
+      {"cut inside a 70,000-byte string", longStringCut, abcThenEmpty},
       {"cut inside a 16-bit length", {0x03, 'a', 'b', 'c', 0x00, 0xFF, 0x00}, abcThenEmpty},
   };
   for (const DamagedFile& c : cases) {

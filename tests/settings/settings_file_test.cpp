@@ -295,4 +295,37 @@ TEST(SettingsFileDamage, DamageAfterSomeStringsStopsThere) {
   EXPECT_EQ(decoded[10], "192.168.0.1");
 }
 
+// Mutated files never crash the reader, and whatever it accepts as whole
+// comes out of a write and a read unchanged.
+TEST(SettingsFileDamage, MutatedFilesDecodeSafely) {
+  settings::HistoryBlock block;
+  const std::size_t lengths[] = {11, 0, 254, 255, 3, 0, 1, 0, 2, 0, 11};
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = std::string(lengths[i], char('a' + i));
+  const Bytes valid = settings::EncodeHistory(block);
+  std::uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  const std::uint8_t interesting[] = {0x00, 0x01, 0xFE, 0xFF};
+  for (int round = 0; round < 3000; ++round) {
+    Bytes data = valid;
+    const int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      const std::size_t at = next() % data.size();
+      data[at] = (next() % 2) ? interesting[next() % 4] : static_cast<std::uint8_t>(next());
+    }
+    if (next() % 3 == 0) data.resize(next() % (data.size() + 1));
+    settings::HistoryBlock decoded;
+    const settings::DecodeResult result = settings::DecodeHistory(data, decoded);
+    ASSERT_LE(result.stringsRead, 11u);
+    ASSERT_EQ(result.status == DecodeStatus::OK, result.stringsRead == 11u);
+    if (result.status != DecodeStatus::OK) continue;
+    settings::HistoryBlock again;
+    ASSERT_EQ(settings::DecodeHistory(settings::EncodeHistory(decoded), again).status,
+              DecodeStatus::OK);
+    ASSERT_EQ(again, decoded) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -55,12 +55,13 @@ std::string CConsoleInterpreter::Greeting() {
 }
 
 std::string CConsoleInterpreter::Feed(std::string_view strInput) {
+  if (m_bSilent) return std::string();
   std::string strOut;
   for (char c : strInput) {
     if (m_state == State::CLOSED) break;
     OnByte(c, strOut);
+    if (m_bSilent) break;  // the login answer is the last thing said
   }
-  if (m_bSilent) return std::string();
   return strOut;
 }
 

@@ -126,7 +126,7 @@ TEST(TftpPackets, ClassifiesOnlyWellFormedPacketsForTheCurrentBlock) {
     // Copy into an exactly sized heap buffer so that a read past the end
     // shows up under AddressSanitizer.
     std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[c.datagram.size() + (c.datagram.empty() ? 1 : 0)]);
-    std::memcpy(buf.get(), c.datagram.data(), c.datagram.size());
+    if (!c.datagram.empty()) std::memcpy(buf.get(), c.datagram.data(), c.datagram.size());
     TftpIncoming in = ClassifyPacket(buf.get(), static_cast<int>(c.datagram.size()), c.block);
     EXPECT_EQ(in.kind, c.kind) << c.what;
     if (in.kind == TftpPacketKind::Data) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 class TempDir {
  public:
   TempDir() {
@@ -63,7 +65,8 @@ TEST(ReceivedBlocks, AppendsInOrderAndTellsTheLastBlock) {
   for (const auto& c : cases) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->length, c.count);
-    EXPECT_EQ(0, std::memcmp(b->data, Pattern(c.count, c.count).data(), static_cast<std::size_t>(c.count)));
+    auto expected = Pattern(c.count, c.count);
+    EXPECT_EQ(Bytes(b->data, b->data + b->length), expected);
     b = b->next;
   }
   EXPECT_EQ(b, nullptr);

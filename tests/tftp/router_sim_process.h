@@ -19,16 +19,20 @@
 
 class RouterSimProcess {
  public:
-  // port: the TFTP port to listen on (0 = any free port).
-  explicit RouterSimProcess(unsigned port, const std::vector<std::string>& extra = {}) {
+  // port: the TFTP port to listen on (0 = any free port). log: keep the
+  // datagram log (off for timing).
+  explicit RouterSimProcess(unsigned port, const std::vector<std::string>& extra = {}, bool log = true) {
     char tmpl[] = "/tmp/tftp-sim-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return;
     m_dir = tmpl;
     const char* build = std::getenv("FIRMCAST_BUILD_DIR");
     std::string binary = std::string(build != nullptr ? build : ".") + "/tools/router-sim/router-sim";
-    std::vector<std::string> args = {binary,        "--no-telnet", "--tftp-port", std::to_string(port),
-                                     "--store-dir", m_dir,         "--log",       m_dir + "/log",
+    std::vector<std::string> args = {binary, "--no-telnet", "--tftp-port", std::to_string(port), "--store-dir", m_dir,
                                      "--exit-on-stdin-eof"};
+    if (log) {
+      args.push_back("--log");
+      args.push_back(m_dir + "/log");
+    }
     args.insert(args.end(), extra.begin(), extra.end());
 
     int in[2], out[2];

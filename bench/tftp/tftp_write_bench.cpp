@@ -1,0 +1,247 @@
+// Writing the built-in image to the simulated router on loopback, three ways,
+// each run several times in turn:
+//   ours  - the transfer engine driven as the main dialog drives it (real
+//           clock, one step per WM_TFTP_STEP, waits paced by the loop);
+//   floor - the least any client can do: a blocking UDP socket sending the
+//           same 13-byte request and the same 1,921 DATA packets, each after
+//           the previous ACK, with no loop, timers or checks;
+//   curl  - curl's TFTP upload of the same 983,040 bytes.
+// Then the CPU the engine uses during a 25-second unanswered wait (router
+// silent), which must stay under 1 % of the wait.
+// Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %.
+//   bench-tftp-write [runs]   (default 7, at least 5)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/message_loop.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
+#include "router_sim_process.h"
+#include "tftp/firmware_image.h"
+#include "tftp/tftp_client.h"
+#include "tftp/tftp_packets.h"
+#include "tftp/tftp_step_pacer.h"
+
+namespace {
+
+struct Sample {
+  double wallMs = 0;
+  double cpuMs = 0;
+  bool ok = false;
+};
+
+double CpuMs(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The main dialog's handling of the engine, without the display.
+class CBenchOwner : public CWnd {
+ public:
+  explicit CBenchOwner(CTftpClient& client) : m_client(client) { CreateHandle(); }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TFTP_STEP) {
+      CWaitCursor wait;
+      m_client.Step();
+      MSG msg;
+      while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) AfxPumpMessage();
+      if (m_client.GetState() == TFTP_IDLE) {
+        m_bDone = true;
+      } else {
+        WaitForTftpActivity(m_client);
+        PostMessage(WM_TFTP_STEP);
+      }
+    } else if (message == WM_TIMER && wParam == TFTP_TIMER_ID) {
+      m_client.OnTimerExpired();
+    } else if (message == WM_TFTP_SOCKET_EVENT && wParam == 2) {
+      m_client.Fail(static_cast<int>(lParam));
+    }
+    return 0;
+  }
+  int Run(UINT port) {
+    m_client.SetServerPort(port);
+    TftpRequest request;
+    request.direction = TFTP_WRITE;
+    request.fileKind = TFTP_FILE_EXEC;
+    request.serverAddress = "127.0.0.1";
+    if (m_client.Start(request, GetSafeHwnd()) != 0) return -1;
+    m_bDone = false;
+    PostMessage(WM_TFTP_STEP);
+    while (!m_bDone) AfxPumpMessage();
+    return m_client.GetResult();
+  }
+
+ private:
+  CTftpClient& m_client;
+  bool m_bDone = false;
+};
+
+bool StoredImageIsExact(const RouterSimProcess& sim) {
+  std::string stored = sim.ReadStored("exec");
+  if (stored.size() != static_cast<std::size_t>(IMAGE_SIZE)) return false;
+  for (int n = 1; n < IMAGE_BLOCKS; ++n) {
+    if (std::memcmp(stored.data() + 512 * (n - 1), GetImageBlock(n)->data, 512) != 0) return false;
+  }
+  return true;
+}
+
+Sample Ours(const RouterSimProcess& sim) {
+  platform::MessageLoop loop;  // the program's steady clock
+  CTftpClient client;
+  CBenchOwner owner(client);
+  Sample s;
+  double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
+  int result = owner.Run(sim.Port());
+  s.wallMs = NowMs() - t0;
+  s.cpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  s.ok = result == 0 && StoredImageIsExact(sim);
+  return s;
+}
+
+// Blocking UDP, the same packets to the same server, no timers.
+Sample Floor(const RouterSimProcess& sim) {
+  Sample s;
+  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(static_cast<std::uint16_t>(sim.Port()));
+  ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+  timeval timeout{2, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::uint8_t out[TFTP_PACKET_BUFFER_SIZE];
+  std::uint8_t in[TFTP_MAX_DATAGRAM];
+  double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
+  bool ok = true;
+  for (int n = 0; n <= IMAGE_BLOCKS && ok; ++n) {
+    int len = 0;
+    if (n == 0) {
+      len = BuildRequestPacket(out, TFTP_WRITE, TFTP_FILE_EXEC, "");
+    } else {
+      const TftpBlock* b = GetImageBlock(n);
+      len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
+    }
+    ::sendto(fd, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    ssize_t got = ::recv(fd, in, sizeof in, 0);
+    ok = got == 4 && in[1] == TFTP_OP_ACK && ((in[2] << 8) | in[3]) == n;
+  }
+  s.wallMs = NowMs() - t0;
+  s.cpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  ::close(fd);
+  s.ok = ok && StoredImageIsExact(sim);
+  return s;
+}
+
+Sample Curl(const RouterSimProcess& sim, const std::string& imageFile) {
+  Sample s;
+  std::string url = "tftp://127.0.0.1:" + std::to_string(sim.Port()) + "/exec";
+  double cpu0 = CpuMs(RUSAGE_CHILDREN), t0 = NowMs();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("curl", "curl", "-s", "-S", "-T", imageFile.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  s.wallMs = NowMs() - t0;
+  s.cpuMs = CpuMs(RUSAGE_CHILDREN) - cpu0;
+  s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && StoredImageIsExact(sim);
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct Series {
+  const char* name;
+  std::vector<double> wall, cpu;
+  bool ok = true;
+  void Add(const Sample& s) {
+    wall.push_back(s.wallMs);
+    cpu.push_back(s.cpuMs);
+    ok = ok && s.ok;
+  }
+  void Print() const {
+    std::printf("%-5s wall median %8.1f ms (min %.1f, max %.1f), cpu median %8.1f ms%s\n", name, Median(wall),
+                *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), Median(cpu),
+                ok ? "" : "  [TRANSFER FAILED]");
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+  RouterSimProcess sim(0, {}, /*log=*/false);
+  if (!sim.Ready()) {
+    std::fprintf(stderr, "router-sim did not start (FIRMCAST_BUILD_DIR?)\n");
+    return 2;
+  }
+  // curl uploads the same bytes from a file.
+  std::string imageFile = sim.Dir() + "/image.bin";
+  {
+    std::FILE* f = std::fopen(imageFile.c_str(), "wb");
+    for (int n = 1; n <= IMAGE_BLOCKS; ++n) std::fwrite(GetImageBlock(n)->data, 1, static_cast<std::size_t>(GetImageBlock(n)->length), f);
+    std::fclose(f);
+  }
+
+  Series ours{"ours", {}, {}}, floor{"floor", {}, {}}, curl{"curl", {}, {}};
+  Ours(sim);  // warm-up: page in the image, start the sim's file
+  for (int i = 0; i < runs; ++i) {
+    ours.Add(Ours(sim));
+    floor.Add(Floor(sim));
+    curl.Add(Curl(sim, imageFile));
+  }
+  std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim\n", runs);
+  ours.Print();
+  floor.Print();
+  curl.Print();
+
+  // The unanswered wait: five sendings of the request, 5 s apart, then the
+  // time-out; the engine must sleep in between.
+  double idleCpuPct = 0;
+  std::uint64_t waits = 0;
+  int idleResult = 0;
+  double idleWall = 0;
+  {
+    RouterSimProcess silent(0, {"--tftp-silent"}, false);
+    platform::MessageLoop loop;
+    CTftpClient client;
+    CBenchOwner owner(client);
+    double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
+    idleResult = owner.Run(silent.Port());
+    idleWall = NowMs() - t0;
+    double cpu = CpuMs(RUSAGE_SELF) - cpu0;
+    idleCpuPct = 100.0 * cpu / idleWall;
+    waits = loop.WaitCount();
+    std::printf("idle: unanswered write ended with %d after %.0f ms, cpu %.2f ms (%.3f %%), %llu blocking waits\n",
+                idleResult, idleWall, cpu, idleCpuPct, static_cast<unsigned long long>(waits));
+  }
+
+  double o = Median(ours.wall), f = Median(floor.wall), c = Median(curl.wall);
+  bool met = ours.ok && floor.ok && curl.ok && o <= 1.25 * f && o < c && idleResult == ERR_TFTP_TIMEOUT &&
+             idleWall >= 24000 && idleCpuPct <= 1.0;
+  if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
+  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f\n", o, f, c,
+              o / f, o / c);
+  return met ? 0 : 1;
+}

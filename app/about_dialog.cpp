@@ -1,0 +1,51 @@
+#include "app/about_dialog.h"
+
+#include <string>
+
+#include "app/resources/app_resources.h"
+#include "platform/resources.h"
+#include "tftp/firmware_image.h"
+
+namespace {
+
+// ファームウェア:
+const char* const FIRMWARE_LABEL = "\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41:";
+// バイト
+const char* const BYTES_WORD = "\x83\x6f\x83\x43\x83\x67";
+// Hex digits of the digest shown: enough to compare with a published one.
+constexpr std::size_t SHORT_DIGEST_DIGITS = 8;
+
+std::string WithThousands(int n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+CAboutDlg::~CAboutDlg() = default;
+
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_VERSION, m_strVersion);
+}
+
+std::string CAboutDlg::FirmwareText() {
+  std::string digest(FIRMWARE_IMAGE_SHA256);
+  return std::string(FIRMWARE_LABEL) + " " + WithThousands(IMAGE_SIZE) + " " + BYTES_WORD + " SHA-256 " +
+         digest.substr(0, SHORT_DIGEST_DIGITS);
+}
+
+BOOL CAboutDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::LoadString(IDS_VERSION, m_strVersion);
+  UpdateData(FALSE);
+  SetDlgItemText(IDC_ABOUT_FIRMWARE, FirmwareText());
+  return TRUE;
+}

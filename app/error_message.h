@@ -1,0 +1,40 @@
+// The one table of error codes and their messages, and CErrorMessage, which
+// turns a code into its text or its message box. Texts are Shift_JIS.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/win_types.h"
+
+// One entry of the message table: a code and its constant text.
+struct ErrorTableEntry {
+  int nCode;
+  const char* pszText;
+};
+
+// The code of the end entry; its text is given for every code not listed.
+constexpr int ERROR_TABLE_END = -1;
+// 27 codes, in table order, followed by the end entry.
+constexpr std::size_t ERROR_TABLE_CODES = 27;
+extern const ErrorTableEntry g_errorTable[ERROR_TABLE_CODES + 1];
+
+class CErrorMessage {
+ public:
+  CErrorMessage() = default;
+  virtual ~CErrorMessage() = default;
+
+  // The text of the code: the first entry whose code matches, or the end
+  // entry's text when none does. Never null.
+  static const char* GetText(int nCode);
+
+  // Shows the code's text in a modal box captioned with the application
+  // title, one OK button and the warning icon. With an extra text (even an
+  // empty one) a second line "<extra>" follows. Returns the box's result.
+  int Show(int nCode);
+  int Show(int nCode, const char* pszExtra);
+  int Show(int nCode, const char* pszExtra, UINT nStyle);
+
+  // The text Show puts into the box: "%s", or "%s\n<%s>" with an extra text.
+  static std::string BuildMessage(int nCode, const char* pszExtra);
+};

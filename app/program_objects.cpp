@@ -1,0 +1,3 @@
+#include "app/program_objects.h"
+
+CTftpClient* g_pTftpClient = nullptr;

@@ -1,0 +1,167 @@
+#include "app/router_check_dialog.h"
+
+#include <cstdio>
+
+#include "app/app_texts.h"
+#include "app/error_message.h"
+#include "app/program_objects.h"
+#include "app/resources/app_resources.h"
+#include "console/console_socket.h"
+#include "platform/message_loop.h"
+#include "platform/wait_cursor.h"
+
+namespace {
+
+// ルータを検索しています...
+const char* const SEARCHING_TEXT = "\x83\x8b\x81\x5b\x83\x5e\x82\xf0\x8c\x9f\x8d\xf5\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...";
+// しばらくお待ちください。
+const char* const PLEASE_WAIT_TEXT = "\x82\xb5\x82\xce\x82\xe7\x82\xad\x82\xa8\x91\xd2\x82\xbf\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+
+constexpr WPARAM SOCKET_EVENT_ERROR = 2;
+
+// Answers that prove a router is there even though the login went no further.
+bool RouterAnswered(int nCode) {
+  return nCode == 0 || nCode == 33074 /* ERR_BAD_LOGIN_PASSWORD */ || nCode == 33075 /* ERR_BAD_ADMIN_PASSWORD */ ||
+         nCode == 33076 /* ERR_ADMIN_BUSY */ || nCode == 33085 /* ERR_WRONG_MODEL */;
+}
+
+constexpr int ERR_NO_MEMORY = 32785;  // 0x8011 the console session could not be made
+
+}  // namespace
+
+const char* const CRouterCheckDlg::HINT_TEXT =
+    // ルータ／PC間のケーブルの接続とそれぞれの
+    "\x83\x8b\x81\x5b\x83\x5e\x81\x5ePC\x8a\xd4\x82\xcc\x83\x50\x81\x5b\x83\x75\x83\x8b\x82\xcc\x90\xda\x91\xb1\x82\xc6"
+    "\x82\xbb\x82\xea\x82\xbc\x82\xea\x82\xcc\r\n"
+    // ネットワークの設定及び、本ソフトウェアで指定
+    "\x83\x6c\x83\x62\x83\x67\x83\x8f\x81\x5b\x83\x4e\x82\xcc\x90\xdd\x92\xe8\x8b\x79\x82\xd1\x81\x41\x96\x7b\x83\x5c"
+    "\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\x82\xc5\x8e\x77\x92\xe8\r\n"
+    // している[ﾙｰﾀのｱﾄﾞﾚｽ]を確認してください。
+    "\x82\xb5\x82\xc4\x82\xa2\x82\xe9[\xd9\xb0\xc0\x82\xcc\xb1\xc4\xde\xda\xbd]\x82\xf0\x8a\x6d\x94\x46\x82\xb5\x82\xc4"
+    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+
+CRouterCheckDlg::CRouterCheckDlg(CWnd* pParent) : CDialog(IDD_ROUTER_CHECK, pParent) {}
+
+CRouterCheckDlg::~CRouterCheckDlg() = default;
+
+void CRouterCheckDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Text(pDX, IDC_CHECK_STATUS, m_strStatus);
+  DDX_Text(pDX, IDC_CHECK_HINT, m_strHint);
+}
+
+BOOL CRouterCheckDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  std::string strCaption;
+  GetWindowText(strCaption);
+  char szRevision[64];
+  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
+  SetWindowText(strCaption + szRevision);
+
+  m_strStatus = SEARCHING_TEXT;
+  m_strHint = PLEASE_WAIT_TEXT;
+  UpdateData(FALSE);
+
+  if (g_pSetData != nullptr) g_pSetData->GetHistory(m_history);
+  m_connect.address = m_history[settings::HISTORY_ENTRY_COUNT];
+  m_connect.loginPassword.clear();
+  m_connect.adminPassword.clear();
+  if (g_pSetData != nullptr) g_pSetData->SetConnectParams(m_connect);
+
+  m_nRunState = CHECK_BEGIN;
+  PostMessage(WM_RUN_STEP, 0, 0);
+  return TRUE;
+}
+
+LRESULT CRouterCheckDlg::OnRunStep(WPARAM, LPARAM) {
+  CWaitCursor wait;
+
+  switch (m_nRunState) {
+    case CHECK_BEGIN:
+      EnableOkButton(false);
+      m_nRunState = CHECK_CONNECT;
+      break;
+    case CHECK_CONNECT: {
+      int nCode = g_pRouterConsole != nullptr ? g_pRouterConsole->Connect(this) : ERR_NO_MEMORY;
+      if (RouterAnswered(nCode)) {
+        m_nRunState = CHECK_DISCONNECT;
+      } else {
+        m_strStatus = CErrorMessage::GetText(nCode);
+        m_strHint = HINT_TEXT;
+        UpdateData(FALSE);
+        m_nRunState = CHECK_FAILED;
+      }
+      break;
+    }
+    case CHECK_DISCONNECT:
+      if (g_pRouterConsole != nullptr) g_pRouterConsole->Disconnect();
+      m_nRunState = CHECK_FOUND;
+      break;
+    case CHECK_FAILED:
+      EnableOkButton(true);
+      m_nRunState = CHECK_IDLE;
+      break;
+    case CHECK_FOUND:
+      EnableOkButton(true);
+      PostMessage(WM_CLOSE, 0, 0);
+      m_nRunState = CHECK_IDLE;
+      break;
+    default:
+      break;
+  }
+
+  MSG msg;
+  while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+    if (!::AfxPumpMessage()) {
+      ::PostQuitMessage(0);
+      break;
+    }
+  }
+  if (m_nRunState != CHECK_IDLE) PostMessage(WM_RUN_STEP, 0, 0);
+  return 0;
+}
+
+void CRouterCheckDlg::EnableOkButton(bool bEnable) {
+  if (CDialogControl* ok = GetDlgItem(IDOK)) ok->EnableWindow(bEnable ? TRUE : FALSE);
+}
+
+void CRouterCheckDlg::ReportConsoleEvent(int nCode) {
+  if (g_pRouterConsole == nullptr) return;
+  int nResult = g_pRouterConsole->OnConsoleEvent(nCode);
+  if (nResult == 0) return;
+  if (nResult & 0x8000) g_pRouterConsole->Disconnect();
+  CErrorMessage().Show(nResult);
+}
+
+LRESULT CRouterCheckDlg::OnConsoleNotify(WPARAM wParam, LPARAM lParam) {
+  if (wParam == CONSOLE_EVENT_DATA) {
+    if (g_pRouterConsole != nullptr) g_pRouterConsole->OnConsoleData();
+  } else if (wParam == CONSOLE_EVENT_ERROR) {
+    ReportConsoleEvent(static_cast<int>(lParam));
+  }
+  return 0;
+}
+
+LRESULT CRouterCheckDlg::OnConsoleSocketNotify(WPARAM wParam, LPARAM lParam) {
+  if (wParam == SOCKET_EVENT_ERROR) ReportConsoleEvent(static_cast<int>(lParam));
+  return 0;
+}
+
+void CRouterCheckDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == CONSOLE_REPLY_TIMER_ID && g_pRouterConsole != nullptr) g_pRouterConsole->OnReplyTimer();
+  CDialog::OnTimer(nIDEvent);
+}
+
+LRESULT CRouterCheckDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_RUN_STEP:
+      return OnRunStep(wParam, lParam);
+    case WM_CONSOLE_EVENT:
+      return OnConsoleNotify(wParam, lParam);
+    case WM_CONSOLE_SOCKET_EVENT:
+      return OnConsoleSocketNotify(wParam, lParam);
+    default:
+      return CDialog::WindowProc(message, wParam, lParam);
+  }
+}

@@ -1,0 +1,331 @@
+// The main dialog: construction and destruction of the program-wide
+// objects, the controls and their enabling rules, the address history and
+// the status and percentage display. The run is in upgrade_run.cpp.
+#include "app/upgrade_dialog.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/about_dialog.h"
+#include "app/app_texts.h"
+#include "app/program_objects.h"
+#include "app/resources/app_resources.h"
+#include "app/router_check_dialog.h"
+#include "platform/message_loop.h"
+
+const char* const g_tftpStatusText[TFTP_STATUS_TEXT_COUNT] = {
+    "",  // TFTP_IDLE
+    "",  // TFTP_OPEN
+    // 転送の準備をしています...
+    "\x93\x5d\x91\x97\x82\xcc\x8f\x80\x94\xf5\x82\xf0\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    // 相手からの応答を待っています...
+    "\x91\x8a\x8e\xe8\x82\xa9\x82\xe7\x82\xcc\x89\x9e\x93\x9a\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    // ファイルを送信しています...
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x97\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    // ファイルを受信しています...
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8e\xf3\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    // FROM に書き込みしています...
+    "FROM \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    // 転送は失敗しました
+    "\x93\x5d\x91\x97\x82\xcd\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    // 転送は正常に終了しました
+    "\x93\x5d\x91\x97\x82\xcd\x90\xb3\x8f\xed\x82\xc9\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    "",  // TFTP_CLOSE
+};
+
+namespace {
+
+// ﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞ
+const char* const LOGIN_PASSWORD_LABEL = "\xdb\xb8\xde\xb2\xdd\xca\xdf\xbd\xdc\xb0\xc4\xde";
+// ﾊﾟｽﾜｰﾄﾞ
+const char* const PASSWORD_LABEL = "\xca\xdf\xbd\xdc\xb0\xc4\xde";
+
+constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot take
+
+// A text bound to an input field: read as usual; written only while the
+// field holds a text the program can store, so that a refused text the user
+// typed is never replaced behind the user's back.
+void DDX_InputText(CDataExchange* pDX, int nControlId, std::string& value) {
+  if (!pDX->m_bSaveAndValidate) {
+    CDialogControl* control = pDX->m_pDlgWnd->GetDlgItem(nControlId);
+    if (control != nullptr && !control->IsTextRepresentable()) return;
+  }
+  DDX_Text(pDX, nControlId, value);
+}
+
+}  // namespace
+
+CUpgradeDlg::CUpgradeDlg(CWnd* pParent) : CDialog(IDD_UPGRADE_DIALOG, pParent) {
+  m_hIcon = ::LoadIcon(IDR_MAINFRAME);
+
+  g_pSetData = nullptr;
+  g_pRouterConsole = nullptr;
+  g_pTftpClient = nullptr;
+  g_pSetData = new (std::nothrow) CSetData();
+  g_pRouterConsole = new (std::nothrow) CRouterConsole();
+  g_pTftpClient = new (std::nothrow) CTftpClient();
+
+  {
+    CRouterCheckDlg check;
+    check.DoModal();
+  }
+
+  m_nRunState = RUN_IDLE;
+  m_nShownTftpState = 0;
+  m_bTransferEnded = 0;
+}
+
+CUpgradeDlg::~CUpgradeDlg() {
+  delete g_pTftpClient;
+  g_pTftpClient = nullptr;
+  delete g_pRouterConsole;
+  g_pRouterConsole = nullptr;
+  delete g_pSetData;  // writes the settings file when the history changed
+  g_pSetData = nullptr;
+}
+
+void CUpgradeDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_ADDRESS, m_comboAddress);
+  DDX_InputText(pDX, IDC_ADDRESS, m_strAddress);
+  DDX_InputText(pDX, IDC_LOGIN_PASSWORD, m_strLoginPassword);
+  DDX_InputText(pDX, IDC_ADMIN_PASSWORD, m_strAdminPassword);
+  DDX_Text(pDX, IDC_STATUS, m_strStatus);
+  DDX_Text(pDX, IDC_PERCENT, m_strPercent);
+  DDX_Control(pDX, IDC_PROGRESS, m_progress);
+  DDX_Check(pDX, IDC_SEPARATE_ADMIN, m_bSeparateAdmin);
+  DDX_Text(pDX, IDC_PASSWORD_LABEL, m_strPasswordLabel);
+}
+
+BOOL CUpgradeDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+
+  // The About item. The window manager owns the title bar here, so the
+  // dialog layer offers the system menu's items in the dialog's context
+  // menu and on Alt+<mnemonic> (Alt+A).
+  if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+    std::string strAboutMenu;
+    ::LoadString(IDS_ABOUTBOX, strAboutMenu);
+    if (!strAboutMenu.empty()) {
+      pSysMenu->AppendMenu(MF_SEPARATOR);
+      pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+    }
+  }
+
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
+
+  std::string strTitle;
+  GetWindowText(strTitle);
+  char szRevision[64];
+  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
+  SetWindowText(strTitle + szRevision);
+
+  InitControls();
+  return TRUE;
+}
+
+void CUpgradeDlg::InitControls() {
+  m_tftpRequest.direction = TFTP_WRITE;
+  m_tftpRequest.fileKind = TFTP_FILE_EXEC;
+
+  LoadAddressList();
+  if (m_comboAddress.GetCount() == 0) {
+    m_comboAddress.AddString("");
+    m_bPlaceholderItem = 1;
+  } else {
+    m_bPlaceholderItem = 0;
+  }
+
+  SetSeparateAdmin(false);
+  ShowTftpState(g_pTftpClient != nullptr ? g_pTftpClient->GetState() : TFTP_IDLE);
+  ShowPercent(0);
+  EnableExecute(!m_strAddress.empty());
+  SetDefID(IDC_EXECUTE);
+}
+
+void CUpgradeDlg::LoadAddressList() {
+  if (g_pSetData != nullptr) g_pSetData->GetHistory(m_history);
+  m_strAddress = m_history[settings::HISTORY_ENTRY_COUNT];
+  UpdateData(FALSE);
+
+  m_comboAddress.ResetContent();
+  for (std::size_t i = 0; i < settings::HISTORY_ENTRY_COUNT; ++i) {
+    if (m_history[i].empty()) break;
+    m_comboAddress.AddString(m_history[i]);
+  }
+  UpdateData(FALSE);
+}
+
+void CUpgradeDlg::RememberAddress() {
+  if (m_bPlaceholderItem) {
+    m_comboAddress.DeleteString(0);
+    m_bPlaceholderItem = 0;
+  }
+
+  int n = m_comboAddress.GetCount();
+  if (n < 0) n = 0;
+  if (n > static_cast<int>(settings::HISTORY_ENTRY_COUNT)) n = static_cast<int>(settings::HISTORY_ENTRY_COUNT);
+  bool bKnown = false;
+  for (int i = 0; i < n; ++i) {
+    if (m_history[static_cast<std::size_t>(i)] == m_strAddress) {
+      bKnown = true;
+      break;
+    }
+  }
+  if (!bKnown) {
+    if (n == static_cast<int>(settings::HISTORY_ENTRY_COUNT)) {
+      for (std::size_t i = 1; i < settings::HISTORY_ENTRY_COUNT; ++i) m_history[i - 1] = m_history[i];
+      m_comboAddress.DeleteString(0);
+      n = static_cast<int>(settings::HISTORY_ENTRY_COUNT) - 1;
+    }
+    m_history[static_cast<std::size_t>(n)] = m_strAddress;
+    m_comboAddress.AddString(m_strAddress);
+    UpdateData(FALSE);
+  }
+
+  m_history[settings::HISTORY_ENTRY_COUNT] = m_strAddress;
+  if (g_pSetData != nullptr) g_pSetData->SetHistory(m_history);
+}
+
+void CUpgradeDlg::OnInputChanged(int nControlId) {
+  // A field whose text Shift_JIS cannot hold keeps its member unchanged;
+  // Execute refuses it with that field's code.
+  UpdateData(TRUE);
+  ApplyInputChange(nControlId);
+}
+
+void CUpgradeDlg::ApplyInputChange(int nControlId) {
+  if (nControlId == IDC_ADDRESS) {
+    CDialogControl* address = GetDlgItem(IDC_ADDRESS);
+    bool bRefusedText = address != nullptr && !address->IsTextRepresentable();
+    EnableExecute(!m_strAddress.empty() || bRefusedText);
+  }
+  if (nControlId == IDC_SEPARATE_ADMIN) SetSeparateAdmin(m_bSeparateAdmin == 1);
+  if (m_bTransferEnded) {
+    ShowTftpState(g_pTftpClient != nullptr ? g_pTftpClient->GetState() : TFTP_IDLE);
+    ShowPercent(0);
+    m_bTransferEnded = 0;
+  }
+}
+
+void CUpgradeDlg::OnAddressSelected() {
+  // The text field still shows the old text here: the item is taken from
+  // the list.
+  int nIndex = m_comboAddress.GetCurSel();
+  if (nIndex != CB_ERR) m_comboAddress.GetLBText(nIndex, m_strAddress);
+  ApplyInputChange(IDC_ADDRESS);
+}
+
+void CUpgradeDlg::SetSeparateAdmin(bool bOn) {
+  int nShow = bOn ? SW_SHOW : SW_HIDE;
+  if (CDialogControl* label = GetDlgItem(IDC_ADMIN_LABEL)) label->ShowWindow(nShow);
+  if (CDialogControl* field = GetDlgItem(IDC_ADMIN_PASSWORD)) field->ShowWindow(nShow);
+  m_strPasswordLabel = bOn ? LOGIN_PASSWORD_LABEL : PASSWORD_LABEL;
+  UpdateData(FALSE);
+}
+
+void CUpgradeDlg::EnableExecute(bool bOn) {
+  if (CDialogControl* execute = GetDlgItem(IDC_EXECUTE)) execute->EnableWindow(bOn ? TRUE : FALSE);
+}
+
+void CUpgradeDlg::EnableInputs(bool bOn) {
+  for (int id : {IDC_ADDRESS, IDC_LOGIN_PASSWORD, IDC_ADMIN_PASSWORD, IDC_SEPARATE_ADMIN, IDC_EXECUTE, IDCANCEL})
+    if (CDialogControl* control = GetDlgItem(id)) control->EnableWindow(bOn ? TRUE : FALSE);
+}
+
+void CUpgradeDlg::ShowTftpState(std::int16_t nState) {
+  m_strStatus = nState >= 0 && nState < TFTP_STATUS_TEXT_COUNT ? g_tftpStatusText[nState] : "";
+  m_nShownTftpState = nState;
+  UpdateData(FALSE);
+}
+
+void CUpgradeDlg::ShowPercent(std::int16_t nPercent) {
+  m_nShownPercent = nPercent;
+  char szPercent[16];
+  std::snprintf(szPercent, sizeof szPercent, "%d", static_cast<int>(nPercent));
+  m_strPercent = szPercent;
+  UpdateData(FALSE);
+  m_progress.SetPos(nPercent);
+}
+
+void CUpgradeDlg::OnCancel() {
+  if (m_nRunState != RUN_IDLE) return;  // never in the middle of a run
+  CDialog::OnCancel();
+}
+
+BOOL CUpgradeDlg::OnCommand(WPARAM wParam, LPARAM lParam) {
+  int nId = LOWORD(wParam);
+  UINT nCode = HIWORD(wParam);
+  switch (nId) {
+    case IDC_EXECUTE:
+      if (nCode == BN_CLICKED) {
+        OnExecute();
+        return TRUE;
+      }
+      break;
+    case IDC_ADDRESS:
+      if (nCode == CBN_SELCHANGE) {
+        OnAddressSelected();
+        return TRUE;
+      }
+      if (nCode == CBN_EDITCHANGE) {
+        OnInputChanged(IDC_ADDRESS);
+        return TRUE;
+      }
+      break;
+    case IDC_LOGIN_PASSWORD:
+    case IDC_ADMIN_PASSWORD:
+      if (nCode == EN_CHANGE) {
+        OnInputChanged(nId);
+        return TRUE;
+      }
+      break;
+    case IDC_SEPARATE_ADMIN:
+      if (nCode == BN_CLICKED) {
+        OnInputChanged(IDC_SEPARATE_ADMIN);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return CDialog::OnCommand(wParam, lParam);
+}
+
+void CUpgradeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
+  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+  } else {
+    CDialog::OnSysCommand(nID, lParam);
+  }
+}
+
+LRESULT CUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_RUN_STEP:
+      return OnRunStep(wParam, lParam);
+    case WM_CONSOLE_EVENT:
+      return OnConsoleNotify(wParam, lParam);
+    case WM_CONSOLE_SOCKET_EVENT:
+      return OnConsoleSocketNotify(wParam, lParam);
+    case WM_TFTP_STEP:
+      return OnTftpStep(wParam, lParam);
+    case WM_TFTP_SOCKET_EVENT:
+      return OnTftpSocketNotify(wParam, lParam);
+    default:
+      return CDialog::WindowProc(message, wParam, lParam);
+  }
+}
+
+int CUpgradeDlg::FindUnrepresentableInput() const {
+  auto refused = [this](int id) {
+    CDialogControl* control = GetDlgItem(id);
+    return control != nullptr && !control->IsTextRepresentable();
+  };
+  if (refused(IDC_ADDRESS)) return ERR_BAD_ADDRESS;
+  if (refused(IDC_LOGIN_PASSWORD)) return ERR_BAD_PASSWORD;
+  if (m_bSeparateAdmin == 1 && refused(IDC_ADMIN_PASSWORD)) return ERR_BAD_PASSWORD;
+  return 0;
+}

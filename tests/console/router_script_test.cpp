@@ -1,0 +1,333 @@
+// The preparation script of the console session against the simulated
+// router, on port 23 of the test's private network namespace. Every
+// time-out runs on the manual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console_errors.h"
+#include "console/router_console.h"
+#include "console_test_support.h"
+#include "settings/set_data.h"
+#include "sim_router.h"
+
+namespace {
+
+using console_test::CBareConsole;
+using console_test::CSimRouter;
+using console_test::CTestOwner;
+using console_test::PumpUntil;
+
+// Real milliseconds of quiet after which the clock jumps to the next timer.
+// The sim answers over loopback within a few milliseconds.
+constexpr int kGraceMs = 300;
+
+// "アクセス許可: " (access permitted:) in Shift_JIS and in EUC-JP.
+const std::string kSjisLabel = "\x83\x41\x83\x4E\x83\x5A\x83\x58\x8B\x96\x89\xC2: ";
+const std::string kEucLabel = "\xA5\xA2\xA5\xAF\xA5\xBB\xA5\xB9\xB5\xF6\xB2\xC4: ";
+
+// What the console receives for a whole Connect.
+std::string ConnectBytes(const std::string& login, const std::string& admin) {
+  return login + "\r" + "zbdummy\r" + "administrator\r" + admin + "\r" + "console info off\r";
+}
+
+class RouterScript : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The settings record reads and writes its file in the current
+    // directory: give it a directory of its own.
+    static char dir[] = "/tmp/zb-console-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    if (g_pSetData == nullptr) g_pSetData = new CSetData();
+  }
+
+  platform::ManualClock m_clock;
+  platform::MessageLoop m_loop{&m_clock};
+  CRouterConsole m_console;
+  CTestOwner m_owner{&m_console};
+
+  void SetUp() override { m_loop.SetAutoAdvance(true, kGraceMs); }
+  void TearDown() override { m_console.Disconnect(); }
+
+  void SetParams(const std::string& address, const std::string& login, const std::string& admin) {
+    g_pSetData->SetConnectParams(ConnectParams{address, login, admin});
+  }
+  int Connect() { return m_console.Connect(&m_owner); }
+  void ExpectNoConnectionLeft() {
+    EXPECT_EQ(m_console.IsSessionOpen(), 0);
+    EXPECT_EQ(m_console.GetSocket(), nullptr);
+    EXPECT_EQ(m_console.GetOwner(), 0u);
+  }
+};
+
+TEST_F(RouterScript, WholeSequenceInEachLanguage) {
+  struct Case {
+    const char* lang;
+    int language;
+    std::string login;
+    std::string admin;
+  };
+  const std::vector<Case> cases = {
+      {"english", CONSOLE_LANG_ENGLISH, "", ""},
+      {"sjis", CONSOLE_LANG_SJIS, "secret", "admin1"},
+      {"euc", CONSOLE_LANG_EUC, "pw", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    CSimRouter sim({"--lang", c.lang, "--login-password", c.login, "--admin-password", c.admin});
+    ASSERT_TRUE(sim.Ready());
+    SetParams("127.0.0.1", c.login, c.admin);
+    ASSERT_EQ(Connect(), 0);
+    EXPECT_EQ(m_console.IsSessionOpen(), 1);
+    EXPECT_EQ(m_console.GetLanguage(), c.language);
+    EXPECT_EQ(m_console.GetPrompt(), "myrouter# ");
+
+    int mode = -1;
+    std::string address = "unchanged";
+    ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+    EXPECT_EQ(mode, TFTP_HOST_NONE);
+    EXPECT_EQ(address, "");
+    std::string local;
+    m_console.GetLocalAddress(local);
+    EXPECT_EQ(local, "127.0.0.1");
+    ASSERT_EQ(m_console.SetTftpHost(TFTP_HOST_ADDRESS, local), 0);
+    ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+    EXPECT_EQ(mode, TFTP_HOST_ADDRESS);
+    EXPECT_EQ(address, "127.0.0.1");
+    ASSERT_EQ(m_console.SetTftpHost(TFTP_HOST_ANY, "ignored"), 0);
+    ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+    EXPECT_EQ(mode, TFTP_HOST_ANY);
+    EXPECT_EQ(address, "");
+    ASSERT_EQ(m_console.SetTftpHost(TFTP_HOST_NONE, "ignored"), 0);
+    m_console.Disconnect();
+    ExpectNoConnectionLeft();
+
+    // Empty passwords go out as a bare carriage return.
+    EXPECT_EQ(sim.Transcript(), ConnectBytes(c.login, c.admin) +
+                                    "show tftp\rtftp host 127.0.0.1\rshow tftp\rtftp host any\rshow tftp\r"
+                                    "tftp host none\r");
+  }
+}
+
+TEST_F(RouterScript, PromptIsLearnedFromTheGreeting) {
+  CSimRouter sim({"--prompt", "edge-7 ZBN30e> ", "--tftp-host", "10.1.2.3"});
+  ASSERT_TRUE(sim.Ready());
+  SetParams("127.0.0.1", "", "");
+  ASSERT_EQ(Connect(), 0);
+  EXPECT_EQ(m_console.GetPrompt(), "edge-7 ZBN30e# ");
+  int mode = -1;
+  std::string address;
+  ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+  EXPECT_EQ(mode, TFTP_HOST_ADDRESS);
+  EXPECT_EQ(address, "10.1.2.3");
+}
+
+TEST_F(RouterScript, RefusalsAndTheirCodes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;
+    std::string login;
+    std::string admin;
+    int result;
+    std::string transcript;
+  };
+  const std::vector<Case> cases = {
+      {"wrong login password: three sends", {"--login-password", "right"}, "wrong", "", ERR_BAD_LOGIN_PASSWORD,
+       "wrong\rwrong\rwrong\r"},
+      {"wrong administrator password", {"--admin-password", "boss"}, "", "nope", ERR_BAD_ADMIN_PASSWORD,
+       "\rzbdummy\radministrator\rnope\r"},
+      {"administrator busy", {"--admin-busy"}, "", "", ERR_ADMIN_BUSY, "\rzbdummy\radministrator\r"},
+      {"wrong model, after a good login", {"--model", "ZBN31x"}, "", "", ERR_WRONG_MODEL, "\r"},
+      {"wrong model and wrong password", {"--model", "ZBN31x", "--login-password", "right"}, "x", "",
+       ERR_BAD_LOGIN_PASSWORD, "x\rx\rx\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSimRouter sim(c.simArgs);
+    ASSERT_TRUE(sim.Ready());
+    SetParams("127.0.0.1", c.login, c.admin);
+    EXPECT_EQ(Connect(), c.result);
+    ExpectNoConnectionLeft();
+    EXPECT_EQ(sim.Transcript(), c.transcript);
+    EXPECT_TRUE(m_owner.m_shown.empty());
+  }
+}
+
+TEST_F(RouterScript, SilentRouterAndLostConnections) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;
+    int result;
+    std::int64_t minClockMs;
+  };
+  const std::vector<Case> cases = {
+      // The wait for the greeting tolerates its time-out, the password's
+      // exchange does not.
+      {"silent", {"--console-silent"}, ERR_NO_ROUTER_REPLY, 20000},
+      {"closed after zbdummy", {"--close-after", "9"}, ERR_NO_ROUTER_REPLY, 10000},
+      {"reset after zbdummy", {"--reset-after", "9"}, ERR_NO_ROUTER_REPLY, 10000},
+      {"closed at once", {"--close-after", "0"}, ERR_NO_ROUTER_REPLY, 20000},
+      {"silent after login", {"--silent-after-login"}, ERR_NO_ROUTER_REPLY, 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSimRouter sim(c.simArgs);
+    ASSERT_TRUE(sim.Ready());
+    SetParams("127.0.0.1", "", "");
+    std::int64_t start = m_clock.NowMs();
+    EXPECT_EQ(Connect(), c.result);
+    EXPECT_GE(m_clock.NowMs() - start, c.minClockMs);
+    ExpectNoConnectionLeft();
+    // Errors during Connect are not reported to the dialog.
+    EXPECT_TRUE(m_owner.m_shown.empty());
+  }
+}
+
+TEST_F(RouterScript, NothingListening) {
+  // No router on port 23: the refused connect shows as 33073 after the two
+  // waits.
+  SetParams("127.0.0.1", "", "");
+  std::int64_t start = m_clock.NowMs();
+  EXPECT_EQ(Connect(), ERR_NO_ROUTER_REPLY);
+  EXPECT_GE(m_clock.NowMs() - start, 20000);
+  ExpectNoConnectionLeft();
+  SetParams("router.example", "", "");
+  EXPECT_EQ(Connect(), ERR_BAD_ADDRESS);
+  ExpectNoConnectionLeft();
+}
+
+TEST_F(RouterScript, ErrorEventsDuringAndAfterConnect) {
+  CSimRouter sim({});
+  ASSERT_TRUE(sim.Ready());
+  SetParams("127.0.0.1", "", "");
+  // During Connect the event is ignored.
+  m_owner.PostMessage(WM_CONSOLE_SOCKET_EVENT, CONSOLE_EVENT_ERROR, ERR_NET_DEVICE);
+  ASSERT_EQ(Connect(), 0);
+  EXPECT_TRUE(m_owner.m_shown.empty());
+
+  // Afterwards a waiting exchange takes it; the session stays open.
+  m_owner.PostMessage(WM_CONSOLE_EVENT, CONSOLE_EVENT_ERROR, ERR_TELNET_RECV);
+  int mode = -1;
+  std::string address = "unchanged";
+  EXPECT_EQ(m_console.ReadTftpHost(mode, address), ERR_TELNET_RECV);
+  EXPECT_EQ(mode, -1);
+  EXPECT_EQ(address, "unchanged");
+  EXPECT_EQ(m_console.IsSessionOpen(), 1);
+  // The late reply of that exchange is dropped; the next one is whole.
+  EXPECT_EQ(m_console.ReadTftpHost(mode, address), 0);
+  EXPECT_EQ(mode, TFTP_HOST_NONE);
+  EXPECT_TRUE(m_owner.m_shown.empty());
+}
+
+TEST_F(RouterScript, RouterClosesAnOpenSession) {
+  CSimRouter sim({"--close-after", std::to_string(ConnectBytes("", "").size())});
+  ASSERT_TRUE(sim.Ready());
+  SetParams("127.0.0.1", "", "");
+  ASSERT_EQ(Connect(), 0);
+  // Nothing waits: the dialog shows the code after closing the session.
+  ASSERT_TRUE(PumpUntil([&] { return !m_owner.m_shown.empty(); }));
+  EXPECT_EQ(m_owner.m_shown, std::vector<int>{ERR_SERVER_CLOSED});
+  ExpectNoConnectionLeft();
+}
+
+TEST_F(RouterScript, ConnectWhileOpenClosesFirst) {
+  // The sim serves one client at a time: the second session is served only
+  // because the first one was closed.
+  CSimRouter sim({});
+  ASSERT_TRUE(sim.Ready());
+  SetParams("127.0.0.1", "", "");
+  ASSERT_EQ(Connect(), 0);
+  CTelnetSocket* first = m_console.GetSocket();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(Connect(), 0);
+  EXPECT_EQ(m_console.IsSessionOpen(), 1);
+  EXPECT_EQ(sim.Transcript(), ConnectBytes("", "") + ConnectBytes("", ""));
+  m_console.Disconnect();
+  ExpectNoConnectionLeft();
+  // Disconnect without a session does nothing.
+  m_console.Disconnect();
+  CRouterConsole fresh;
+  fresh.Disconnect();
+  EXPECT_EQ(fresh.IsSessionOpen(), 0);
+}
+
+TEST_F(RouterScript, HostileRouters) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simArgs;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"IAC flood and every option", {"--garbage", "iac-flood"}, 0},
+      {"NUL flood", {"--garbage", "nul-flood"}, 0},
+      {"bytes that are not Shift_JIS", {"--lang", "sjis", "--garbage", "bad-sjis"}, 0},
+      {"TELNET commands split into single bytes", {"--split-telnet", "--write-gap-ms", "0"}, 0},
+      {"output trickling byte by byte", {"--trickle", "--write-gap-ms", "1"}, 0},
+      // The greeting never ends within the reply limit.
+      {"endless subnegotiation", {"--garbage", "endless-sb"}, ERR_OTHER},
+      {"long line", {"--garbage", "long-line"}, ERR_OTHER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSimRouter sim(c.simArgs);
+    ASSERT_TRUE(sim.Ready());
+    SetParams("127.0.0.1", "", "");
+    EXPECT_EQ(Connect(), c.result);
+    m_console.Disconnect();
+    ExpectNoConnectionLeft();
+  }
+}
+
+TEST_F(RouterScript, LongTftpHostWordIsCut) {
+  CSimRouter sim({"--tftp-host-word-size", "300"});
+  ASSERT_TRUE(sim.Ready());
+  SetParams("127.0.0.1", "", "");
+  ASSERT_EQ(Connect(), 0);
+  int mode = -1;
+  std::string address;
+  ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+  EXPECT_EQ(mode, TFTP_HOST_ADDRESS);
+  EXPECT_EQ(address, std::string(255, '9'));
+}
+
+// The "show tftp" replies, parsed in each language.
+TEST(TftpHostParse, Replies) {
+  struct Case {
+    int language;
+    std::string reply;
+    int mode;
+    std::string address;
+  };
+  const std::string echo = "show tftp\r\n";
+  const std::vector<Case> cases = {
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: NONE\r\nr> ", TFTP_HOST_NONE, ""},
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: ANY\r\nr> ", TFTP_HOST_ANY, ""},
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: 192.168.0.2\r\nr> ", TFTP_HOST_ADDRESS, "192.168.0.2"},
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: \t\v\f\r\n 10.0.0.9\tx\r\nr> ", TFTP_HOST_ADDRESS, "10.0.0.9"},
+      {CONSOLE_LANG_ENGLISH, echo + "no such label\r\nr> ", TFTP_HOST_NONE, ""},
+      // The words count anywhere in the rest of the reply.
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: 192.168.0.2\r\nmode ANY\r\nr> ", TFTP_HOST_ANY, ""},
+      {CONSOLE_LANG_ENGLISH, echo + "Permitted host: any\r\nr> ", TFTP_HOST_ADDRESS, "any"},
+      {CONSOLE_LANG_ENGLISH, echo + kSjisLabel + "ANY\r\nr> ", TFTP_HOST_NONE, ""},
+      {CONSOLE_LANG_SJIS, echo + kSjisLabel + "ANY\r\nr> ", TFTP_HOST_ANY, ""},
+      {CONSOLE_LANG_SJIS, echo + kSjisLabel + "172.16.1.1\r\nr> ", TFTP_HOST_ADDRESS, "172.16.1.1"},
+      {CONSOLE_LANG_EUC, echo + kEucLabel + "172.16.1.1\r\nr> ", TFTP_HOST_ADDRESS, "172.16.1.1"},
+      {CONSOLE_LANG_EUC, echo + kSjisLabel + "172.16.1.1\r\nr> ", TFTP_HOST_NONE, ""},
+      {CONSOLE_LANG_ENGLISH, "Permitted host: " + std::string(400, 'a'), TFTP_HOST_ADDRESS, std::string(255, 'a')},
+      {CONSOLE_LANG_ENGLISH, "Permitted host: ", TFTP_HOST_ADDRESS, ""},
+  };
+  for (const Case& c : cases) {
+    CBareConsole console;
+    console.SetLanguage(c.language);
+    console.SetReply(c.reply);
+    int mode = -1;
+    std::string address = "x";
+    console.ParseTftpHost(mode, address);
+    EXPECT_EQ(mode, c.mode) << c.reply;
+    EXPECT_EQ(address, c.address) << c.reply;
+  }
+}
+
+}  // namespace

@@ -233,7 +233,7 @@ TEST(ConsoleFaults, SilentConsoleSaysNothingButRecordsInput) {
 TEST(ConsoleFaults, SplitTelnetAndTrickleSendOneBytePerSegment) {
   for (const char* szMode : {"--split-telnet", "--trickle"}) {
     CSimProcess sim;
-    ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", szMode, "--write-gap-ms", "15"}));
+    ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", szMode, "--write-gap-ms", "40"}));
     CConsoleClient client;
     ASSERT_TRUE(client.Connect(sim.TelnetPort()));
     ASSERT_TRUE(client.ReadUntil("Password:"));

@@ -220,6 +220,7 @@ bool CTftpServer::BeginWrite(const TftpRequestPacket&, const std::string& strPat
   m_nLastBlock = 0;
   m_bWriteComplete = false;
   m_bFinalAckPending = false;
+  m_bFinalAckSent = false;
   m_nStored = 0;
   if (!m_options.vecRawReplies.empty()) return true;  // the raw datagrams took the place of ACK 0
   if (ConsumeDrop(0)) return true;
@@ -256,7 +257,7 @@ void CTftpServer::HandleData(std::string_view strPacket) {
       return;
     }
     if (ConsumeDrop(nBlock)) return;
-    SendAck(nBlock);
+    AnswerBlock(nBlock);
     return;
   }
   m_log.Line("tftp ignored: DATA out of order (expected " + std::to_string(nExpected) + ")");
@@ -292,16 +293,23 @@ void CTftpServer::AcceptBlock(uint16_t nBlock, std::string_view strPayload) {
   if (bLast) FinishWrite();
   if (m_phase != Phase::WRITING) return;  // storing failed
   if (ConsumeDrop(nBlock)) return;
-  if (bLast && m_options.nDelayFinalAckMs > 0) {
+  AnswerBlock(nBlock);
+}
+
+void CTftpServer::AnswerBlock(uint16_t nBlock) {
+  // The first answer to the final block waits while the flash is written.
+  if (m_bWriteComplete && !m_bFinalAckSent && m_options.nDelayFinalAckMs > 0) {
     m_bFinalAckPending = true;
     m_log.Line("tftp fault: final ACK held back " + std::to_string(m_options.nDelayFinalAckMs) + " ms");
     m_nFinalAckTimer = m_loop.AddTimer(m_options.nDelayFinalAckMs, [this, nBlock] {
       m_nFinalAckTimer = 0;
       m_bFinalAckPending = false;
+      m_bFinalAckSent = true;
       SendAck(nBlock);
     });
     return;
   }
+  if (m_bWriteComplete) m_bFinalAckSent = true;
   SendAck(nBlock);
 }
 

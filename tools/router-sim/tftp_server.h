@@ -41,6 +41,7 @@ class CTftpServer {
   bool BeginRead(const TftpRequestPacket& request, const std::string& strPath, bool bNetascii);
   void AcceptBlock(uint16_t nBlock, std::string_view strPayload);
   void SendAck(uint16_t nBlock);
+  void AnswerBlock(uint16_t nBlock);
   void SendReadBlock();
   void ArmRetransmit();
   void FinishWrite();
@@ -69,6 +70,7 @@ class CTftpServer {
   uint16_t m_nLastBlock = 0;  // last block stored (0 right after the request)
   bool m_bWriteComplete = false;
   bool m_bFinalAckPending = false;
+  bool m_bFinalAckSent = false;
   uint64_t m_nFinalAckTimer = 0;
   int64_t m_nStored = 0;
 

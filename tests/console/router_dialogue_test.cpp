@@ -200,7 +200,7 @@ TEST_F(RouterDialogue, WaitingBlocksInsteadOfSpinning) {
   EXPECT_EQ(RunText("x"), 0);
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
   double cpuMs = (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
-  EXPECT_LT(cpuMs, 150.0);
+  EXPECT_LT(cpuMs, 60.0) << "the wait spun";
   EXPECT_GE(m_loop.WaitCount(), waitsBefore + 1);
   EXPECT_LT(m_loop.WaitCount(), waitsBefore + 50);
 }

@@ -9,7 +9,8 @@
 // Then the CPU the engine uses during a 25-second unanswered wait (router
 // silent), which must stay under 1 % of the wait.
 // Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %.
-//   bench-tftp-write [runs]   (default 7, at least 5)
+//   bench-tftp-write [runs] [--only ours|floor|curl]   (runs: default 7, at least 5)
+// --only runs one series and no idle check (for profiling; no verdict).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -190,7 +191,16 @@ struct Series {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 7;
+  int runs = 7;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else {
+      runs = std::max(5, std::atoi(argv[i]));
+    }
+  }
   RouterSimProcess sim(0, {}, /*log=*/false);
   if (!sim.Ready()) {
     std::fprintf(stderr, "router-sim did not start (FIRMCAST_BUILD_DIR?)\n");
@@ -206,6 +216,13 @@ int main(int argc, char** argv) {
 
   Series ours{"ours", {}, {}}, floor{"floor", {}, {}}, curl{"curl", {}, {}};
   Ours(sim);  // warm-up: page in the image, start the sim's file
+  if (!only.empty()) {
+    Series one{only.c_str(), {}, {}};
+    for (int i = 0; i < runs; ++i)
+      one.Add(only == "floor" ? Floor(sim) : only == "curl" ? Curl(sim, imageFile) : Ours(sim));
+    one.Print();
+    return 0;
+  }
   for (int i = 0; i < runs; ++i) {
     ours.Add(Ours(sim));
     floor.Add(Floor(sim));

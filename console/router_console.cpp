@@ -4,6 +4,7 @@
 
 #include "console/console_errors.h"
 #include "console/sjis_euc.h"
+#include "platform/dialog_view.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
 
@@ -160,6 +161,7 @@ int CRouterConsole::SendAndWait(const char* text) {
   if (m_pSocket && text != nullptr) m_pSocket->SendText(text, static_cast<int>(std::strlen(text)));
 
   while (m_nExchangeState == EXCHANGE_WAITING) {
+    platform::ServiceUi();
     MSG msg;
     if (!::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
       ::WaitMessage();  // blocks until something arrives
@@ -169,7 +171,13 @@ int CRouterConsole::SendAndWait(const char* text) {
       ::PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
       continue;
     }
-    ::AfxPumpMessage();
+    if (!::AfxPumpMessage()) {
+      // The program is asked to end: stop waiting and leave the request for
+      // the loop outside.
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      m_nExchangeResult = ERR_OTHER;
+      m_nExchangeState = EXCHANGE_DONE;
+    }
   }
   return m_nExchangeResult;
 }

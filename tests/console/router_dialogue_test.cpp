@@ -189,6 +189,18 @@ TEST_F(RouterDialogue, InputMessagesAreThrownAwayDuringAWait) {
   for (UINT m : delivered) EXPECT_EQ(m_owner.Count(m, 1), 1) << m;
 }
 
+TEST_F(RouterDialogue, QuitRequestEndsTheWaitAndStaysQueued) {
+  Start({CTestPeer::Expect("x\r"), CTestPeer::Pause(100), CTestPeer::Send("> ")});
+  std::int64_t start = m_clock.NowMs();
+  ::PostQuitMessage(7);
+  EXPECT_EQ(RunText("x"), ERR_OTHER);
+  EXPECT_LT(Elapsed(start), 10000);
+  MSG msg;
+  ASSERT_TRUE(::PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
 TEST_F(RouterDialogue, WaitingBlocksInsteadOfSpinning) {
   // The router needs half a second of real time; the manual clock stands
   // still, so the exchange waits for the data, not for a timer.

@@ -211,7 +211,10 @@ void QtDialogView::BuildControl(CDialogControl& control) {
         edit->setFrame((style & WS_BORDER) != 0);
         edit->setReadOnly((style & ES_READONLY) != 0);
         if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
-        edit->setAlignment((style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        // Without a border the text sits at the top, in line with a label
+        // placed beside it.
+        Qt::Alignment vertical = (style & WS_BORDER) ? Qt::AlignVCenter : Qt::AlignTop;
+        edit->setAlignment(((style & ES_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) | vertical);
         if (style & ES_READONLY) {
           QPalette palette = edit->palette();
           palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -302,7 +305,7 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
       if (!shown || *shown != control.GetText()) edit->setText(ToQt(control.GetText()));
     }
   } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-    if (what & CHANGE_TEXT) plain->setPlainText(ToQt(control.GetText()));
+    if (what & CHANGE_TEXT) plain->setPlainText(ToQt(control.GetText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
     QSignalBlocker blockEdit(combo->lineEdit());
     if (what & CHANGE_ITEMS) {

@@ -121,7 +121,7 @@ void CRouterConsole::ResetDialogue() {
 // --- reply timer -----------------------------------------------------------------
 
 bool CRouterConsole::StopReplyTimer() {
-  if (m_nReplyTimerId == 0 || m_hOwner == 0) return true;
+  if (m_nReplyTimerId == 0 || m_hOwner == 0 || !platform::MessageLoop::HasCurrent()) return true;
   return ::KillTimer(m_hOwner, m_nReplyTimerId) != FALSE;
 }
 

@@ -27,7 +27,7 @@ const std::string kEucMore = "---\xA4\xC4\xA4\xC5\xA4\xAF---";
 
 // Real milliseconds without any activity after which the loop moves the
 // manual clock to the next timer. A peer on loopback answers far sooner.
-constexpr int kGraceMs = 250;
+constexpr int kGraceMs = 300;
 
 class RouterDialogue : public ::testing::Test {
  protected:

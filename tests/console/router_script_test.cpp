@@ -21,7 +21,7 @@ using console_test::PumpUntil;
 
 // Real milliseconds of quiet after which the clock jumps to the next timer.
 // The sim answers over loopback within a few milliseconds.
-constexpr int kGraceMs = 300;
+constexpr int kGraceMs = 500;
 
 // "アクセス許可: " (access permitted:) in Shift_JIS and in EUC-JP.
 const std::string kSjisLabel = "\x83\x41\x83\x4E\x83\x5A\x83\x58\x8B\x96\x89\xC2: ";

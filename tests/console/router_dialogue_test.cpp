@@ -275,3 +275,66 @@ TEST_F(RouterDialogue, HostileRouterOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Recognition of a complete reply, without a connection: which table text is
+// found first, after the echo, and which language that table stands for.
+TEST(MatchReply, TablesEchoAndLanguage) {
+  struct Case {
+    const char* command;
+    std::string reply;
+    int errors;
+    int kind;
+    int language;  // -1: left unchanged
+  };
+  const std::vector<Case> cases = {
+      {"zbdummy\r", "zbdummy\r\nError: Unknown command\r\nr> ", 1, PROMPT_ERROR, CONSOLE_LANG_ENGLISH},
+      {"zbdummy\r", "zbdummy\r\n" + kSjisError + " x\r\nr> ", 1, PROMPT_ERROR, CONSOLE_LANG_SJIS},
+      {"zbdummy\r", "zbdummy\r\n" + kEucError + " x\r\nr> ", 1, PROMPT_ERROR, CONSOLE_LANG_EUC},
+      // Without the error flag the error texts are not looked for.
+      {"zbdummy\r", "zbdummy\r\nError: x\r\nr> ", 0, MATCH_PROMPT, -1},
+      // "Password:" is in the Shift_JIS table, searched first.
+      {"x\r", "Error: Password:", 1, PROMPT_PASSWORD, CONSOLE_LANG_SJIS},
+      {"x\r", "---more---", 0, PROMPT_MORE, CONSOLE_LANG_ENGLISH},
+      // An unexpected answer sets nothing.
+      {"zbdummy\r", "zbdummy\r\nwhat?\r\nr> ", 1, MATCH_PROMPT, -1},
+      {"zbdummy\r", "zbdummy\r\nwhat?\r\n", 1, PROMPT_END, -1},
+      // The echo hides a table text in the command itself, not the prompt.
+      {"Error:\r", "r> Error:\r\n", 1, MATCH_PROMPT, -1},
+      {"Error:\r", "Error:\r\nError:\r\nr> ", 1, PROMPT_ERROR, CONSOLE_LANG_ENGLISH},
+      // Without the echo the search starts at the beginning.
+      {"show tftp\r", "Error: x\r\nr> ", 1, PROMPT_ERROR, CONSOLE_LANG_ENGLISH},
+  };
+  for (const Case& c : cases) {
+    CBareConsole console;
+    console.SetCommandText(c.command);
+    int language = -1;
+    // The console prompt is "> " at the start of a session.
+    std::string reply = c.reply;
+    EXPECT_EQ(console.MatchReply(c.errors, reply.c_str(), &language), c.kind) << c.reply;
+    EXPECT_EQ(language, c.language) << c.reply;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A command that cannot be built sends nothing; an exchange without an owner
+// window (no reply timer possible) ends at once instead of waiting for ever.
+TEST(RunCommand, RefusedWithoutWaiting) {
+  platform::ManualClock clock;
+  platform::MessageLoop loop(&clock);
+  CBareConsole console;
+  console.SetCommandText("previous\r");
+  EXPECT_EQ(console.RunCommand(0x77, 0), ERR_OTHER);
+  EXPECT_EQ(console.RunCommand(CMD_TEXT, 0), ERR_OTHER);
+  EXPECT_STREQ(console.GetCommandText(), "previous\r");
+  EXPECT_EQ(console.GetExchangeState(), EXCHANGE_IDLE);
+  EXPECT_EQ(console.RunCommand(CMD_DUMMY, 0), ERR_OTHER);
+  EXPECT_EQ(console.GetExchangeState(), EXCHANGE_DONE);
+  EXPECT_EQ(loop.WaitCount(), 0u);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 // The dialogue engine of the console session on a real connection: a
 // scripted peer plays the router, the loop runs on a manual clock, and the
 // owner window forwards the console messages as the dialogs do.
-#include <time.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -206,12 +206,16 @@ TEST_F(RouterDialogue, WaitingBlocksInsteadOfSpinning) {
   // still, so the exchange waits for the data, not for a timer.
   m_loop.SetAutoAdvance(false);
   Start({CTestPeer::Expect("x\r"), CTestPeer::Pause(500), CTestPeer::Send("> ")});
-  timespec cpuStart{}, cpuEnd{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+  auto threadCpuMs = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  };
+  double cpuStart = threadCpuMs();
   std::uint64_t waitsBefore = m_loop.WaitCount();
   EXPECT_EQ(RunText("x"), 0);
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
-  double cpuMs = (cpuEnd.tv_sec - cpuStart.tv_sec) * 1e3 + (cpuEnd.tv_nsec - cpuStart.tv_nsec) / 1e6;
+  double cpuMs = threadCpuMs() - cpuStart;
   EXPECT_LT(cpuMs, 60.0) << "the wait spun";
   EXPECT_GE(m_loop.WaitCount(), waitsBefore + 1);
   EXPECT_LT(m_loop.WaitCount(), waitsBefore + 50);

@@ -121,6 +121,24 @@ QPixmap IconPixmap(HICON icon, int size) {
   return pixmap;
 }
 
+// Connects a line edit's typed changes to its control. Without horizontal
+// scrolling the field takes only what fits in it: a change that would not
+// fit is undone (with a beep) and not reported.
+void ConnectTyping(QObject* context, QLineEdit* edit, CDialogControl& control, bool scrolls) {
+  QObject::connect(edit, &QLineEdit::textEdited, context, [edit, &control, scrolls](const QString& text) {
+    if (!scrolls) {
+      int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+      if (edit->fontMetrics().horizontalAdvance(text) > room) {
+        QSignalBlocker block(edit);
+        edit->setText(ToQt(control.GetText()));
+        QApplication::beep();
+        return;
+      }
+    }
+    control.UserEditedText(text.toStdString());
+  });
+}
+
 }  // namespace
 
 QtDialogView::QtDialogView(CDialog& dialog) : m_dialog(dialog) { Views()[&dialog] = this; }
@@ -221,8 +239,7 @@ void QtDialogView::BuildControl(CDialogControl& control) {
           edit->setPalette(palette);
         }
         if ((style & WS_TABSTOP) == 0) edit->setFocusPolicy(Qt::ClickFocus);
-        connect(edit, &QLineEdit::textEdited, this,
-                [&control](const QString& text) { control.UserEditedText(text.toStdString()); });
+        ConnectTyping(this, edit, control, (style & ES_AUTOHSCROLL) != 0);
         widget = edit;
       }
       break;
@@ -244,8 +261,7 @@ void QtDialogView::BuildControl(CDialogControl& control) {
       combo->setEditable(true);
       combo->setInsertPolicy(QComboBox::NoInsert);
       combo->setMaxVisibleItems(std::max(1, (t.cy * m_units.y / 8) / std::max(1, m_units.y + 2)));
-      connect(combo->lineEdit(), &QLineEdit::textEdited, this,
-              [&control](const QString& text) { control.UserEditedText(text.toStdString()); });
+      ConnectTyping(this, combo->lineEdit(), control, (style & CBS_AUTOHSCROLL) != 0);
       connect(combo, &QComboBox::activated, this, [&control](int index) { control.UserPickedItem(index); });
       Watch(combo->lineEdit(), &control);
       Watch(combo->view(), &control);
@@ -331,7 +347,10 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     if (what & CHANGE_TEXT) group->setTitle(ToQt(control.GetText()));
   }
-  if ((what & CHANGE_FOCUS) && m_dialog.GetFocus() == control.GetSafeHwnd() && widget->isEnabled()) {
+  // Qt moves the focus away from a widget that is disabled; it comes back
+  // when the dialog's focused control is enabled again.
+  bool refocus = (what & CHANGE_FOCUS) || ((what & CHANGE_ENABLED) && control.IsWindowEnabled());
+  if (refocus && m_dialog.GetFocus() == control.GetSafeHwnd() && widget->isEnabled()) {
     m_settingFocus = true;
     widget->setFocus(Qt::TabFocusReason);
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -252,6 +254,20 @@ TEST_F(QtDialogTest, MainDialogAtStartShowsOnePasswordField) {
     EXPECT_TRUE(qobject_cast<QPushButton*>(platform::qt::ControlWidget(d, IDC_EXECUTE))->isDefault());
     CheckLayout(d);
     Screenshot(d, "main_dialog_start");
+    // The address field does not scroll: typing stops where the field is full.
+    auto* combo = qobject_cast<QComboBox*>(platform::qt::ControlWidget(d, IDC_ADDRESS));
+    d.GotoDlgCtrl(d.GetDlgItem(IDC_ADDRESS));
+    for (int i = 0; i < 60; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QStringLiteral("9"));
+      QCoreApplication::sendEvent(combo->lineEdit(), &press);
+      AfxPumpMessage();
+    }
+    std::string typed = d.GetDlgItem(IDC_ADDRESS)->GetText();
+    EXPECT_GT(typed.size(), 10u);
+    EXPECT_LT(typed.size(), 60u);
+    EXPECT_EQ(combo->currentText().toStdString(), typed);
+    EXPECT_LE(combo->lineEdit()->fontMetrics().horizontalAdvance(combo->currentText()),
+              combo->lineEdit()->contentsRect().width());
     d.EndDialog(IDCANCEL);
   });
   dlg.DoModal();
@@ -422,6 +438,19 @@ TEST_F(QtInputTest, DialogKeysFromTheScreenTabEnterAltMnemonicsAndComboPick) {
       Key(window, Qt::Key_Return);             // the default button
       PumpAll();
       EXPECT_EQ(d.sysCommands, (std::vector<UINT>{IDM_SAMPLE_ABOUT}));
+      // A right click offers the system menu's items as a context menu.
+      QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), window->mapToGlobal(QPoint(5, 5)));
+      QCoreApplication::sendEvent(window, &menuEvent);
+      QMenu* menu = window->findChild<QMenu*>();
+      ASSERT_NE(menu, nullptr);
+      QAction* about = nullptr;
+      for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("&About...")) about = action;
+      ASSERT_NE(about, nullptr);
+      about->trigger();
+      menu->close();
+      PumpAll();
+      EXPECT_EQ(d.sysCommands, (std::vector<UINT>{IDM_SAMPLE_ABOUT, IDM_SAMPLE_ABOUT}));
       EXPECT_EQ(CountCommands(d, IDC_SAMPLE_GO, BN_CLICKED), 1);
       // Keyboard pick in the closed combo box: selection told first, text after.
       d.GotoDlgCtrl(d.GetDlgItem(IDC_SAMPLE_COMBO));

@@ -240,6 +240,20 @@ TEST_F(RouterDialogue, ConnectionLostDuringAnExchange) {
   EXPECT_STREQ(console.GetReply(), "partial");
 }
 
+// A reset while the session is idle: the dialog closes the session (and so
+// deletes the socket) while the socket's own notification is still running.
+TEST_F(RouterDialogue, ResetWhileIdleClosesTheSession) {
+  Start({CTestPeer::Expect("x\r"), CTestPeer::Send("> "), CTestPeer::Pause(100), CTestPeer::Reset()});
+  EXPECT_EQ(RunText("x"), 0);
+  m_console.MarkOpen();
+  ASSERT_TRUE(PumpUntil([&] { return !m_owner.m_shown.empty(); }));
+  EXPECT_EQ(m_owner.m_shown, std::vector<int>{ERR_NET_DEVICE});
+  EXPECT_EQ(m_console.IsSessionOpen(), 0);
+  EXPECT_EQ(m_console.GetSocket(), nullptr);
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(m_owner.m_shown.size(), 1u);
+}
+
 // Whatever the router sends, the exchange ends with a code: floods of
 // commands and NULs, endless subnegotiation, bytes that are not Shift_JIS,
 // replies without end.

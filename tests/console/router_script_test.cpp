@@ -37,11 +37,20 @@ class RouterScript : public ::testing::Test {
   static void SetUpTestSuite() {
     // The settings record reads and writes its file in the current
     // directory: give it a directory of its own.
-    static char dir[] = "/tmp/zb-console-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    ASSERT_NE(mkdtemp(s_settingsDir), nullptr);
+    ASSERT_EQ(chdir(s_settingsDir), 0);
     if (g_pSetData == nullptr) g_pSetData = new CSetData();
   }
+  static void TearDownTestSuite() {
+    if (g_pSetData != nullptr) {
+      std::string file = g_pSetData->GetFileName();
+      delete g_pSetData;
+      g_pSetData = nullptr;
+      std::remove(file.c_str());
+    }
+    if (chdir("/") == 0) rmdir(s_settingsDir);
+  }
+  static inline char s_settingsDir[] = "/tmp/zb-console-settings-XXXXXX";
 
   platform::ManualClock m_clock;
   platform::MessageLoop m_loop{&m_clock};

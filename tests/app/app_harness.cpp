@@ -126,12 +126,20 @@ RouterSim::~RouterSim() {
 
 namespace {
 constexpr UINT WM_RUN_SCRIPT = WM_USER + 500;
+constexpr UINT WM_AFTER_SCRIPT = WM_USER + 501;
 }
 
 class ProgramRun::Driver final : public CWnd {
  public:
   explicit Driver(ProgramRun& run) : m_run(run) { CreateHandle(0); }
   LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
+    if (message == WM_AFTER_SCRIPT) {
+      // Reached only while the main dialog's modal loop still runs.
+      auto* dlg = dynamic_cast<CUpgradeDlg*>(CDialog::ActiveModal());
+      m_run.bOpenAfterScript = dlg != nullptr;
+      if (dlg != nullptr && dlg->GetRunState() == RUN_IDLE) m_run.Click(*dlg, IDCANCEL);
+      return 0;
+    }
     if (message != WM_RUN_SCRIPT) return 0;
     auto* dlg = dynamic_cast<CUpgradeDlg*>(CDialog::ActiveModal());
     if (dlg == nullptr) {
@@ -142,8 +150,9 @@ class ProgramRun::Driver final : public CWnd {
     m_run.bScriptRan = true;
     if (m_run.m_script) m_run.m_script(*dlg);
     m_run.m_bInScript = false;
-    // Leave the program by the Exit button unless the script did.
-    if (dlg->IsRunning() && dlg->GetRunState() == RUN_IDLE) m_run.Click(*dlg, IDCANCEL);
+    // Leave the program by the Exit button, once the modal loop has shown
+    // that it still runs.
+    PostMessage(WM_AFTER_SCRIPT, 0, 0);
     return 0;
   }
 

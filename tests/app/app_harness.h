@@ -85,8 +85,7 @@ class ProgramRun {
   ~ProgramRun();
 
   // Runs the program; script runs once the main dialog is shown and idle.
-  // The script ends the program itself (see Exit) or leaves the dialog
-  // running, in which case Exit is pressed after it.
+  // After the script, Exit is pressed if the dialog is still open.
   void Run(std::function<void(CUpgradeDlg&)> script);
 
   // Lets messages run until pred holds; false (and a test failure) when it
@@ -114,6 +113,8 @@ class ProgramRun {
 
   CheckSeen check;
   bool bScriptRan = false;
+  // The main dialog was still open after the script (nothing had ended it).
+  bool bOpenAfterScript = false;
   std::int64_t ElapsedClockMs() const { return m_clock.NowMs() - m_startMs; }
   platform::ManualClock& Clock() { return m_clock; }
   platform::MessageLoop& Loop() { return m_loop; }

@@ -1,0 +1,222 @@
+// Whole upgrade runs against the simulated router on ports 23 and 69: a
+// successful write, a router's TFTP ERROR, a transfer time-out, a refused
+// login, a console that goes away while the TFTP host is read, and the
+// dialog's behaviour while a run is active.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/program_objects.h"
+#include "app/resources/app_resources.h"
+#include "app_harness.h"
+#include "platform/dialog_input.h"
+#include "platform/message_box.h"
+#include "platform/sjis_text.h"
+#include "tftp/firmware_image.h"
+
+namespace {
+
+using apptest::ProgramRun;
+using apptest::RouterSim;
+
+std::string Utf8(const std::string& sjis) { return platform::SjisToUtf8(sjis); }
+
+std::vector<std::string> MessageTexts() {
+  std::vector<std::string> texts;
+  for (const platform::MessageBoxRecord& box : platform::MessageBoxHistory()) texts.push_back(Utf8(box.text));
+  return texts;
+}
+
+std::string ImageBytes() {
+  std::string bytes;
+  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
+    const TftpBlock* block = GetImageBlock(n);
+    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
+  }
+  return bytes;
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+  return n;
+}
+
+const std::vector<int> INPUTS = {IDC_ADDRESS, IDC_LOGIN_PASSWORD, IDC_ADMIN_PASSWORD, IDC_SEPARATE_ADMIN,
+                                 IDC_EXECUTE, IDCANCEL};
+
+class UpgradeRunTest : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& options) {
+    sim = std::make_unique<RouterSim>(options);
+    ASSERT_TRUE(sim->Ready());
+    apptest::WriteSettings(apptest::History({"10.0.0.7"}, "127.0.0.1"));
+    settingsBefore = apptest::ReadFile("ZB-FirmcastV080.dat");
+  }
+  static void ExpectInputsEnabled(CUpgradeDlg& dlg) {
+    for (int id : INPUTS) EXPECT_TRUE(ProgramRun::Enabled(dlg, id)) << id;
+  }
+
+  apptest::ScratchWorkDir dir;
+  std::unique_ptr<RouterSim> sim;
+  std::string settingsBefore;
+};
+
+TEST_F(UpgradeRunTest, ASuccessfulRunWritesTheImageRemembersTheAddressAndSavesAtExit) {
+  Start({});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_ADDRESS), "127.0.0.1");
+    run.Execute(dlg);
+    EXPECT_TRUE(platform::MessageBoxHistory().empty()) << MessageTexts()[0];
+    EXPECT_EQ(Utf8(ProgramRun::Text(dlg, IDC_STATUS)), "転送は正常に終了しました");
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "100");
+    EXPECT_EQ(dlg.GetDlgItem(IDC_PROGRESS)->GetPos(), 100);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_ADDRESS)->Items(), (std::vector<std::string>{"10.0.0.7", "127.0.0.1"}));
+    ExpectInputsEnabled(dlg);
+    EXPECT_EQ(dlg.GetFocus(), ProgramRun::Control(dlg, IDC_ADDRESS));
+    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+    // Nothing is written before the program ends.
+    EXPECT_EQ(apptest::ReadFile("ZB-FirmcastV080.dat"), settingsBefore);
+    // The next change of any input clears the final status.
+    run.SetText(dlg, IDC_LOGIN_PASSWORD, "x");
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_STATUS), "");
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "0");
+  });
+  EXPECT_TRUE(sim->Stored("exec") == ImageBytes()) << sim->Stored("exec").size() << " bytes stored";
+  const std::string typed = sim->Transcript();
+  EXPECT_EQ(Count(typed, "show tftp\r"), 1u);
+  EXPECT_EQ(Count(typed, "tftp host 127.0.0.1\r"), 1u);
+  EXPECT_EQ(Count(typed, "tftp host none"), 0u);  // the router keeps this PC as its TFTP host
+  EXPECT_EQ(apptest::ReadSettings(), apptest::History({"10.0.0.7", "127.0.0.1"}, "127.0.0.1"));
+}
+
+TEST_F(UpgradeRunTest, ARouterErrorIsShownWithItsTextAndTheTftpHostIsSetToNone) {
+  Start({"--tftp-error-at", "1000:Flash busy"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    run.Execute(dlg);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"相手先からｴﾗｰ通知がありました\n<Flash busy>"});
+    EXPECT_EQ(Utf8(ProgramRun::Text(dlg, IDC_STATUS)), "転送は失敗しました");
+    // 999 blocks of 512 bytes were acknowledged: the percentage stays there.
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "52");
+    EXPECT_EQ(dlg.GetDlgItem(IDC_PROGRESS)->GetPos(), 52);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_ADDRESS)->Items(), std::vector<std::string>{"10.0.0.7"});
+    ExpectInputsEnabled(dlg);
+    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+  });
+  const std::string typed = sim->Transcript();
+  // Allowed for this PC, then, after a second complete login, closed again.
+  std::size_t allowed = typed.find("tftp host 127.0.0.1\r");
+  std::size_t closed = typed.find("tftp host none\r");
+  ASSERT_NE(allowed, std::string::npos);
+  ASSERT_NE(closed, std::string::npos);
+  EXPECT_LT(allowed, closed);
+  EXPECT_EQ(Count(typed.substr(allowed), "console info off\r"), 1u);
+  EXPECT_TRUE(typed.ends_with("tftp host none\r"));
+  EXPECT_FALSE(sim->HasStored("exec"));
+  // A failed upgrade leaves the settings file as it was.
+  EXPECT_EQ(apptest::ReadFile("ZB-FirmcastV080.dat"), settingsBefore);
+}
+
+TEST_F(UpgradeRunTest, ASilentTftpServerTimesOutAndNoCloseRequestEndsTheDialogMeanwhile) {
+  Start({"--tftp-silent"});
+  ProgramRun run;
+  int closeRequests = 0;
+  CUpgradeDlg* mainDlg = nullptr;
+  run.onIdle = [&] {
+    // While the transfer waits, the user tries every way out.
+    if (mainDlg == nullptr || g_pTftpClient->GetState() == TFTP_IDLE || closeRequests > 0) return;
+    if (CDialog::ActiveModal() != mainDlg) return;
+    ++closeRequests;
+    for (int id : INPUTS) EXPECT_FALSE(ProgramRun::Enabled(*mainDlg, id)) << id;
+    mainDlg->PostMessage(WM_CLOSE);
+    platform::input::PressKey(mainDlg->GetSafeHwnd(), VK_ESCAPE);
+    platform::input::PressKey(mainDlg->GetSafeHwnd(), VK_F4, platform::KEYF_ALT);
+    platform::input::Click(ProgramRun::Control(*mainDlg, IDCANCEL));
+  };
+  run.Run([&](CUpgradeDlg& dlg) {
+    mainDlg = &dlg;
+    std::int64_t before = run.ElapsedClockMs();
+    run.Execute(dlg);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"相手からの応答がありません"});
+    EXPECT_EQ(Utf8(ProgramRun::Text(dlg, IDC_STATUS)), "転送は失敗しました");
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "0");
+    // Five sendings of the request, 5 s apart, on the test clock.
+    EXPECT_GE(run.ElapsedClockMs() - before, 25000);
+    ExpectInputsEnabled(dlg);
+  });
+  EXPECT_TRUE(run.bOpenAfterScript) << "a close request ended the dialog during the run";
+  EXPECT_TRUE(sim->Transcript().ends_with("tftp host none\r"));
+  EXPECT_EQ(Count(sim->Log(), "WRQ"), 5u) << sim->Log();
+}
+
+TEST_F(UpgradeRunTest, AWrongLoginPasswordGivesOneMessageAndTouchesNothing) {
+  Start({"--login-password", "secret", "--admin-password", "secret"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    run.SetText(dlg, IDC_LOGIN_PASSWORD, "wrong");
+    run.Execute(dlg);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です"});
+    ExpectInputsEnabled(dlg);
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_STATUS), "");
+    // The right one then works.
+    platform::ClearMessageBoxHistory();
+    run.SetText(dlg, IDC_LOGIN_PASSWORD, "secret");
+    run.Execute(dlg);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "100");
+  });
+  EXPECT_EQ(Count(sim->Transcript(), "show tftp"), 1u);
+  EXPECT_TRUE(sim->Stored("exec") == ImageBytes()) << sim->Stored("exec").size() << " bytes stored";
+}
+
+TEST_F(UpgradeRunTest, TheConsoleGoingAwayWhileTheTftpHostIsReadGivesOneMessageAndClosesTheSession) {
+  // The preparation types 41 bytes; the router hangs up on the 43rd, inside
+  // "show tftp".
+  Start({"--close-after", "43"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    run.Execute(dlg);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ｻｰﾊﾞ側から強制切断されました"});
+    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    ExpectInputsEnabled(dlg);
+    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+  });
+  EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
+  EXPECT_FALSE(sim->HasStored("exec"));
+}
+
+TEST_F(UpgradeRunTest, InputsAreDisabledAndKeysThrownAwayWhileTheConsoleWaits) {
+  Start({"--silent-after-login"});
+  ProgramRun run;
+  CUpgradeDlg* mainDlg = nullptr;
+  int waitsSeen = 0;
+  run.onIdle = [&] {
+    if (mainDlg == nullptr || mainDlg->GetRunState() == RUN_IDLE) return;
+    if (g_pRouterConsole->GetExchangeState() != EXCHANGE_WAITING) return;
+    ++waitsSeen;
+    for (int id : INPUTS) EXPECT_FALSE(ProgramRun::Enabled(*mainDlg, id)) << id;
+    EXPECT_EQ(ProgramRun::Text(*mainDlg, IDC_STATUS), "");
+    // Typing, Esc, a click on Exit, Alt+A: all thrown away, now and later.
+    platform::input::Type(ProgramRun::Control(*mainDlg, IDC_ADDRESS), "99");
+    platform::input::PressKey(mainDlg->GetSafeHwnd(), VK_ESCAPE);
+    platform::input::Click(ProgramRun::Control(*mainDlg, IDCANCEL));
+    platform::input::PressKey(mainDlg->GetSafeHwnd(), 'A', platform::KEYF_ALT);
+  };
+  run.Run([&](CUpgradeDlg& dlg) {
+    mainDlg = &dlg;
+    run.Execute(dlg);
+    run.PumpPending();
+    EXPECT_GT(waitsSeen, 0);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ﾙｰﾀからの応答がありません"});
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_ADDRESS), "127.0.0.1");
+    EXPECT_EQ(CDialog::ActiveModal(), &dlg);  // no About box either
+    ExpectInputsEnabled(dlg);
+    mainDlg = nullptr;
+  });
+  EXPECT_TRUE(run.bOpenAfterScript) << "a key thrown away reached the dialog";
+}
+
+}  // namespace

@@ -120,27 +120,27 @@ write("tftp-packets", "long-suffix", packets(1, 1, b"s" * 1010))
 # --- tftp-engine: flags, then operations (see tftp_engine.cpp):
 # 0 step, 1 n steps, 2 datagram from the router, 3 from a foreign port or
 # address, 4 ACK near the current block, 5 DATA for the current block,
-# 6 ERROR, 7 time passes, 8 start again or fail, 9 answer rounds.
+# 6 ERROR, 7 time passes, 8 start again or fail, 9 answer 1 to 256 rounds.
 STEP, STEPS, RAW, FOREIGN, ACK, DATA, ERROR, TIME, RESTART, ROUNDS = range(10)
-write("tftp-engine", "write-all", bytes([0, ROUNDS, 255]))
+write("tftp-engine", "write-all", bytes([0]) + bytes([ROUNDS, 255]) * 8)
 # 1,920 answered rounds, then block 1,920 acknowledged by hand: the engine
 # sends the empty final block, which goes unanswered five times.
-TO_FINAL = bytes([0, ROUNDS, 239, STEPS, 1, ACK, 0, STEPS, 2])
+TO_FINAL = bytes([0]) + bytes([ROUNDS, 255]) * 7 + bytes([ROUNDS, 127, STEPS, 1, ACK, 0, STEPS, 2])
 write("tftp-engine", "write-flash-wait", TO_FINAL + bytes([TIME, 1, STEPS, 3]) * 5 + bytes([TIME, 2, STEPS, 3]))
 write("tftp-engine", "write-final-late", TO_FINAL + bytes([TIME, 1, STEPS, 3]) * 5 + bytes([TIME, 0, STEP, ACK, 0, STEPS, 4]))
 write("tftp-engine", "write-no-answer", bytes([0, STEPS, 3]) + bytes([TIME, 1, STEPS, 2]) * 6)
 write("tftp-engine", "write-duplicate-ack", bytes([0, STEPS, 3, ACK, 0, STEP, ACK, 0xE0, STEP, TIME, 1, STEPS, 3]))
-write("tftp-engine", "write-router-error", bytes([0, STEPS, 3, ACK, 0, STEPS, 2, ERROR, 9, 1]) + b"Disk full" +
+write("tftp-engine", "write-router-error", bytes([0, STEPS, 3, ACK, 0, STEPS, 2, ERROR, 1, 9]) + b"Disk full" +
       bytes([STEPS, 5]))
 write("tftp-engine", "write-foreign", bytes([0, STEPS, 3, FOREIGN, 9, 0, 4, 0, 0, FOREIGN, 8, 0, 4, 0, 0, STEPS, 3]))
 write("tftp-engine", "write-raw", bytes([0, STEPS, 3, RAW, 0, 4, 0, 4, 0, 0, STEPS, 3, RAW, 0, 0, STEP]))
-write("tftp-engine", "write-restart", bytes([0, STEPS, 3, RESTART, 1, RESTART, 0, STEPS, 5, RESTART, 1, ROUNDS, 3]))
-write("tftp-engine", "read-config", bytes([1 | 4, ROUNDS, 3]))
-write("tftp-engine", "read-without-save-path", bytes([1, ROUNDS, 3]))
+write("tftp-engine", "write-restart", bytes([0, STEPS, 3, RESTART, 1, RESTART, 0, STEPS, 5, RESTART, 1, ROUNDS, 31]))
+write("tftp-engine", "read-config", bytes([1 | 4, ROUNDS, 23]))
+write("tftp-engine", "read-without-save-path", bytes([1, ROUNDS, 23]))
 write("tftp-engine", "read-exec-saved", bytes([1 | 2 | 4, STEPS, 3, DATA, 128, STEPS, 2, DATA, 100, STEPS, 4]))
-write("tftp-engine", "read-out-of-memory", bytes([1 | (2 << 3), ROUNDS, 2, STEPS, 6]))
+write("tftp-engine", "read-out-of-memory", bytes([1 | (2 << 3), ROUNDS, 23, STEPS, 6]))
 write("tftp-engine", "read-no-answer", bytes([1, STEPS, 3]) + bytes([TIME, 1, STEPS, 2]) * 6)
-write("tftp-engine", "read-error", bytes([1, STEPS, 3, DATA, 128, STEPS, 2, ERROR, 4, 0]) + b"nope" + bytes([STEPS, 4]))
+write("tftp-engine", "read-error", bytes([1, STEPS, 3, DATA, 128, STEPS, 2, ERROR, 0, 4]) + b"nope" + bytes([STEPS, 4]))
 
 # --- settings-file: the file's bytes.
 

@@ -183,8 +183,15 @@ class CEngineRun {
     --m_budget;
     const std::int16_t before = m_client.GetState();
     m_client.Step();
-    if (before == TFTP_OPEN && m_client.GetState() == TFTP_PREPARE) m_bSocketOpen = true;
-    if (before == TFTP_CLOSE) m_bSocketOpen = false;
+    if (before == TFTP_OPEN && m_client.GetState() == TFTP_PREPARE) {
+      m_bSocketOpen = true;
+      m_nEngineFd = EngineDescriptor(&m_nEnginePort);
+      FUZZ_CHECK(m_nEngineFd >= 0);
+    }
+    if (before == TFTP_CLOSE) {
+      m_bSocketOpen = false;
+      m_nEngineFd = -1;
+    }
     Pump();
     Drain();
   }
@@ -192,7 +199,7 @@ class CEngineRun {
   // Offers a datagram to the engine's socket from the router or a stranger
   // and lets the loop deliver it.
   void Offer(const CPeerSocket& from, const std::vector<std::uint8_t>& bytes) {
-    const int fd = EngineDescriptor(&m_nEnginePort);
+    const int fd = m_nEngineFd;
     if (fd < 0) return;
     if (&from == &m_router && bytes.size() == 4 && Word(bytes.data()) == TFTP_OP_ACK) {
       const int block = Word(bytes.data() + 2);
@@ -288,8 +295,9 @@ class CEngineRun {
         break;
       }
       case 6: {  // ERROR with a text from the input
+        const WORD code = Byte();
         std::size_t n = std::min<std::size_t>(Byte() % 64, m_size - m_pos);
-        Offer(m_router, Packet(TFTP_OP_ERROR, Byte(), m_data + m_pos, n));
+        Offer(m_router, Packet(TFTP_OP_ERROR, code, m_data + m_pos, n));
         m_pos += n;
         break;
       }
@@ -316,7 +324,7 @@ class CEngineRun {
   // A well-behaved router for a while: each round answers the engine's last
   // packet, then steps the engine until it sends something new.
   void AnswerRounds(std::uint8_t b) {
-    for (int rounds = (b + 1) * 8; rounds > 0 && m_budget > 0; --rounds) {
+    for (int rounds = b + 1; rounds > 0 && m_budget > 0; --rounds) {
       if (m_client.GetState() == TFTP_IDLE) return;
       m_last.clear();
       for (int i = 0; i < 4 && m_last.empty(); ++i) Step();
@@ -348,6 +356,7 @@ class CEngineRun {
   CTftpClient m_client;
   CEngineOwner m_owner{m_client};
   TftpRequest m_request;
+  int m_nEngineFd = -1;  // the engine's socket while it is open
   unsigned m_nEnginePort = 0;
   bool m_bSocketOpen = false;
   int m_nLastPercent = 0;

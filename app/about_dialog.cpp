@@ -8,10 +8,8 @@
 
 namespace {
 
-// ファームウェア:
-const char* const FIRMWARE_LABEL = "\x83\x74\x83\x40\x81\x5b\x83\x80\x83\x45\x83\x46\x83\x41:";
-// バイト
-const char* const BYTES_WORD = "\x83\x6f\x83\x43\x83\x67";
+// ﾊﾞｲﾄ (bytes)
+const char* const BYTES_WORD = "\xca\xde\xb2\xc4";
 // Hex digits of the digest shown: enough to compare with a published one.
 constexpr std::size_t SHORT_DIGEST_DIGITS = 8;
 
@@ -38,8 +36,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 std::string CAboutDlg::FirmwareText() {
   std::string digest(FIRMWARE_IMAGE_SHA256);
-  return std::string(FIRMWARE_LABEL) + " " + WithThousands(IMAGE_SIZE) + " " + BYTES_WORD + " SHA-256 " +
-         digest.substr(0, SHORT_DIGEST_DIGITS);
+  return WithThousands(IMAGE_SIZE) + " " + BYTES_WORD + " SHA-256 " + digest.substr(0, SHORT_DIGEST_DIGITS);
 }
 
 BOOL CAboutDlg::OnInitDialog() {

@@ -14,8 +14,8 @@ class CAboutDlg : public CDialog {
   BOOL OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 
-  // "ファームウェア: 983,040 バイト SHA-256 xxxxxxxx" (Shift_JIS): the
-  // built-in image's size and the first 8 hex digits of its SHA-256.
+  // "983,040 ﾊﾞｲﾄ SHA-256 xxxxxxxx" (Shift_JIS): the built-in image's size
+  // and the first 8 hex digits of its SHA-256.
   static std::string FirmwareText();
 
  protected:

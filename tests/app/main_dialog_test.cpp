@@ -298,7 +298,7 @@ TEST_F(MainDialogTest, AltAOpensTheAboutBoxWithTheVersionAndTheBuiltInImage) {
   EXPECT_EQ(aboutSeen, 1);
   EXPECT_EQ(version, "0.80b");
   EXPECT_EQ(Utf8(caption), "ﾊﾞｰｼﾞｮﾝ情報 ZBFirmcast");
-  EXPECT_EQ(Utf8(firmware), std::string("ファームウェア: 983,040 バイト SHA-256 ") +
+  EXPECT_EQ(Utf8(firmware), std::string("983,040 ﾊﾞｲﾄ SHA-256 ") +
                                 std::string(FIRMWARE_IMAGE_SHA256).substr(0, 8));
 }
 

@@ -68,23 +68,37 @@ TEST(SettingsKilledWhileWriting, LeavesTheOldFileOrTheNewOneNeverABrokenOne) {
   const HistoryBlock newHistory = NewHistory();
   const Bytes oldBytes = settings::EncodeHistory(oldHistory);
 
-  // Kill moments spread over the first few milliseconds of the writer's
-  // life, from a fixed sequence so that a failure can be replayed.
+  // How long one save takes here: the kills fall within the first two.
+  const auto t0 = std::chrono::steady_clock::now();
+  {
+    CSetData record;
+    record.SetHistory(newHistory);
+    for (int i = 0; i < 4; ++i) record.Save();
+  }
+  const auto saveUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count() / 5;
+  // Kill moments from a fixed sequence, so that a failure can be replayed.
   std::mt19937 moments(20261215);
-  std::uniform_int_distribution<int> delayUs(0, 4000);
+  std::uniform_int_distribution<long> delayUs(0, 2 * saveUs + 50);
   int sawOld = 0, sawNew = 0, strayFiles = 0;
   constexpr int kKills = 250;
   for (int kill = 0; kill < kKills; ++kill) {
     settings_test::WriteFileBytes(SETTINGS_FILE, oldBytes);
-    const int delay = delayUs(moments);
+    const long delay = delayUs(moments);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       // The writer: the program's record, saving the new history for ever.
       CSetData record;
       record.SetHistory(newHistory);
+      if (::write(ready[1], "r", 1) != 1) ::_exit(1);
       for (;;) record.Save();
     }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(pid, SIGKILL);
     int status = 0;

@@ -1,0 +1,88 @@
+#!/bin/sh
+# The zb-firmcast program on an X server (Xvfb), driven by keyboard input
+# through xdotool, against the simulated router on ports 23 and 69. Runs
+# inside a private network namespace (tests/netns-run) and its own X display.
+#   xvfb_program_test.sh <zb-firmcast> <router-sim>
+# The router check finds the router, Enter runs a whole upgrade, Alt+E ends
+# the program, and the settings file then holds the upgraded address.
+set -eu
+program=$1
+sim=$2
+if [ "${FIRMCAST_IN_XVFB:-}" != 1 ]; then
+  export FIRMCAST_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/firmcast-xvfb-XXXXXX)
+sim_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for f in app.out sim.err typed; do [ -s "$work/$f" ] && { echo "--- $f"; head -c 2000 "$work/$f"; echo; } >&2; done
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command that follows to succeed.
+wait_for() {
+  n=$1
+  shift
+  while ! "$@" >/dev/null 2>&1; do
+    n=$((n - 1))
+    [ "$n" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
+mkdir "$work/sim" "$work/cwd"
+"$sim" --store-dir "$work/sim" --transcript "$work/typed" --log "$work/log" >"$work/ready" 2>"$work/sim.err" &
+sim_pid=$!
+wait_for 100 grep -q '^READY telnet=23 tftp=69' "$work/ready" || fail "the simulated router did not start"
+
+# The settings file: history "10.0.0.7", last used address 127.0.0.1, so the
+# start-up probe goes to the simulated router.
+cd "$work/cwd"
+printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 >ZB-FirmcastV080.dat
+
+"$program" >"$work/app.out" 2>&1 &
+app_pid=$!
+
+# The router check logs in once and closes itself; then the main window.
+wait_for 200 grep -q 'console info off' "$work/typed" || fail "the router check did not reach the router"
+main_window() {
+  ids=$(xdotool search --onlyvisible --name 'ZB-Firmcast <QUARNE ZBN30e Rev. 3.02.15>') || return 1
+  [ "$(echo "$ids" | wc -l)" -eq 1 ] || return 1
+  # The main window is the larger of the two that carry this title.
+  h=$(xdotool getwindowgeometry --shell "$ids" | sed -n 's/^HEIGHT=//p')
+  [ "$h" -gt 220 ] || return 1
+  echo "$ids" >"$work/window"
+}
+wait_for 200 main_window || fail "the main window did not come up"
+window=$(cat "$work/window")
+xdotool windowfocus --sync "$window"
+sleep 0.5
+
+# Enter presses Execute, the default button.
+xdotool key --clearmodifiers Return
+wait_for 600 test -f "$work/sim/exec" || fail "the image was not written"
+size=$(wc -c <"$work/sim/exec")
+[ "$size" -eq 983040 ] || fail "the router stored $size bytes"
+grep -q 'tftp host 127.0.0.1' "$work/typed" || fail "this PC was not allowed as TFTP host"
+
+# Alt+E is Exit; it is enabled again once the run is over.
+sleep 1
+xdotool windowfocus --sync "$window" || true
+xdotool key --clearmodifiers alt+e
+wait_for 200 sh -c "! kill -0 $app_pid" || fail "the program did not end on Alt+E"
+wait "$app_pid" || fail "the program ended with an error"
+app_pid=
+
+expected=$(printf '\010%s\011%s\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 127.0.0.1 | od -An -tx1)
+actual=$(od -An -tx1 ZB-FirmcastV080.dat)
+[ "$expected" = "$actual" ] || fail "settings file: $actual"
+echo "PASS: router found, upgrade written (983040 bytes), program ended by Alt+E, settings file written"

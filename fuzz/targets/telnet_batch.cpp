@@ -162,10 +162,10 @@ int FuzzTelnetBatch(const std::uint8_t* data, std::size_t size) {
     // Nothing is connected, so replies cannot be sent: one error message.
     FUZZ_CHECK(owner.m_nErrorEvents - errorsBefore == (replyLength > 0 ? 1 : 0));
 
-    for (int o = 0; o <= 255; ++o) {
-      const std::uint8_t expected = o <= TELNET_LAST_RECORDED_OPTION ? reference.m_record[o] : TELNET_NO_RECORD;
-      FUZZ_CHECK(socket.GetOptionRecord(static_cast<std::uint8_t>(o)) == expected);
-    }
+    for (int o = 0; o <= TELNET_LAST_RECORDED_OPTION; ++o)
+      FUZZ_CHECK(socket.GetOptionRecord(static_cast<std::uint8_t>(o)) == reference.m_record[o]);
+    FUZZ_CHECK(socket.GetOptionRecord(TELNET_LAST_RECORDED_OPTION + 1) == TELNET_NO_RECORD);
+    FUZZ_CHECK(socket.GetOptionRecord(255) == TELNET_NO_RECORD);
     // The data-ready handler moves a connected socket online after its
     // first batch.
     state = TELNET_ONLINE;

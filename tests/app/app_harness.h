@@ -81,7 +81,7 @@ struct CheckSeen {
 class ProgramRun {
  public:
   // realGraceMs: real time without activity after which the clock jumps.
-  explicit ProgramRun(int realGraceMs = 150);
+  explicit ProgramRun(int realGraceMs = 300);
   ~ProgramRun();
 
   // Runs the program; script runs once the main dialog is shown and idle.

@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "app/about_dialog.h"
+#include "app/error_message.h"
 #include "app/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
@@ -169,6 +170,14 @@ TEST_F(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
   run.Run([&](CUpgradeDlg& dlg) {
     CheckDialogOnScreen(dlg, "main dialog idle");
     Grab(dlg, "main-idle");
+    // Every status text and percentage fits the status line.
+    for (std::int16_t state = 0; state < TFTP_STATUS_TEXT_COUNT; ++state) {
+      dlg.ShowTftpState(state);
+      dlg.ShowPercent(state == TFTP_FINISH ? 100 : 88);
+      CheckDialogOnScreen(dlg, g_tftpStatusText[state]);
+    }
+    dlg.ShowTftpState(TFTP_IDLE);
+    dlg.ShowPercent(0);
     // With the administrator field shown.
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     CheckDialogOnScreen(dlg, "main dialog with administrator password");
@@ -252,6 +261,13 @@ TEST_F(QtWindowTest, RouterCheckSearchingAndFailed) {
       failed = true;
       CheckDialogOnScreen(*check, "router check failed");
       Grab(*check, "check-failed");
+      // Whatever the connection attempt returns, its text fits the status line.
+      std::string shown = check->GetDlgItem(IDC_CHECK_STATUS)->GetText();
+      for (int code : {33041, 32801, 33073, 318, 319, 32894, 32785}) {
+        check->SetDlgItemText(IDC_CHECK_STATUS, CErrorMessage::GetText(code));
+        CheckDialogOnScreen(*check, CErrorMessage::GetText(code));
+      }
+      check->SetDlgItemText(IDC_CHECK_STATUS, shown);
       // No close box: the window offers none.
       EXPECT_FALSE(platform::qt::DialogWidget(*check)->windowFlags() & Qt::WindowCloseButtonHint);
     }

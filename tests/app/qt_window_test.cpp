@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QWidget>
@@ -236,11 +237,27 @@ TEST_F(QtWindowTest, AboutBoxFromItsSystemMenuItem) {
     }
   };
   run.Run([&](CUpgradeDlg& dlg) {
+    // By keyboard: Alt+A.
     platform::input::PressKey(dlg.GetSafeHwnd(), 'A', platform::KEYF_ALT);
-    run.PumpUntil([&] { return seen > 0 && CDialog::ActiveModal() == &dlg; });
+    run.PumpUntil([&] { return seen == 1 && CDialog::ActiveModal() == &dlg; });
+    // By mouse: the window's context menu holds the system menu's item.
+    QWidget* window = platform::qt::DialogWidget(dlg);
+    ASSERT_NE(window, nullptr);
+    emit window->customContextMenuRequested(QPoint(20, 20));
+    QApplication::processEvents();
+    auto* menu = window->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) item = action;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(ZBFirmcast) (&A)...");
+    item->trigger();
+    menu->close();
+    run.PumpUntil([&] { return seen == 2 && CDialog::ActiveModal() == &dlg; });
   });
   Uninstall(run);
-  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(seen, 2);
 }
 
 TEST_F(QtWindowTest, RouterCheckSearchingAndFailed) {

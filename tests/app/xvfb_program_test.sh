@@ -49,6 +49,10 @@ wait_for 100 grep -q '^READY telnet=23 tftp=69' "$work/ready" || fail "the simul
 cd "$work/cwd"
 printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 >ZB-FirmcastV080.dat
 
+# In a sanitizer build: the X and D-Bus client libraries keep some memory
+# until the process ends; that is theirs, not the program's.
+printf 'leak:libdbus-1.so\nleak:libxcb\nleak:libfontconfig.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 

@@ -205,7 +205,14 @@ INSTANTIATE_TEST_SUITE_P(
         // "show tftp" answered with exactly 2,047 bytes fits the reply; with
         // 2,048 it does not.
         ConsoleCase{"ReplyOf2047Bytes", Args({"--reply-size", "2047", "--tftp-host", "any"}), kAllWell, 2},
-        ConsoleCase{"ReplyOf2048Bytes", Args({"--reply-size", "2048", "--tftp-host", "any"}), {0, ERR_OTHER}}),
+        ConsoleCase{"ReplyOf2048Bytes", Args({"--reply-size", "2048", "--tftp-host", "any"}), {0, ERR_OTHER}},
+        // The same, one byte per segment: the limit holds across batches.
+        ConsoleCase{"TrickledReplyOf2047Bytes",
+                    Args({"--reply-size", "2047", "--tftp-host", "any", "--trickle", "--write-gap-ms", "0"}), kAllWell,
+                    2},
+        ConsoleCase{"TrickledReplyOf2048Bytes",
+                    Args({"--reply-size", "2048", "--tftp-host", "any", "--trickle", "--write-gap-ms", "0"}),
+                    {0, ERR_OTHER}}),
     [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
 
 // Hostile output.

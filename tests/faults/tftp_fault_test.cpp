@@ -288,6 +288,24 @@ INSTANTIATE_TEST_SUITE_P(
                    std::int64_t{TFTP_WAIT_MS} + TFTP_FLASH_WAIT_MS + 1, ERR_TFTP_TIMEOUT, 5, true}),
     [](const ::testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
 
+TEST_F(TftpFaultTest, ErrorDuringTheFlashWaitEndsItAtOnce) {
+  // The final block goes unanswered five times; a minute into the flash
+  // wait the router reports an error instead of acknowledging it.
+  constexpr std::int64_t kIntoFlashWaitMs = 60000;
+  Outcome o = Write([](CUdpRelay& relay, const RelayRecord& r) {
+    if (r.dir != Direction::TO_ENGINE || BlockOf(r.bytes) != kFinalBlock) return RelayAction::Forward();
+    if (r.copy == TFTP_MAX_RESENDS + 1)
+      relay.SendToEngineAt(SentAt(relay, kFinalBlock, r.copy) + TFTP_WAIT_MS + kIntoFlashWaitMs,
+                           ErrorPacket(0, "Flash failed"));
+    return RelayAction::Drop();
+  });
+  ExpectFailure(o, ERR_TFTP_PEER_ERROR);
+  EXPECT_EQ(o.peerText, "Flash failed");
+  EXPECT_NE(std::find(o.states.begin(), o.states.end(), TFTP_WRITING_FLASH), o.states.end());
+  EXPECT_EQ(DataSends(kFinalBlock), TFTP_MAX_RESENDS + 1);
+  EXPECT_EQ(o.clockMs, std::int64_t{TFTP_WAIT_MS} * (TFTP_MAX_RESENDS + 1) + kIntoFlashWaitMs);
+}
+
 // --- router errors -------------------------------------------------------------------------
 
 struct ErrorCase {

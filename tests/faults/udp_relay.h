@@ -78,10 +78,11 @@ class CUdpRelay : public CAsyncSocket {
   bool Ok() const { return m_bOk; }
   void SetRule(Rule rule) { m_rule = std::move(rule); }
 
-  // True while a datagram went to the router and nothing came back yet, for
-  // at most a second of real time (the router may rightly stay silent).
+  // True while the router has answered fewer datagrams than it was given,
+  // for at most a second of real time after the last one (the router may
+  // rightly leave some unanswered).
   bool AwaitingRouter() const {
-    return m_bAwaiting && std::chrono::steady_clock::now() - m_lastToRouter < std::chrono::seconds(1);
+    return m_nOutstanding > 0 && std::chrono::steady_clock::now() - m_lastToRouter < std::chrono::seconds(1);
   }
   bool HoldsDatagrams() const { return !m_timed.empty() || !m_heldForNext[0].empty() || !m_heldForNext[1].empty(); }
 
@@ -111,6 +112,10 @@ class CUdpRelay : public CAsyncSocket {
     SendTo(b.data(), static_cast<int>(b.size()), m_nEnginePort, m_strEngineAddress.c_str());
   }
 
+  // Sends b to the engine from the relay's own address and port once the
+  // loop's clock reaches atMs.
+  void SendToEngineAt(std::int64_t atMs, const Bytes& b) { Hold(Direction::TO_ENGINE, b, atMs); }
+
   // How many datagrams with this opcode (and block) went in a direction.
   int Count(Direction dir, int op, int block = -1) const {
     int n = 0;
@@ -136,7 +141,7 @@ class CUdpRelay : public CAsyncSocket {
     RelayRecord rec;
     if (address == m_strRouterAddress && port == m_nRouterPort) {
       rec.dir = Direction::TO_ENGINE;
-      m_bAwaiting = false;
+      if (m_nOutstanding > 0) --m_nOutstanding;
     } else {
       rec.dir = Direction::TO_ROUTER;
       m_strEngineAddress = address;
@@ -158,13 +163,9 @@ class CUdpRelay : public CAsyncSocket {
         Pass(rec.dir, rec.bytes);
         Pass(rec.dir, rec.bytes);
         break;
-      case RelayAction::HOLD_UNTIL: {
-        UINT_PTR id = m_nNextTimer++;
-        m_timed[id] = {rec.dir, rec.bytes};
-        std::int64_t wait = action.untilMs - rec.atMs;
-        m_timerWnd.SetTimer(id, static_cast<UINT>(wait < 1 ? 1 : wait));
+      case RelayAction::HOLD_UNTIL:
+        Hold(rec.dir, rec.bytes, action.untilMs);
         break;
-      }
       case RelayAction::HOLD_FOR_NEXT:
         m_heldForNext[Index(rec.dir)].push_back(rec.bytes);
         return;  // released after the next datagram that goes this way
@@ -175,9 +176,16 @@ class CUdpRelay : public CAsyncSocket {
  private:
   static int Index(Direction dir) { return dir == Direction::TO_ROUTER ? 0 : 1; }
 
+  void Hold(Direction dir, const Bytes& b, std::int64_t untilMs) {
+    UINT_PTR id = m_nNextTimer++;
+    m_timed[id] = {dir, b};
+    std::int64_t wait = untilMs - platform::MessageLoop::Current().GetClock().NowMs();
+    m_timerWnd.SetTimer(id, static_cast<UINT>(wait < 1 ? 1 : wait));
+  }
+
   void Pass(Direction dir, const Bytes& b) {
     if (dir == Direction::TO_ROUTER) {
-      m_bAwaiting = true;
+      ++m_nOutstanding;
       m_lastToRouter = std::chrono::steady_clock::now();
       SendTo(b.data(), static_cast<int>(b.size()), m_nRouterPort, m_strRouterAddress.c_str());
     } else if (m_strAnswerAddress.empty()) {
@@ -216,7 +224,7 @@ class CUdpRelay : public CAsyncSocket {
   UINT m_nAnswerPort = 0;
   Rule m_rule;
   std::vector<RelayRecord> m_records;
-  bool m_bAwaiting = false;
+  int m_nOutstanding = 0;
   std::chrono::steady_clock::time_point m_lastToRouter;
   TimerWnd m_timerWnd;
   std::map<UINT_PTR, std::pair<Direction, Bytes>> m_timed;

@@ -196,7 +196,7 @@ bool ProgramRun::OnIdle(std::optional<std::int64_t> next) {
       return true;
     }
   }
-  if (next) {
+  if (next && !(holdClock && holdClock())) {
     if (*next > 0) m_clock.Advance(*next);
     return true;
   }

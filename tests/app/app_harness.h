@@ -108,6 +108,9 @@ class ProgramRun {
   // Called from the idle handler before anything else (while the program
   // waits: console replies, timers, message boxes...).
   std::function<void()> onIdle;
+  // While this returns true the test clock stands still: the program waits
+  // in real time (for an answer the router sends late).
+  std::function<bool()> holdClock;
   // When set, the check dialog's OK is not pressed (it is left waiting).
   bool bLeaveCheckOpen = false;
 

@@ -152,6 +152,32 @@ TEST_F(UpgradeRunTest, ASilentTftpServerTimesOutAndNoCloseRequestEndsTheDialogMe
   EXPECT_EQ(Count(sim->Log(), "WRQ"), 5u) << sim->Log();
 }
 
+TEST_F(UpgradeRunTest, TheRouterWritingItsFlashIsShownUntilItsLateAcknowledgement) {
+  // The final (empty) block is acknowledged 2 s after it first arrives; its
+  // repeats meanwhile get no answer, so the program goes on to the flash wait.
+  Start({"--tftp-delay-final-ack", "2000"});
+  ProgramRun run;
+  CUpgradeDlg* mainDlg = nullptr;
+  std::string flashStatus, flashPercent;
+  run.holdClock = [&] { return g_pTftpClient->GetState() == TFTP_WRITING_FLASH; };
+  run.onIdle = [&] {
+    if (mainDlg == nullptr || g_pTftpClient->GetState() != TFTP_WRITING_FLASH || !flashStatus.empty()) return;
+    flashStatus = Utf8(ProgramRun::Text(*mainDlg, IDC_STATUS));
+    flashPercent = ProgramRun::Text(*mainDlg, IDC_PERCENT);
+  };
+  run.Run([&](CUpgradeDlg& dlg) {
+    mainDlg = &dlg;
+    run.Execute(dlg);
+    mainDlg = nullptr;
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(Utf8(ProgramRun::Text(dlg, IDC_STATUS)), "転送は正常に終了しました");
+    EXPECT_EQ(dlg.GetDlgItem(IDC_ADDRESS)->Items(), (std::vector<std::string>{"10.0.0.7", "127.0.0.1"}));
+  });
+  EXPECT_EQ(flashStatus, "FROM に書き込みしています...");
+  EXPECT_EQ(flashPercent, "100");  // every full block was acknowledged before
+  EXPECT_TRUE(sim->Stored("exec") == ImageBytes());
+}
+
 TEST_F(UpgradeRunTest, AWrongLoginPasswordGivesOneMessageAndTouchesNothing) {
   Start({"--login-password", "secret", "--admin-password", "secret"});
   ProgramRun run;

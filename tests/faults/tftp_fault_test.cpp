@@ -378,34 +378,59 @@ Bytes Filled(std::initializer_list<std::uint8_t> head, std::size_t size, std::ui
   return b;
 }
 
-TEST_F(TftpFaultTest, MalformedDatagramsFromTheRouterAreIgnored) {
-  // The first answer to DATA 960 is replaced by datagrams of every awkward
-  // size from the router's own address and port; none of them may count as
-  // its acknowledgement, so the block goes out again and the write ends well.
-  const int b = kMiddleBlock;
+// Datagrams of every awkward size from the router's own address and port,
+// none of which may count as the acknowledgement of block b.
+std::vector<Bytes> HostileDatagrams(int b) {
   const std::uint8_t hi = static_cast<std::uint8_t>(b >> 8), lo = static_cast<std::uint8_t>(b);
-  const std::vector<Bytes> hostile = {
-      Bytes{},                                              // 0 bytes
-      Bytes{0x00},                                          // 1 byte
-      Bytes{0x00, 0x04, hi},                                // 3: an ACK cut short
-      AckPacket(b + 1),                                     // 4: the next block's ACK
-      Bytes{0x00, 0x04, hi, lo, 0x00},                      // 5: the right ACK with a byte too many
-      Filled({0x00, 0x03, hi, lo}, 516, 0xA5),              // 516: a whole DATA block
-      Filled({0x00, 0x05, 0x00, 0x01}, 517, 'E'),           // 517: an ERROR too long for a packet
-      Filled({0x00, 0x04, hi, lo}, 1024, 0xFF),             // 1,024: the right ACK, padded
-      Filled({0x00, 0x04, hi, lo}, 1500, 0x00),             // longer than any datagram the engine takes
-      Bytes{0x00, 0x09, hi, lo},                            // an unknown opcode
+  return {
+      Bytes{},                                     // 0 bytes
+      Bytes{0x00},                                 // 1 byte
+      Bytes{0x00, 0x04, hi},                       // 3: an ACK cut short
+      AckPacket(b + 1),                            // 4: the next block's ACK
+      AckPacket(b - 1),                            // 4: the previous block's ACK
+      Bytes{0x00, 0x04, hi, lo, 0x00},             // 5: the right ACK with a byte too many
+      Filled({0x00, 0x03, hi, lo}, 516, 0xA5),     // 516: a whole DATA block
+      Filled({0x00, 0x05, 0x00, 0x01}, 517, 'E'),  // 517: an ERROR too long for a packet
+      Filled({0x00, 0x04, hi, lo}, 1024, 0xFF),    // 1,024: the right ACK, padded
+      Filled({0x00, 0x04, hi, lo}, 1500, 0x00),    // longer than any datagram the engine takes
+      Bytes{0x00, 0x09, hi, lo},                   // an unknown opcode
+      Bytes{0x00, 0x06, 't', 0x00, '1', 0x00},     // an option acknowledgement
   };
-  Outcome o = Write([&](CUdpRelay& relay, const RelayRecord& r) {
-    if (r.dir == Direction::TO_ENGINE && Opcode(r.bytes) == TFTP_OP_ACK && BlockOf(r.bytes) == b && r.copy == 1) {
-      for (const Bytes& h : hostile) relay.SendToEngine(h);
-      return RelayAction::Drop();
+}
+
+TEST_F(TftpFaultTest, MalformedDatagramsFromTheRouterAreIgnored) {
+  // The first answer to the request and to DATA 960 is replaced by the
+  // hostile datagrams: the packet goes out again and the write goes on.
+  for (int b : {0, kMiddleBlock}) {
+    SCOPED_TRACE(b);
+    Outcome o = Write([&](CUdpRelay& relay, const RelayRecord& r) {
+      if (r.dir == Direction::TO_ENGINE && Opcode(r.bytes) == TFTP_OP_ACK && BlockOf(r.bytes) == b && r.copy == 1) {
+        for (const Bytes& h : HostileDatagrams(b)) relay.SendToEngine(h);
+        return RelayAction::Drop();
+      }
+      return RelayAction::Forward();
+    });
+    ExpectSuccess(o);
+    EXPECT_EQ(relay->Count(Direction::TO_ROUTER, b == 0 ? TFTP_OP_WRQ : TFTP_OP_DATA, b == 0 ? -1 : b), 2);
+    EXPECT_EQ(o.clockMs, TFTP_WAIT_MS);
+  }
+}
+
+TEST_F(TftpFaultTest, MalformedDatagramsDuringTheFlashWaitAreIgnored) {
+  // The final block goes unanswered five times; 10 s into the flash wait the
+  // hostile datagrams arrive, 20 s into it the real acknowledgement.
+  Outcome o = Write([](CUdpRelay& relay, const RelayRecord& r) {
+    if (r.dir != Direction::TO_ENGINE || BlockOf(r.bytes) != kFinalBlock) return RelayAction::Forward();
+    if (r.copy == TFTP_MAX_RESENDS + 1) {
+      const std::int64_t flashWaitFrom = SentAt(relay, kFinalBlock, r.copy) + TFTP_WAIT_MS;
+      for (const Bytes& h : HostileDatagrams(kFinalBlock)) relay.SendToEngineAt(flashWaitFrom + 10000, h);
+      relay.SendToEngineAt(flashWaitFrom + 20000, r.bytes);
     }
-    return RelayAction::Forward();
+    return RelayAction::Drop();
   });
   ExpectSuccess(o);
-  EXPECT_EQ(DataSends(b), 2);
-  EXPECT_EQ(o.clockMs, TFTP_WAIT_MS);
+  EXPECT_EQ(DataSends(kFinalBlock), TFTP_MAX_RESENDS + 1);
+  EXPECT_EQ(o.clockMs, std::int64_t{TFTP_WAIT_MS} * (TFTP_MAX_RESENDS + 1) + 20000);
 }
 
 TEST_F(TftpFaultTest, ErrorWithoutItsTerminatingZeroEndsTheWriteWithTheTextToTheEnd) {

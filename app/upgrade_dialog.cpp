@@ -42,14 +42,14 @@ const char* const PASSWORD_LABEL = "\xca\xdf\xbd\xdc\xb0\xc4\xde";
 
 constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot take
 
-// A text bound to an input field: read as usual; written only while the
-// field holds a text the program can store, so that a refused text the user
-// typed is never replaced behind the user's back.
+// A text bound to an input field, exchanged only while the field holds a
+// text the program can store. A text Shift_JIS cannot hold leaves the member
+// as it was and stays in the field as typed (it is never replaced behind the
+// user's back); Execute refuses it. Reading the other fields meanwhile moves
+// no focus.
 void DDX_InputText(CDataExchange* pDX, int nControlId, std::string& value) {
-  if (!pDX->m_bSaveAndValidate) {
-    CDialogControl* control = pDX->m_pDlgWnd->GetDlgItem(nControlId);
-    if (control != nullptr && !control->IsTextRepresentable()) return;
-  }
+  CDialogControl* control = pDX->m_pDlgWnd->GetDlgItem(nControlId);
+  if (control != nullptr && !control->IsTextRepresentable()) return;
   DDX_Text(pDX, nControlId, value);
 }
 
@@ -319,13 +319,15 @@ LRESULT CUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int CUpgradeDlg::FindUnrepresentableInput() const {
+int CUpgradeDlg::FindUnrepresentableInput(int& nControlId) const {
   auto refused = [this](int id) {
     CDialogControl* control = GetDlgItem(id);
     return control != nullptr && !control->IsTextRepresentable();
   };
-  if (refused(IDC_ADDRESS)) return ERR_BAD_ADDRESS;
-  if (refused(IDC_LOGIN_PASSWORD)) return ERR_BAD_PASSWORD;
-  if (m_bSeparateAdmin == 1 && refused(IDC_ADMIN_PASSWORD)) return ERR_BAD_PASSWORD;
-  return 0;
+  nControlId = 0;
+  if (refused(IDC_ADDRESS)) nControlId = IDC_ADDRESS;
+  else if (refused(IDC_LOGIN_PASSWORD)) nControlId = IDC_LOGIN_PASSWORD;
+  else if (m_bSeparateAdmin == 1 && refused(IDC_ADMIN_PASSWORD)) nControlId = IDC_ADMIN_PASSWORD;
+  if (nControlId == 0) return 0;
+  return nControlId == IDC_ADDRESS ? ERR_BAD_ADDRESS : ERR_BAD_PASSWORD;
 }

@@ -89,9 +89,10 @@ class CUpgradeDlg : public CDialog {
   static void PumpPendingMessages();
   // Reports a console error that no exchange took.
   void ReportConsoleEvent(int nCode);
-  // The first input field whose text Shift_JIS cannot hold, with the code
-  // that refuses it (0 when all are fine).
-  int FindUnrepresentableInput() const;
+  // The code that refuses the first input field whose text Shift_JIS cannot
+  // hold (32801 address, 32802 password), and that field's id; 0 when all
+  // are fine.
+  int FindUnrepresentableInput(int& nControlId) const;
 
   CComboBox m_comboAddress;
   std::string m_strAddress;

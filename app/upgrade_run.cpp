@@ -47,8 +47,10 @@ void CUpgradeDlg::OnExecute() {
 
   // A text the user typed that Shift_JIS cannot hold is refused, never
   // altered into something else.
-  if (int nRefused = FindUnrepresentableInput()) {
+  int nRefusedId = 0;
+  if (int nRefused = FindUnrepresentableInput(nRefusedId)) {
     CErrorMessage().Show(nRefused);
+    if (CDialogControl* field = GetDlgItem(nRefusedId)) GotoDlgCtrl(field);
     return;
   }
 

@@ -246,6 +246,15 @@ TEST_P(UnrepresentableTest, IsRefusedWithTheFieldsCode) {
     run.Execute(dlg);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_FALSE(field->IsTextRepresentable()) << "the typed text was replaced";
+    EXPECT_EQ(dlg.GetFocus(), field->GetSafeHwnd());  // the refused field has the focus
+    // Typing elsewhere meanwhile keeps the focus where the user types.
+    int other = c.id == IDC_ADDRESS ? IDC_LOGIN_PASSWORD : IDC_ADDRESS;
+    platform::input::Click(ProgramRun::Control(dlg, other));
+    platform::input::Type(ProgramRun::Control(dlg, other), "9");
+    run.PumpPending();
+    EXPECT_EQ(dlg.GetFocus(), ProgramRun::Control(dlg, other));
+    platform::input::PressKey(ProgramRun::Control(dlg, other), VK_BACK);
+    run.PumpPending();
     // Writing the display (the check box) leaves the typed text alone too.
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     run.Click(dlg, IDC_SEPARATE_ADMIN);

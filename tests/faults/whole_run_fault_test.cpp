@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P(
                 {}, kSucceededStatus, "100", Cleanup::HOST_KEPT, true, true}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
+TEST(WholeRunAfterAFailure, TheNextRunSucceeds) {
+  // The router leaves the first five arrivals of the final block unanswered
+  // (for its whole life): the first run ends after the flash wait with a
+  // time-out and sets the TFTP host to none; the second run, in the same
+  // program, upgrades.
+  apptest::ScratchWorkDir dir;
+  RouterSim sim({"--tftp-drop-ack", "1921:5"});
+  ASSERT_TRUE(sim.Ready());
+  apptest::WriteSettings(apptest::History({"10.0.0.7"}, "127.0.0.1"));
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    const std::int64_t start = run.ElapsedClockMs();
+    run.Execute(dlg);
+    EXPECT_EQ(Shown(), std::vector<std::string>{Message(ERR_TFTP_TIMEOUT)});
+    EXPECT_GE(run.ElapsedClockMs() - start, std::int64_t{TFTP_WAIT_MS} * 5 + TFTP_FLASH_WAIT_MS);
+    EXPECT_TRUE(sim.Transcript().ends_with("tftp host none\r"));
+    platform::ClearMessageBoxHistory();
+    run.Execute(dlg);
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    EXPECT_EQ(platform::SjisToUtf8(ProgramRun::Text(dlg, IDC_STATUS)), kSucceededStatus);
+    EXPECT_EQ(ProgramRun::Text(dlg, IDC_PERCENT), "100");
+  });
+  EXPECT_TRUE(sim.Transcript().ends_with("tftp host 127.0.0.1\r"));
+  EXPECT_TRUE(sim.Stored("exec") == ImageBytes());
+  EXPECT_EQ(apptest::ReadSettings(), apptest::History({"10.0.0.7", "127.0.0.1"}, "127.0.0.1"));
+}
+
 TEST(WholeRunOverALossyLink, OnePercentLossBothWaysStillUpgradesAndRemembers) {
   apptest::ScratchWorkDir dir;
   // The console on 127.0.0.1:23; the TFTP server on 127.0.0.2:69 behind a

@@ -200,17 +200,18 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Router, ConsoleFaultTest,
     ::testing::Values(
-        ConsoleCase{"TricklesOneBytePerSegment", Args({"--trickle", "--write-gap-ms", "0"}), kAllWell, kTftpHostNone},
+        ConsoleCase{"TricklesOneBytePerSegment", Args({"--trickle", "--write-gap-ms", "1"}), kAllWell, kTftpHostNone},
         ConsoleCase{"SilentAfterTheLogin", Args({"--silent-after-login"}), {ERR_NO_ROUTER_REPLY}},
         // "show tftp" answered with exactly 2,047 bytes fits the reply; with
         // 2,048 it does not.
         ConsoleCase{"ReplyOf2047Bytes", Args({"--reply-size", "2047", "--tftp-host", "any"}), kAllWell, 2},
         ConsoleCase{"ReplyOf2048Bytes", Args({"--reply-size", "2048", "--tftp-host", "any"}), {0, ERR_OTHER}},
-        // The same, one byte per segment: the limit holds across batches.
-        ConsoleCase{"TrickledReplyOf2047Bytes",
+        // The same in back-to-back one-byte writes: the limit holds across
+        // batches of any size.
+        ConsoleCase{"ReplyOf2047BytesInSmallSegments",
                     Args({"--reply-size", "2047", "--tftp-host", "any", "--trickle", "--write-gap-ms", "0"}), kAllWell,
                     2},
-        ConsoleCase{"TrickledReplyOf2048Bytes",
+        ConsoleCase{"ReplyOf2048BytesInSmallSegments",
                     Args({"--reply-size", "2048", "--tftp-host", "any", "--trickle", "--write-gap-ms", "0"}),
                     {0, ERR_OTHER}}),
     [](const ::testing::TestParamInfo<ConsoleCase>& info) { return std::string(info.param.name); });
@@ -226,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kTftpHostNone},
         ConsoleCase{"NotShiftJisOnAnEucConsole", Args({"--lang", "euc", "--garbage", "bad-sjis"}), kAllWell,
                     kTftpHostNone},
+        ConsoleCase{"EndlessSubnegotiationInSmallSegments", Args({"--garbage", "endless-sb", "--trickle", "--write-gap-ms", "0"}),
+                    {ERR_OTHER}},
         ConsoleCase{"LineOf10000Bytes", Args({"--garbage", "long-line"}), {ERR_OTHER}},
         // A "show tftp" word of 10,000 bytes cannot fit the reply.
         ConsoleCase{"TftpHostWordOf10000Bytes", Args({"--tftp-host-word-size", "10000"}), {0, ERR_OTHER}},

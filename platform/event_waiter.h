@@ -26,6 +26,9 @@ class EventWaiter {
 class PollWaiter final : public EventWaiter {
  public:
   bool Wait(MessageLoop& loop, int timeoutMs) override;
+
+ private:
+  std::vector<pollfd> m_fds;
 };
 
 }  // namespace platform

@@ -107,7 +107,11 @@ void MessageLoop::PostQuitMessage(int code) {
 
 bool MessageLoop::PeekMessage(MSG& msg, bool remove) {
   CollectDueTimers();
-  if (m_queue.empty() && !m_sockets.empty()) PollOnce(0);
+  // Socket readiness is collected when the loop waits. A look at the queue
+  // polls the sockets itself only now and then, so that a caller who keeps
+  // looking without ever waiting still sees them, while the usual pattern
+  // (look until the queue is empty, then wait) costs one poll, not three.
+  if (!m_sockets.empty() && ++m_looksSincePoll >= kLooksPerPoll) PollOnce(0);
   if (m_queue.empty()) return false;
   msg = m_queue.front();
   if (remove) {
@@ -140,9 +144,8 @@ LRESULT MessageLoop::DispatchMessage(const MSG& msg) {
 void MessageLoop::WaitMessage() {
   for (;;) {
     CollectDueTimers();
-    if (m_queue.empty() && !m_sockets.empty()) PollOnce(0);
     if (!m_queue.empty()) return;
-    WaitForActivity();
+    WaitForActivity();  // returns at once when a socket is ready already
   }
 }
 
@@ -157,6 +160,7 @@ bool MessageLoop::WaitForActivity() {
     timeout = static_cast<int>(std::min<std::int64_t>(*next, INT_MAX));
   }
   ++m_waitCount;
+  m_looksSincePoll = 0;
   bool happened = m_waiter->Wait(*this, timeout);
   if (!happened && idleHandling) {
     if (m_idleHandler) {
@@ -265,6 +269,12 @@ void MessageLoop::PostSocketEvent(int id, long event, int error) {
 
 std::vector<pollfd> MessageLoop::WatchedDescriptors() const {
   std::vector<pollfd> fds;
+  WatchedDescriptors(fds);
+  return fds;
+}
+
+void MessageLoop::WatchedDescriptors(std::vector<pollfd>& fds) const {
+  fds.clear();
   for (const auto& [id, s] : m_sockets) {
     short events = 0;
     if (s.connecting) {
@@ -279,7 +289,6 @@ std::vector<pollfd> MessageLoop::WatchedDescriptors() const {
     }
     if (events != 0) fds.push_back(pollfd{s.fd, events, 0});
   }
-  return fds;
 }
 
 MessageLoop::Socket* MessageLoop::FindSocketByFd(int fd, int* id) {
@@ -355,7 +364,9 @@ void MessageLoop::OnDescriptorReady(int fd, short revents) {
 }
 
 void MessageLoop::PollOnce(int timeoutMs) {
-  std::vector<pollfd> fds = WatchedDescriptors();
+  m_looksSincePoll = 0;
+  std::vector<pollfd>& fds = m_pollBuffer;
+  WatchedDescriptors(fds);
   if (fds.empty()) return;
   int n = ::poll(fds.data(), fds.size(), timeoutMs);
   if (n <= 0) return;

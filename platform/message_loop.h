@@ -91,6 +91,12 @@ class MessageLoop {
 
   // Descriptors to wait on, and the waiter's report that one is ready.
   std::vector<pollfd> WatchedDescriptors() const;
+  // The same into a caller's buffer (no allocation once it is big enough).
+  void WatchedDescriptors(std::vector<pollfd>& out) const;
+  // Queues the notifications of every socket that is ready now, without
+  // blocking. (Waiting does this by itself; a look at the queue only now
+  // and then.)
+  void CollectReadySockets() { PollOnce(0); }
   void OnDescriptorReady(int fd, short revents);
   // A queued socket notification is being dispatched.
   void OnSocketNotify(WPARAM wParam, LPARAM lParam);
@@ -152,6 +158,9 @@ class MessageLoop {
   int m_graceMs = 50;
   std::function<bool(std::optional<std::int64_t>)> m_idleHandler;
   std::uint64_t m_waitCount = 0;
+  static constexpr int kLooksPerPoll = 16;
+  int m_looksSincePoll = 0;
+  std::vector<pollfd> m_pollBuffer;
 };
 
 }  // namespace platform

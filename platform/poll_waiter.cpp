@@ -6,7 +6,8 @@
 namespace platform {
 
 bool PollWaiter::Wait(MessageLoop& loop, int timeoutMs) {
-  std::vector<pollfd> fds = loop.WatchedDescriptors();
+  loop.WatchedDescriptors(m_fds);
+  std::vector<pollfd>& fds = m_fds;
   int n = ::poll(fds.data(), fds.size(), timeoutMs);
   if (n < 0) return errno == EINTR;  // a signal counts as activity; look again
   if (n == 0) return false;

@@ -139,9 +139,12 @@ TEST_F(TftpEngineTest, NoAnswerAtAllEndsAfterFiveSendingsOfTheRequest) {
   EXPECT_EQ(owner.FirstIn(TFTP_FAILED)->atMs - requests.front().atMs, 25000);
   EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 7, 8, 9, 0}));
   // Waiting does not spin: a 25-second wait costs a few steps and a few
-  // blocking waits per timer period (each auto-advance is one wait).
+  // blocking waits per timer period (each auto-advance is one wait). A
+  // paced wait ends on the timer, or early once per sending when the
+  // router stand-in on this same loop receives the request.
   EXPECT_LE(owner.m_nSteps, 20);
-  EXPECT_EQ(owner.m_nPacedWaits, 5);
+  EXPECT_GE(owner.m_nPacedWaits, 5);
+  EXPECT_LE(owner.m_nPacedWaits, 10);
   EXPECT_LE(loop.WaitCount() - waitsBefore, 15u);
 }
 

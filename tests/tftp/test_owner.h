@@ -56,6 +56,10 @@ class CTestOwner : public CWnd {
     m_bIdle = false;
     PostMessage(WM_TFTP_STEP);
     while (!m_bIdle) AfxPumpMessage();
+    // Let the router stand-in on this loop take what was sent last.
+    platform::MessageLoop::Current().CollectReadySockets();
+    MSG msg;
+    while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) AfxPumpMessage();
     return m_client.GetResult();
   }
 

@@ -15,7 +15,8 @@
 // stays within 4; every datagram the engine sends is a well-formed packet of
 // at most 1,024 bytes; a write sends the built-in image's blocks exactly, in
 // order, never one before the previous was acknowledged; a write ends
-// successfully only after the final block was acknowledged. At the end a
+// successfully only after the final block was acknowledged; a step taken
+// while the engine says it waits for a message changes nothing. At the end a
 // socket failure must bring the engine back to idle in three steps.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -182,7 +183,17 @@ class CEngineRun {
   void Step() {
     --m_budget;
     const std::int16_t before = m_client.GetState();
+    // A step the owner may leave out while it waits for a message must
+    // really do nothing.
+    const bool idleStep = m_client.IsWaitingForEvent();
+    const std::int16_t subBefore = m_client.GetSubState();
+    const int retriesBefore = m_client.GetRetryCount();
+    const WORD blockBefore = m_client.GetBlockNumber();
     m_client.Step();
+    if (idleStep) {
+      FUZZ_CHECK(m_client.GetState() == before && m_client.GetSubState() == subBefore);
+      FUZZ_CHECK(m_client.GetRetryCount() == retriesBefore && m_client.GetBlockNumber() == blockBefore);
+    }
     if (before == TFTP_OPEN && m_client.GetState() == TFTP_PREPARE) {
       m_bSocketOpen = true;
       m_nEngineFd = EngineDescriptor(&m_nEnginePort);

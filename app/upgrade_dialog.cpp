@@ -9,6 +9,7 @@
 #include "app/about_dialog.h"
 #include "app/app_texts.h"
 #include "app/program_objects.h"
+#include "app/progress_log.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "platform/message_loop.h"
@@ -238,6 +239,7 @@ void CUpgradeDlg::ShowTftpState(std::int16_t nState) {
   m_strStatus = nState >= 0 && nState < TFTP_STATUS_TEXT_COUNT ? g_tftpStatusText[nState] : "";
   m_nShownTftpState = nState;
   UpdateData(FALSE);
+  ReportProgress(m_strStatus, m_nShownPercent);
 }
 
 void CUpgradeDlg::ShowPercent(std::int16_t nPercent) {
@@ -247,6 +249,7 @@ void CUpgradeDlg::ShowPercent(std::int16_t nPercent) {
   m_strPercent = szPercent;
   UpdateData(FALSE);
   m_progress.SetPos(nPercent);
+  ReportProgress(m_strStatus, m_nShownPercent);
 }
 
 void CUpgradeDlg::OnCancel() {

@@ -1,7 +1,7 @@
 // Whole upgrade runs against the simulated router on ports 23 and 69: a
 // successful write, a router's TFTP ERROR, a transfer time-out, a refused
-// login, a console that goes away while the TFTP host is read, and the
-// dialog's behaviour while a run is active.
+// login, a router error or a console that goes away while the TFTP host is
+// read, and the dialog's behaviour while a run is active.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -212,6 +212,22 @@ TEST_F(UpgradeRunTest, TheConsoleGoingAwayWhileTheTftpHostIsReadGivesOneMessageA
   });
   EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
   EXPECT_FALSE(sim->HasStored("exec"));
+}
+
+TEST_F(UpgradeRunTest, ARouterErrorWhileTheTftpHostIsReadGivesOneMessageAndClosesTheSession) {
+  Start({"--refuse", "show tftp"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    run.Execute(dlg);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ﾙｰﾀからｴﾗｰｽﾃｰﾀｽを受け取りました"});
+    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    ExpectInputsEnabled(dlg);
+    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+  });
+  EXPECT_EQ(Count(sim->Transcript(), "show tftp\r"), 1u);
+  EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
+  EXPECT_FALSE(sim->HasStored("exec"));
+  EXPECT_EQ(apptest::ReadFile("ZB-FirmcastV080.dat"), settingsBefore);
 }
 
 TEST_F(UpgradeRunTest, InputsAreDisabledAndKeysThrownAwayWhileTheConsoleWaits) {

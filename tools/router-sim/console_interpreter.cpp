@@ -200,6 +200,14 @@ void CConsoleInterpreter::RunCommand(const std::string& strLine, std::string& st
     strOut += CurrentPrompt();
     return;
   }
+  std::string strWords;
+  for (const std::string& word : w) strWords += (strWords.empty() ? "" : " ") + word;
+  for (const std::string& refused : m_options.vecRefused) {
+    if (strWords == refused) {
+      EmitError(m_texts.strBadParameter, strOut);
+      return;
+    }
+  }
   if (w.size() == 1 && w[0] == "administrator") {
     if (m_options.bAdminBusy) {
       EmitError(m_texts.strAdminBusy, strOut);

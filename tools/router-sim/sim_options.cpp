@@ -130,6 +130,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
                              return true;
                            }}},
       {"--admin-busy", flagOpt(o.bAdminBusy, true)},
+      {"--refuse", OptionDef{true,
+                             [&o](const std::string& v) {
+                               if (v.empty()) return false;
+                               o.vecRefused.push_back(v);
+                               return true;
+                             }}},
       {"--tftp-host", OptionDef{true,
                                 [&o](const std::string& v) {
                                   if (v != "none" && v != "any" && !IsDottedAddress(v)) return false;

@@ -33,6 +33,7 @@ struct SimOptions {
   std::string strPrompt = "myrouter> ";
   ConsoleLanguage language = ConsoleLanguage::ENGLISH;
   bool bAdminBusy = false;
+  std::vector<std::string> vecRefused;  // command lines answered with the error text
   std::string strTftpHost = "none";  // "none", "any" or a dotted address
   int nLoginAttempts = 3;
   int nPageLines = 0;  // 0 = no pager

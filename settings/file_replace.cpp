@@ -1,6 +1,8 @@
 #include "settings/file_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +76,27 @@ void SyncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
+// Removes what earlier writers that were killed in the middle of a save left
+// behind: temporary files "<stem><pid>.<n>" whose process no longer exists.
+// A writer that is still running keeps its file.
+void RemoveAbandonedTempFiles(const std::string& dir, const std::string& stemName) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string name = entry->d_name;
+    if (name.compare(0, stemName.size(), stemName) != 0) continue;
+    const std::string rest = name.substr(stemName.size());
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string::npos) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (end != rest.c_str() + dot || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlink((dir + "/" + name).c_str());
+  }
+  ::closedir(d);
+}
+
 }  // namespace
 
 ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -94,7 +117,8 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
   }
 
   const std::string dir = DirectoryOf(target);
-  const std::string stem = dir + "/." + BaseNameOf(target) + ".tmp";
+  const std::string stemName = "." + BaseNameOf(target) + ".tmp";
+  const std::string stem = dir + "/" + stemName;
   // A new file gets 0666 less the umask; a replacement starts private and
   // takes the old file's bits once written.
   const mode_t createMode = exists ? 0600 : 0666;
@@ -129,6 +153,7 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
     return ReplaceFailure::RENAME;
   }
   SyncDirectory(dir);
+  RemoveAbandonedTempFiles(dir, stemName);
   return ReplaceFailure::NONE;
 }
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -134,6 +136,27 @@ TEST_F(FileReplaceTest, EveryFailureKeepsTheOldFileWholeAndLeavesNoTemporaryFile
   EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), newBytes);
   EXPECT_EQ(StatOf(SETTINGS_FILE).st_mode & 07777, 0640u);
   EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+}
+
+// A writer killed in the middle of a save leaves its temporary file behind;
+// the next successful save removes it, but not one of a writer still alive.
+TEST_F(FileReplaceTest, ASaveRemovesTheTemporaryFilesOfWritersThatDied) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);  // its pid now names no process
+  const std::string dead = std::string(".") + SETTINGS_FILE + ".tmp" + std::to_string(child) + ".0";
+  const std::string alive = std::string(".") + SETTINGS_FILE + ".tmp" + std::to_string(::getppid()) + ".3";
+  WriteFileBytes(dead, Bytes{1, 2, 3});
+  WriteFileBytes(alive, Bytes{4, 5});
+
+  const Bytes newBytes = settings::EncodeHistory(Block("10.0.0.2"));
+  EXPECT_EQ(settings::ReplaceFileContents(SETTINGS_FILE, newBytes), ReplaceFailure::NONE);
+  EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), newBytes);
+  std::vector<std::string> expected{alive, SETTINGS_FILE};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DirectoryNames("."), expected);
 }
 
 // The record's own path: it loads the file, the history changes, and the

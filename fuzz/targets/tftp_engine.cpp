@@ -95,9 +95,18 @@ class CEngineOwner : public CWnd {
   CTftpClient& m_client;
 };
 
+// Lets everything that is ready now run: due timers, queued messages and the
+// notifications of sockets with data waiting (a look at the queue does not
+// poll the sockets every time).
 void Pump() {
+  platform::MessageLoop& loop = platform::MessageLoop::Current();
   MSG msg;
-  while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) ::AfxPumpMessage();
+  for (;;) {
+    loop.CollectReadySockets();
+    if (!::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) return;
+    do ::AfxPumpMessage();
+    while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  }
 }
 
 // The engine's socket: the one UDP descriptor the loop watches.
@@ -221,6 +230,9 @@ class CEngineRun {
     pollfd p{fd, POLLIN, 0};
     ::poll(&p, 1, 200);  // loopback delivers at once; this only guards a slow machine
     Pump();
+    // The socket read it at once, whether it took it or dropped it.
+    p.revents = 0;
+    FUZZ_CHECK(::poll(&p, 1, 0) == 0);
   }
 
   // Takes what the engine sent and checks it.

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Proves that the Debian package installs and starts on a clean Debian 12.
+#   packaging/test-deb-clean-install.sh build/zb-firmcast_0.8.0.1_amd64.deb
+#
+# Runs as root. Builds a minimal bookworm with debootstrap (from the Debian
+# mirror this machine's apt uses), installs the package there with apt-get
+# (its dependencies come from the same mirror), then starts zb-firmcast in
+# that system inside a private network namespace where only loopback exists:
+# the program's start-up probe of 192.168.0.1 fails at once there and the
+# router check waits for OK. The program must keep running, must write the
+# default settings file into its fresh working directory, and is then ended.
+#
+# The debootstrap result is cached as a tarball under $ZB_DEBOOTSTRAP_CACHE
+# (default /var/cache/zb-firmcast-debootstrap), one per suite and day; the
+# packages apt downloads are kept there too. A missing cache is rebuilt.
+# Every run unpacks the tarball into a fresh folder, so each install starts
+# from a clean system.
+#
+# Environment: ZB_DEBIAN_MIRROR (default: the machine's Debian mirror),
+# ZB_DEBOOTSTRAP_CACHE, ZB_KEEP_ROOT=1 keeps the unpacked system for a look.
+set -euo pipefail
+
+suite=bookworm
+deb=${1:?usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb}
+deb=$(realpath "$deb")
+[ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "$0: must run as root (debootstrap, chroot, mounts)" >&2; exit 2; }
+
+started=$(date +%s)
+log() { echo "[clean-install +$(( $(date +%s) - started ))s] $*"; }
+
+# Tools of this machine the test needs.
+need=()
+command -v debootstrap >/dev/null || need+=(debootstrap)
+command -v unshare >/dev/null || need+=(util-linux)
+command -v ip >/dev/null || need+=(iproute2)
+if [ ${#need[@]} -gt 0 ]; then
+  log "installing ${need[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# The Debian mirror (and its security mirror) named in this machine's apt
+# sources: one-line "deb URI suite ..." entries and deb822 "URIs:" fields.
+apt_uris() {
+  local f
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed -n -e 's/^[[:space:]]*deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' \
+           -e 's/^[[:space:]]*URIs:[[:space:]]*//p' "$f" | tr ' ' '\n'
+  done
+}
+mirror=${ZB_DEBIAN_MIRROR:-$(apt_uris | grep -E '/debian/?$' | head -n1 || true)}
+mirror=${mirror:-http://deb.debian.org/debian}
+mirror=${mirror%/}
+security=$(apt_uris | grep -E '/debian-security/?$' | head -n1 || true)
+security=${security%/}
+log "mirror $mirror${security:+, security $security}"
+
+cache=${ZB_DEBOOTSTRAP_CACHE:-/var/cache/zb-firmcast-debootstrap}
+mkdir -p "$cache/apt-archives/partial"
+tarball="$cache/$suite-minbase-$(date -u +%Y%m%d).tar"
+
+work=$(mktemp -d /var/tmp/zb-firmcast-clean-install.XXXXXX)
+root="$work/root"
+cleanup() {
+  local rc=$?
+  # Everything mounted below lives in the private mount namespace of the
+  # chroot phase and is gone with it; these are for a phase cut short.
+  for m in "$root/var/cache/apt/archives" "$root/dev" "$root/proc"; do
+    mountpoint -q "$m" 2>/dev/null && umount -l "$m" || true
+  done
+  if [ "${ZB_KEEP_ROOT:-0}" = 1 ]; then
+    echo "kept $work"
+  elif ! findmnt -rn -o TARGET | grep -qF "$work/"; then
+    rm -rf --one-file-system "$work"
+  else
+    echo "still mounted below $work; not removed" >&2
+  fi
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# 1. A minimal bookworm: from the cache, or debootstrapped and cached.
+if [ ! -f "$tarball" ]; then
+  log "debootstrap $suite (minbase) from $mirror"
+  fresh="$work/debootstrap"
+  debootstrap --variant=minbase "$suite" "$fresh" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+    { tail -n 30 "$work/debootstrap.log" >&2; [ -f "$fresh/debootstrap/debootstrap.log" ] &&
+      tail -n 30 "$fresh/debootstrap/debootstrap.log" >&2; exit 1; }
+  rm -f "$fresh"/var/cache/apt/archives/*.deb
+  tar -C "$fresh" --numeric-owner -cf "$tarball.part" .
+  mv "$tarball.part" "$tarball"
+  rm -rf --one-file-system "$fresh"
+  # Older days' systems are of no further use.
+  find "$cache" -maxdepth 1 -name "$suite-minbase-*.tar" ! -path "$tarball" -delete
+  log "cached $(du -h "$tarball" | cut -f1) in $tarball"
+else
+  log "using cached $tarball"
+fi
+mkdir "$root"
+tar -C "$root" --numeric-owner -xpf "$tarball"
+
+# apt sources as on a freshly installed Debian 12; name resolution from here.
+{
+  echo "deb $mirror $suite main"
+  echo "deb $mirror $suite-updates main"
+  [ -n "$security" ] && echo "deb $security $suite-security main"
+} >"$root/etc/apt/sources.list"
+cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+cp "$deb" "$root/tmp/"
+debname=$(basename "$deb")
+
+# A user with a home folder, the way a desktop user would start the program.
+chroot "$root" useradd --create-home --shell /bin/sh zbuser
+
+# 2. and 3. run in a private mount namespace, so no mount outlives the test.
+export root debname started ZB_CACHE="$cache"
+unshare --mount --propagation private -- bash -euo pipefail -c '
+  log() { echo "[clean-install +$(( $(date +%s) - started ))s] $*"; }
+  mount -t proc proc "$root/proc"
+  mount --bind /dev "$root/dev"
+  mount --bind "$ZB_CACHE/apt-archives" "$root/var/cache/apt/archives"
+
+  # 2. Install the package; its dependencies come from the mirror. Only the
+  # dependencies: they alone must be enough for the program to start.
+  log "apt-get update"
+  chroot "$root" apt-get update -qq
+  log "apt-get install ./$debname"
+  if ! chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
+      "cd /tmp && apt-get install -y --no-install-recommends ./$debname" >"$root/tmp/install.log" 2>&1; then
+    tail -n 40 "$root/tmp/install.log" >&2
+    exit 1
+  fi
+  grep -E "^(Setting up|Unpacking) zb-firmcast" "$root/tmp/install.log" || true
+  chroot "$root" dpkg-query -W -f="installed: \${Package} \${Version} \${Status}\n" zb-firmcast
+  for f in /usr/bin/zb-firmcast /usr/share/applications/zb-firmcast.desktop \
+           /usr/share/icons/hicolor/16x16/apps/zb-firmcast.png \
+           /usr/share/icons/hicolor/32x32/apps/zb-firmcast.png /usr/share/doc/zb-firmcast/VERSION; do
+    [ -f "$root$f" ] || { echo "missing after install: $f" >&2; exit 1; }
+  done
+
+  # 3. Start it in a fresh working folder, in a network namespace with only
+  # loopback: 192.168.0.1 is unreachable there, so the probe fails at once.
+  rundir=/home/zbuser/run
+  chroot "$root" install -d -o zbuser -g zbuser "$rundir"
+  log "starting zb-firmcast (offscreen, network namespace with only lo)"
+  unshare --net -- sh -c "ip link set lo up && exec chroot --userspec=zbuser:zbuser \"$root\" \
+      env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+      sh -c \"cd $rundir && exec zb-firmcast\"" \
+      >"$root/tmp/program.log" 2>&1 &
+  pid=$!
+  fail() { echo "FAIL: $*" >&2; echo "--- program output:" >&2; cat "$root/tmp/program.log" >&2;
+           kill -KILL "$pid" 2>/dev/null || true; exit 1; }
+
+  settings="$root$rundir/ZB-FirmcastV080.dat"
+  # The defaults: address 192.168.0.1, nine zero bytes, a history of one.
+  printf "\x0b%s\0\0\0\0\0\0\0\0\0\x0b%s" 192.168.0.1 192.168.0.1 >"$root/tmp/expected.dat"
+  for _ in $(seq 1 150); do                      # up to 15 s for Qt to come up
+    [ -s "$settings" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at start-up"
+    sleep 0.1
+  done
+  [ -s "$settings" ] || fail "no settings file after 15 s"
+  sleep 3                                        # it waits for OK in the router check
+  kill -0 "$pid" 2>/dev/null || fail "the program did not keep running"
+  exe=$(readlink "/proc/$pid/exe" || true)
+  case "$exe" in */usr/bin/zb-firmcast) ;; *) fail "pid $pid runs $exe, not zb-firmcast";; esac
+  cmp "$root/tmp/expected.dat" "$settings" || {
+    od -c "$settings" >&2; fail "the settings file does not hold the 33 default bytes"; }
+  log "running for 3 s after the settings file appeared; settings file: $(stat -c %s "$settings") bytes, as expected"
+
+  kill -TERM "$pid"
+  for _ in $(seq 1 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    log "no exit 3 s after SIGTERM; SIGKILL"
+    kill -KILL "$pid"
+  else
+    log "ended by SIGTERM"
+  fi
+  wait "$pid" 2>/dev/null || true
+  log "program output:"; sed "s/^/  | /" "$root/tmp/program.log"
+'
+log "PASS: $debname installs and starts on a clean Debian 12 ($suite)"

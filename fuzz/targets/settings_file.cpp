@@ -14,6 +14,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "scratch_file.h"
 #include "settings/file_byte_reader.h"
 #include "settings/settings_file.h"
 
@@ -29,22 +30,9 @@ HistoryBlock Untouched() {
 }
 
 // A scratch file of this process, removed when it ends.
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/firmcast-fuzz-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    FUZZ_CHECK(fd >= 0);
-    ::close(fd);
-    static const std::string removeAtExit = pattern;
-    std::atexit([] { ::unlink(removeAtExit.c_str()); });
-    return pattern;
-  }();
-  return path;
-}
 
 void WriteScratch(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(ScratchPath().c_str(), O_WRONLY | O_TRUNC);
+  const int fd = ::open(fuzz::ScratchFilePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   FUZZ_CHECK(fd >= 0);
   std::size_t done = 0;
   while (done < size) {
@@ -73,7 +61,7 @@ int FuzzSettingsFile(const std::uint8_t* data, std::size_t size) {
   // The same bytes read from a file.
   WriteScratch(data, size);
   settings::FileByteReader reader;
-  FUZZ_CHECK(reader.Open(ScratchPath()));
+  FUZZ_CHECK(reader.Open(fuzz::ScratchFilePath()));
   HistoryBlock fromFile = Untouched();
   settings::CSettingsArchive ar(reader);
   for (std::string& text : fromFile) ar >> text;

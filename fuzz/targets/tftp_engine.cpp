@@ -32,6 +32,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
+#include "scratch_file.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
 #include "tftp/firmware_image.h"
@@ -133,19 +134,6 @@ std::vector<std::uint8_t> Packet(WORD op, WORD number, const std::uint8_t* paylo
   return v;
 }
 
-const std::string& ScratchPath() {
-  static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/firmcast-fuzz-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    FUZZ_CHECK(fd >= 0);
-    ::close(fd);
-    static const std::string removeAtExit = pattern;
-    std::atexit([] { ::unlink(removeAtExit.c_str()); });
-    return pattern;
-  }();
-  return path;
-}
 
 class CEngineRun {
  public:
@@ -156,7 +144,7 @@ class CEngineRun {
     m_request.direction = (flags & 1) != 0 ? TFTP_READ : TFTP_WRITE;
     m_request.fileKind = (flags & 1) != 0 && (flags & 2) == 0 ? TFTP_FILE_CONFIG : TFTP_FILE_EXEC;
     m_request.serverAddress = "127.0.0.1";
-    if ((flags & 4) != 0) m_client.SetSavePath(ScratchPath());
+    if ((flags & 4) != 0) m_client.SetSavePath(fuzz::ScratchFilePath());
     const int limit = (flags >> 3) & 7;
     if (limit != 0) m_client.GetReceivedBlocks().SetBlockLimit(static_cast<std::size_t>(limit));
     m_client.SetServerPort(m_router.Port());

@@ -13,6 +13,7 @@ packages=(
   curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote
   clang libclang-rt-14-dev                         # libFuzzer and sanitizer runtimes
+  desktop-file-utils                               # desktop-file-validate for the package's menu entry
 )
 
 missing=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a Release build.
 #   packaging/build-deb.sh [build-dir]      (default: build-deb)
-# Leaves build-dir/zb-firmcast_<version>_<arch>.deb and prints its path last.
+# Leaves build-dir/zb-firmcast_<version>_<arch>.deb and prints its path on
+# stdout; everything else goes to stderr (deb=$(packaging/build-deb.sh)).
 set -euo pipefail
+exec 3>&1 1>&2
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/install-deps.sh"
@@ -29,4 +31,4 @@ rm -f "$build"/zb-firmcast_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/zb-firmcast_*.deb)
 dpkg-deb -I "$deb" control
-echo "$deb"
+echo "$deb" >&3

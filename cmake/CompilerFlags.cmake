@@ -1,5 +1,12 @@
 # Warnings and sanitizers for every target of the project.
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports out-of-bounds copies inside libstdc++'s std::vector::insert
+# at -O2 that cannot happen (GCC bugs 107852 and 106199): a four-byte vector
+# that grows by insert is enough to trigger it. Bounds are checked where it
+# matters at run time instead: the sanitizer build and the fuzzers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 if(FIRMCAST_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -134,6 +134,8 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
     exit 1
   fi
   grep -E "^(Setting up|Unpacking) zb-firmcast" "$root/tmp/install.log" || true
+  # Keep the download cache from growing with superseded package versions.
+  chroot "$root" apt-get autoclean -qq
   chroot "$root" dpkg-query -W -f="installed: \${Package} \${Version} \${Status}\n" zb-firmcast
   for f in /usr/bin/zb-firmcast /usr/share/applications/zb-firmcast.desktop \
            /usr/share/icons/hicolor/16x16/apps/zb-firmcast.png \

@@ -1,11 +1,12 @@
 # Warnings and sanitizers for every target of the project.
 add_compile_options(-Wall -Wextra)
-# GCC 12 reports out-of-bounds copies inside libstdc++'s std::vector::insert
-# at -O2 that cannot happen (GCC bugs 107852 and 106199): a four-byte vector
-# that grows by insert is enough to trigger it. Bounds are checked where it
+# GCC 12 reports out-of-bounds and overlapping copies inside libstdc++ at -O2
+# and -O3 that cannot happen (GCC bugs 107852, 106199 and 105329): a
+# four-byte vector that grows by insert, or a std::string concatenation, is
+# enough to trigger them. Bounds are checked where it
 # matters at run time instead: the sanitizer build and the fuzzers.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  add_compile_options(-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 endif()
 if(FIRMCAST_WERROR)
   add_compile_options(-Werror)

@@ -18,8 +18,6 @@ using platform::ControlTemplate;
 using platform::DialogTemplate;
 using namespace platform;  // style constants
 
-constexpr int IDC_STATIC = -1;
-
 // Texts in Shift_JIS; each line's comment gives the text.
 const char* const APP_TITLE = "ZB-Firmcast";
 const char* const DIALOG_FONT = "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック

@@ -314,7 +314,7 @@ TEST_F(DialogInputTest, MessageBoxKeepsDispatchingUntilAnsweredAndBlocksItsOwner
       owner->SetTimer(5, 1000);
       owner->Then([owner, boxHwnd, &order] {
         // Answer from inside a step that waits for the timers.
-        auto answerLater = [owner, boxHwnd, &order] {
+        auto answerLater = [boxHwnd, &order] {
           order.push_back("answer");
           EXPECT_TRUE(platform::AnswerMessageBox(boxHwnd));
         };

@@ -99,7 +99,10 @@ TEST(ReceivedBlocks, SaveReplacesAnExistingLongerFileWithTheExactBytes) {
   std::string expected;
   for (int count : {512, 512, 0}) {
     auto p = Pattern(count, count + 3);
-    p.empty() || (p[0] = '\r', p[1] = '\n', true);  // line ends are kept as received
+    if (!p.empty()) {  // line ends are kept as received
+      p[0] = '\r';
+      p[1] = '\n';
+    }
     expected.append(p.begin(), p.end());
     ASSERT_EQ(list.AppendReceivedBlock(p.data(), count, nullptr, nullptr), 0);
   }

@@ -1,0 +1,160 @@
+#!/bin/sh
+# bench-whole-run: the whole upgrade run of zb-firmcast against the simulated
+# router, inside a private network namespace (bench/run starts it in
+# tests/netns-run; ports 23 and 69 belong to the simulated router there).
+#  (a) Execute to the end of the run, headless on the program's steady clock
+#      (median of the runs), wall and CPU time;
+#  (b) the floor: the run's console lines over a plain blocking TCP socket,
+#      each reply awaited, plus the plain UDP ping-pong of the request and
+#      the 1,921 DATA packets (median);
+#  flash-wait: a router that holds its final acknowledgement back 40 s; the
+#      program's CPU time from the last block sent to the acknowledgement
+#      (the engine's resends of the last block, then its flash-write wait);
+#  (c) start-up: from the exec of zb-firmcast to its main window shown, the
+#      router check against a live simulated router included: on Xvfb (the
+#      main window mapped) and offscreen (the main dialog's first display
+#      report on stderr); median of 5 each;
+#  (d) peak RSS of zb-firmcast on Xvfb through a whole upgrade run.
+# Targets: (a) <= 1.3 x (b); flash-wait CPU <= 1 % of the wait; (c) <= 500 ms;
+# (d) <= 60 MB. Exit status 1 when one is missed.
+#   bench-whole-run [runs] [flash delay ms]     (defaults 7 and 40000)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+build=${FIRMCAST_BUILD_DIR:-$(cd "$here/../.." && pwd)}
+sim=$build/tools/router-sim/router-sim
+program=$build/app/zb-firmcast
+runs=${1:-7}
+flash_ms=${2:-40000}
+if [ "${FIRMCAST_IN_NETNS:-}" != 1 ]; then
+  exec "${FIRMCAST_SOURCE_DIR:-$here/../../..}/tests/netns-run" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/firmcast-bench-XXXXXX)
+pids=
+cleanup() {
+  for p in $pids; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+now_ms() { date +%s%3N; }
+
+# --- (a), (b), flash-wait: headless ------------------------------------------
+"$here/bench-whole-run-headless" "$sim" "$runs" "$flash_ms" >"$work/headless.out" || {
+  cat "$work/headless.out"
+  echo "the headless runs failed" >&2
+  exit 1
+}
+run_wall=$(awk '$1 == "run" { print $2 }' "$work/headless.out" | median)
+run_cpu=$(awk '$1 == "run" { print $3 }' "$work/headless.out" | median)
+floor=$(awk '$1 == "floor" { print $2 }' "$work/headless.out" | median)
+flash_wall=$(awk '$1 == "flash" { print $2 / 1000 }' "$work/headless.out")
+flash_cpu=$(awk '$1 == "flash" { print $3 }' "$work/headless.out")
+echo "whole-run: $runs runs; each: wall ms / cpu ms"
+awk '$1 == "run" { printf "  run   %8.1f %8.1f\n", $2, $3 } $1 == "floor" { printf "  floor %8.1f\n", $2 }' "$work/headless.out"
+echo "  median run cpu: $run_cpu ms; headless peak RSS $(awk '$1 == "maxrss" { print $2 }' "$work/headless.out") kB"
+
+# --- (c), (d): the program on screen ----------------------------------------------
+start_sim() {  # start_sim <args...>: a simulated router on 127.0.0.1:23/69
+  mkdir -p "$work/sim"
+  rm -f "$work/sim.ready"
+  "$sim" --bind 127.0.0.1 --store-dir "$work/sim" "$@" >"$work/sim.ready" 2>/dev/null &
+  sim_pid=$!
+  pids="$pids $sim_pid"
+  i=0
+  until grep -q '^READY' "$work/sim.ready" 2>/dev/null; do
+    i=$((i + 1)); [ $i -lt 200 ] || { echo "router-sim did not start" >&2; exit 1; }
+    sleep 0.02
+  done
+}
+settings() {
+  mkdir -p "$work/cwd"
+  printf '\011%s\0\0\0\0\0\0\0\0\0\011%s' 127.0.0.1 127.0.0.1 >"$work/cwd/ZB-FirmcastV080.dat"
+}
+start_sim
+
+# Offscreen: exec to the main dialog's first report of its display.
+offscreen=
+for i in 1 2 3 4 5; do
+  settings
+  rm -f "$work/app.err"
+  t0=$(now_ms)
+  (cd "$work/cwd" && QT_QPA_PLATFORM=offscreen exec "$program" 2>"$work/app.err") &
+  app=$!
+  until grep -q '^percent: ' "$work/app.err" 2>/dev/null; do
+    kill -0 $app 2>/dev/null || { echo "zb-firmcast (offscreen) ended early" >&2; exit 1; }
+  done
+  offscreen="$offscreen $(( $(now_ms) - t0 ))"
+  kill $app; wait $app 2>/dev/null || true
+done
+startup_off=$(echo $offscreen | tr ' ' '\n' | median)
+echo "startup offscreen (ms):$offscreen"
+
+# Xvfb: exec to the main window mapped.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids="$pids $!"
+i=0
+until [ -s "$work/display" ]; do i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb did not start" >&2; exit 1; }; sleep 0.02; done
+export DISPLAY=":$(head -n1 "$work/display")"
+i=0
+until xdotool getdisplaygeometry >/dev/null 2>&1; do i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb takes no clients" >&2; exit 1; }; sleep 0.02; done
+xvfb=
+for i in 1 2 3 4 5 6; do
+  settings
+  t0=$(now_ms)
+  if [ $i = 6 ]; then
+    # The last start also runs a whole upgrade, for the peak RSS.
+    (cd "$work/cwd" && exec /usr/bin/time -f '%M' -o "$work/rss" "$program" 2>"$work/app.err") &
+  else
+    (cd "$work/cwd" && exec "$program" 2>"$work/app.err") &
+  fi
+  app=$!
+  until win=$(xdotool search --onlyvisible --name '^ZB-Firmcast <' 2>/dev/null); do
+    kill -0 $app 2>/dev/null || { echo "zb-firmcast (Xvfb) ended early" >&2; cat "$work/app.err" >&2; exit 1; }
+  done
+  ms=$(( $(now_ms) - t0 ))
+  if [ $i -lt 6 ]; then
+    xvfb="$xvfb $ms"
+    kill $app; wait $app 2>/dev/null || true
+    continue
+  fi
+  sleep 0.5
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  xdotool key --clearmodifiers Return
+  n=0
+  until grep -q '^status: 転送は正常に終了しました' "$work/app.err"; do
+    n=$((n + 1)); [ $n -lt 1200 ] || { echo "the run on Xvfb did not finish" >&2; exit 1; }
+    sleep 0.1
+  done
+  n=0
+  while kill -0 $app 2>/dev/null; do
+    n=$((n + 1)); [ $n -lt 60 ] || { echo "zb-firmcast did not end on Escape" >&2; exit 1; }
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    xdotool key --clearmodifiers Escape
+    sleep 0.2
+  done
+  wait $app || true
+done
+startup_xvfb=$(echo $xvfb | tr ' ' '\n' | median)
+echo "startup Xvfb (ms):$xvfb"
+rss_kb=$(tail -n1 "$work/rss")
+
+startup=$(awk -v a="$startup_off" -v b="$startup_xvfb" 'BEGIN { print (a > b ? a : b) }')
+ratio=$(awk -v w="$run_wall" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
+flash_pct=$(awk -v c="$flash_cpu" -v w="$flash_wall" 'BEGIN { printf "%.3f", c / (w * 1000) * 100 }')
+rss_mb=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
+echo "startup: offscreen $startup_off ms, Xvfb $startup_xvfb ms (the larger counts)"
+echo "flash-wait: cpu $flash_pct % of the wait"
+
+status=0
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "MISSED: whole run > 1.3 x floor" >&2; status=1; }
+awk -v p="$flash_pct" 'BEGIN { exit !(p <= 1) }' || { echo "MISSED: flash-wait CPU > 1 %" >&2; status=1; }
+awk -v s="$startup" 'BEGIN { exit !(s <= 500) }' || { echo "MISSED: start-up > 500 ms" >&2; status=1; }
+awk -v m="$rss_mb" 'BEGIN { exit !(m <= 60) }' || { echo "MISSED: peak RSS > 60 MB" >&2; status=1; }
+printf 'whole-run: wall %.0f ms, floor %.0f ms, ratio %s\n' "$run_wall" "$floor" "$ratio"
+printf 'flash-wait: wall %.1f s, cpu %.0f ms\n' "$flash_wall" "$flash_cpu"
+printf 'startup: %.0f ms\n' "$startup"
+printf 'rss: %s MB\n' "$rss_mb"
+exit $status

@@ -1,0 +1,299 @@
+// The whole upgrade run of the program, headless, on the program's steady
+// clock, against the simulated router on 127.0.0.1 ports 23 and 69 (run it
+// inside tests/netns-run). The main dialog is driven by the same input
+// messages a user's click makes; nothing of the run is replaced.
+//   whole-run  - Execute pressed to the end of the run (inputs back), wall
+//                and CPU time, several runs;
+//   floor      - the least any client can do for the same work: a blocking
+//                TCP client sending the run's console lines and awaiting
+//                each reply, then a blocking UDP ping-pong of the request
+//                and the 1,921 DATA packets;
+//   flash-wait - a router that holds its final acknowledgement back
+//                (--tftp-delay-final-ack): wall and CPU time of the program
+//                from the last block sent to the acknowledgement.
+//   bench-whole-run-headless <router-sim> <runs> <flash delay ms>
+// Prints "run <wall ms> <cpu ms>", "floor <wall ms>", "flash <wall ms> <cpu ms>"
+// and "maxrss <kB>" lines; exits non-zero when a run fails.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/progress_log.h"
+#include "app/upgrade_app.h"
+#include "app/upgrade_dialog.h"
+#include "app/resources/app_resources.h"
+#include "platform/dialog.h"
+#include "platform/dialog_input.h"
+#include "platform/message_loop.h"
+#include "platform/window.h"
+#include "tftp/firmware_image.h"
+#include "tftp/tftp_packets.h"
+
+namespace {
+
+double NowMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double CpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The simulated router as a child; it ends when its standard input closes.
+class Sim {
+ public:
+  Sim(const std::string& binary, const std::string& dir, const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {binary, "--bind", "127.0.0.1", "--store-dir", dir, "--exit-on-stdin-eof"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      std::_Exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    m_stdin = in[1];
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    m_bReady = line.rfind("READY telnet=23 tftp=69", 0) == 0;
+  }
+  ~Sim() {
+    if (m_stdin >= 0) ::close(m_stdin);
+    if (m_pid > 0) {
+      ::kill(m_pid, SIGTERM);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+  }
+  bool Ready() const { return m_bReady; }
+
+ private:
+  int m_pid = -1;
+  int m_stdin = -1;
+  bool m_bReady = false;
+};
+
+// Reads from fd until the received text ends with one of the endings.
+bool ReadUntil(int fd, const std::vector<std::string>& endings) {
+  std::string got;
+  char buf[2048];
+  for (;;) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    got.append(buf, static_cast<std::size_t>(n));
+    for (const std::string& e : endings)
+      if (got.size() >= e.size() && got.compare(got.size() - e.size(), e.size(), e) == 0) return true;
+  }
+}
+
+// The floor: the run's console session and TFTP write by plain blocking
+// sockets, no loop, no timers, no parsing beyond the reply's end.
+double FloorMs(bool& ok) {
+  double t0 = NowMs();
+  ok = true;
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(23);
+  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ReadUntil(fd, {"Password:"});
+  struct Line {
+    const char* text;
+    const char* end;
+  };
+  const Line lines[] = {{"\r", "> "},           {"zbdummy\r", "> "},   {"administrator\r", "Password:"},
+                        {"\r", "# "},           {"console info off\r", "# "}, {"show tftp\r", "# "},
+                        {"tftp host 127.0.0.1\r", "# "}};
+  for (const Line& l : lines) {
+    if (!ok) break;
+    ok = ::send(fd, l.text, std::strlen(l.text), 0) == static_cast<ssize_t>(std::strlen(l.text)) &&
+         ReadUntil(fd, {l.end});
+  }
+  ::close(fd);
+
+  int u = ::socket(AF_INET, SOCK_DGRAM, 0);
+  a.sin_port = htons(69);
+  ::setsockopt(u, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::uint8_t out[TFTP_PACKET_BUFFER_SIZE];
+  std::uint8_t in[TFTP_MAX_DATAGRAM];
+  for (int n = 0; n <= IMAGE_BLOCKS && ok; ++n) {
+    int len = 0;
+    if (n == 0) {
+      len = BuildRequestPacket(out, TFTP_WRITE, TFTP_FILE_EXEC, "");
+    } else {
+      const TftpBlock* b = GetImageBlock(n);
+      len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
+    }
+    ::sendto(u, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ssize_t got = ::recv(u, in, sizeof in, 0);
+    ok = got == 4 && in[1] == TFTP_OP_ACK && ((in[2] << 8) | in[3]) == n;
+  }
+  ::close(u);
+  return NowMs() - t0;
+}
+
+constexpr UINT_PTR POLL_TIMER = 1;
+constexpr UINT_PTR NEXT_TIMER = 2;
+
+// Presses the main dialog's buttons and takes the times.
+class CBenchDriver final : public CWnd {
+ public:
+  CBenchDriver(std::string sim, std::string dir, int runs, int flashDelayMs)
+      : m_sim(std::move(sim)), m_dir(std::move(dir)), m_runs(runs), m_flashDelayMs(flashDelayMs) {
+    CreateHandle(0);
+    SetTimer(NEXT_TIMER, 20);
+  }
+
+  // The wait for the final acknowledgement starts when the last block
+  // leaves: the last change of the percentage before the end.
+  void OnProgress(const std::string& status, int percent) {
+    bool end = status == g_tftpStatusText[8] || status == g_tftpStatusText[7];
+    if (m_bFlashRun && !end && percent != m_nLastPercent && m_flashEndMs == 0) {
+      m_flashStartMs = NowMs();
+      m_flashStartCpu = CpuMs();
+    }
+    m_nLastPercent = percent;
+    if (status == g_tftpStatusText[8] || status == g_tftpStatusText[7]) {
+      if (m_bFlashRun && m_flashStartMs != 0 && m_flashEndMs == 0) {
+        m_flashEndMs = NowMs();
+        m_flashEndCpu = CpuMs();
+      }
+      m_bOk = status == g_tftpStatusText[8];
+      SetTimer(POLL_TIMER, 1);  // the run ends a few steps later
+    }
+  }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override {
+    if (message != WM_TIMER) return 0;
+    auto* dlg = dynamic_cast<CUpgradeDlg*>(CDialog::ActiveModal());
+    if (wParam == POLL_TIMER) {
+      if (dlg == nullptr || dlg->GetRunState() != RUN_IDLE) return 0;
+      KillTimer(POLL_TIMER);
+      double wall = NowMs() - m_t0, cpu = CpuMs() - m_cpu0;
+      if (!m_bOk) m_bFailed = true;
+      if (m_bFlashRun) {
+        std::printf("flash %.1f %.1f\n", m_flashEndMs - m_flashStartMs, m_flashEndCpu - m_flashStartCpu);
+        m_bDone = true;
+      } else if (m_nStarted > 1) {  // the first run warms up
+        std::printf("run %.1f %.1f\n", wall, cpu);
+      }
+      std::fflush(stdout);
+      SetTimer(NEXT_TIMER, 50);  // let the last run step unwind first
+      return 0;
+    }
+    // NEXT_TIMER: the dialog is idle and no step is nested.
+    if (dlg == nullptr || dlg->GetRunState() != RUN_IDLE) return 0;
+    KillTimer(NEXT_TIMER);
+    if (m_bDone || m_bFailed) {
+      platform::input::Click(dlg->GetDlgItem(IDCANCEL)->GetSafeHwnd());
+      return 0;
+    }
+    if (m_nStarted > 0 && m_nStarted <= m_runs) {
+      bool ok = false;
+      double floor = FloorMs(ok);
+      std::printf("floor %.1f\n", floor);
+      if (!ok) {
+        std::printf("floor exchange failed\n");
+        m_bFailed = true;
+        SetTimer(NEXT_TIMER, 1);
+        return 0;
+      }
+    }
+    if (m_nStarted == m_runs + 1) {
+      // The flash-wait scenario: a router that answers the last block late.
+      m_pSim.reset();
+      m_pSim = std::make_unique<Sim>(m_sim, m_dir, std::vector<std::string>{
+                                                      "--tftp-delay-final-ack", std::to_string(m_flashDelayMs)});
+      m_bFlashRun = true;
+    }
+    ++m_nStarted;
+    m_bOk = false;
+    m_t0 = NowMs();
+    m_cpu0 = CpuMs();
+    platform::input::Click(dlg->GetDlgItem(IDC_EXECUTE)->GetSafeHwnd());
+    return 0;
+  }
+
+  bool Failed() const { return m_bFailed || !m_bDone; }
+  std::unique_ptr<Sim> m_pSim;
+
+ private:
+  std::string m_sim, m_dir;
+  int m_runs;
+  int m_flashDelayMs;
+  int m_nLastPercent = -1;
+  int m_nStarted = 0;  // 1..runs: measured runs; 0 is the warm-up
+  bool m_bOk = false, m_bFailed = false, m_bDone = false, m_bFlashRun = false;
+  double m_t0 = 0, m_cpu0 = 0;
+  double m_flashStartMs = 0, m_flashEndMs = 0, m_flashStartCpu = 0, m_flashEndCpu = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s <router-sim> <runs> <flash delay ms>\n", argv[0]);
+    return 2;
+  }
+  std::string simBinary = argv[1];
+  int runs = std::max(5, std::atoi(argv[2]));
+  int flashDelayMs = std::atoi(argv[3]);
+
+  char tmpl[] = "/tmp/firmcast-wholerun-XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr || ::chdir(tmpl) != 0) return 2;
+  std::string dir = tmpl;
+  // Settings: the simulated router is the last used address.
+  {
+    std::FILE* f = std::fopen("ZB-FirmcastV080.dat", "wb");
+    std::fwrite("\x09" "127.0.0.1" "\0\0\0\0\0\0\0\0\0" "\x09" "127.0.0.1", 1, 30, f);
+    std::fclose(f);
+  }
+
+  platform::MessageLoop loop;  // the program's steady clock
+  CBenchDriver driver(simBinary, dir, runs, flashDelayMs);
+  driver.m_pSim = std::make_unique<Sim>(simBinary, dir, std::vector<std::string>{});
+  if (!driver.m_pSim->Ready()) {
+    std::fprintf(stderr, "router-sim did not start on ports 23 and 69 (inside tests/netns-run?)\n");
+    return 2;
+  }
+  SetProgressListener([&](const std::string& status, int percent) { driver.OnProgress(status, percent); });
+  theApp.InitInstance();
+  driver.m_pSim.reset();
+  driver.DestroyHandle();
+
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("maxrss %ld\n", u.ru_maxrss);
+  std::system(("rm -rf '" + dir + "'").c_str());
+  return driver.Failed() ? 1 : 0;
+}

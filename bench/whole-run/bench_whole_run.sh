@@ -41,7 +41,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 now_ms() { date +%s%3N; }
 
 # --- (a), (b), flash-wait: headless ------------------------------------------
-"$here/bench-whole-run-headless" "$sim" "$runs" "$flash_ms" >"$work/headless.out" || {
+"$here/whole-run-headless" "$sim" "$runs" "$flash_ms" >"$work/headless.out" || {
   cat "$work/headless.out"
   echo "the headless runs failed" >&2
   exit 1

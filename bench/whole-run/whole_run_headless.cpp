@@ -11,7 +11,7 @@
 //   flash-wait - a router that holds its final acknowledgement back
 //                (--tftp-delay-final-ack): wall and CPU time of the program
 //                from the last block sent to the acknowledgement.
-//   bench-whole-run-headless <router-sim> <runs> <flash delay ms>
+//   whole-run-headless <router-sim> <runs> <flash delay ms>
 // Prints "run <wall ms> <cpu ms>", "floor <wall ms>", "flash <wall ms> <cpu ms>"
 // and "maxrss <kB>" lines; exits non-zero when a run fails.
 #include <arpa/inet.h>

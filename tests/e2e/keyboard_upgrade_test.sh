@@ -126,8 +126,15 @@ end_with() {
   app_pid=
 }
 
+box_open() { xdotool search --onlyvisible --name '^ZB-Firmcast$'; }
 if [ "$case_name" = ok ]; then
-  wait_for 1200 status_seen '転送は正常に終了しました' || fail "the transfer did not end well"
+  # Ends at the success text, or at once when a message box reports a fault
+  # or the program has gone.
+  wait_for 1200 sh -c "grep -q '^status: 転送は正常に終了しました' '$work/app.out' || ! kill -0 $app_pid ||
+                        xdotool search --onlyvisible --name '^ZB-Firmcast\$'" || fail "the run did not end"
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before the run did"
+  box_open >/dev/null 2>&1 && fail "a message box reports a fault: $(grep -a '^status: ' "$work/app.out" | tail -n1)"
+  status_seen '転送は正常に終了しました' || fail "the transfer did not end well"
   import -window "$window" "$shots/ok-finished.png" 2>/dev/null || true
   end_with Escape
   size=$(wc -c <"$work/simB/exec")

@@ -24,6 +24,7 @@ build=${FIRMCAST_BUILD_DIR:-$(cd "$here/../.." && pwd)}
 sim=$build/tools/router-sim/router-sim
 program=$build/app/zb-firmcast
 runs=${1:-7}
+[ "$runs" -ge 5 ] || runs=5  # medians of at least five
 flash_ms=${2:-40000}
 if [ "${FIRMCAST_IN_NETNS:-}" != 1 ]; then
   exec "${FIRMCAST_SOURCE_DIR:-$here/../../..}/tests/netns-run" "$0" "$@"

@@ -43,6 +43,7 @@
 #include "platform/window.h"
 #include "tftp/firmware_image.h"
 #include "tftp/tftp_packets.h"
+#include "tests/support/router_sim_child.h"
 
 namespace {
 
@@ -56,47 +57,21 @@ double CpuMs() {
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-// The simulated router as a child; it ends when its standard input closes.
+// The simulated router as a child on ports 23 and 69.
 class Sim {
  public:
-  Sim(const std::string& binary, const std::string& dir, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = {binary, "--bind", "127.0.0.1", "--store-dir", dir, "--exit-on-stdin-eof"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      std::_Exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
-    m_bReady = line.rfind("READY telnet=23 tftp=69", 0) == 0;
-  }
-  ~Sim() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      int status = 0;
-      ::waitpid(m_pid, &status, 0);
-    }
-  }
-  bool Ready() const { return m_bReady; }
+  Sim(const std::string& binary, const std::string& dir, const std::vector<std::string>& extra)
+      : m_child(Args(binary, dir, extra)) {}
+  bool Ready() const { return m_child.ReadyLine().rfind("READY telnet=23 tftp=69", 0) == 0; }
 
  private:
-  int m_pid = -1;
-  int m_stdin = -1;
-  bool m_bReady = false;
+  static std::vector<std::string> Args(const std::string& binary, const std::string& dir,
+                                       const std::vector<std::string>& extra) {
+    std::vector<std::string> args = {binary, "--bind", "127.0.0.1", "--store-dir", dir};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+  }
+  RouterSimChild m_child;
 };
 
 // Reads from fd until the received text ends with one of the endings.

@@ -79,46 +79,15 @@ RouterSim::RouterSim(const std::vector<std::string>& options) {
   char tmpl[] = "/tmp/firmcast-sim-XXXXXX";
   if (::mkdtemp(tmpl) == nullptr) return;
   m_dir = tmpl;
-  const char* build = std::getenv("FIRMCAST_BUILD_DIR");
-  std::vector<std::string> args = {std::string(build != nullptr ? build : ".") + "/tools/router-sim/router-sim",
-                                   "--store-dir",
-                                   m_dir,
-                                   "--transcript",
-                                   m_dir + "/transcript",
-                                   "--log",
-                                   m_dir + "/log",
-                                   "--exit-on-stdin-eof"};
+  std::vector<std::string> args = {RouterSimChild::DefaultBinary(), "--store-dir", m_dir, "--transcript",
+                                   m_dir + "/transcript", "--log", m_dir + "/log"};
   args.insert(args.end(), options.begin(), options.end());
-
-  int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-  m_pid = ::fork();
-  if (m_pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  m_stdin = in[1];
-  std::string line;
-  char c = 0;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(out[0]);
-  m_bReady = line.rfind("READY telnet=23 tftp=69", 0) == 0;
+  m_child = std::make_unique<RouterSimChild>(args);
+  m_bReady = m_child->ReadyLine().rfind("READY telnet=23 tftp=69", 0) == 0;
 }
 
 RouterSim::~RouterSim() {
-  if (m_stdin >= 0) ::close(m_stdin);
-  if (m_pid > 0) {
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-  }
+  m_child.reset();
   if (!m_dir.empty()) std::system(("rm -rf '" + m_dir + "'").c_str());
 }
 

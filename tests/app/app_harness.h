@@ -21,6 +21,7 @@
 #include "platform/message_loop.h"
 #include "platform/window.h"
 #include "settings/settings_file.h"
+#include "tests/support/router_sim_child.h"
 
 namespace apptest {
 
@@ -64,8 +65,7 @@ class RouterSim {
 
  private:
   std::string m_dir;
-  int m_pid = -1;
-  int m_stdin = -1;
+  std::unique_ptr<RouterSimChild> m_child;
   bool m_bReady = false;
 };
 

@@ -15,7 +15,10 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <memory>
 #include <vector>
+
+#include "tests/support/router_sim_child.h"
 
 class RouterSimProcess {
  public:
@@ -25,46 +28,20 @@ class RouterSimProcess {
     char tmpl[] = "/tmp/tftp-sim-XXXXXX";
     if (::mkdtemp(tmpl) == nullptr) return;
     m_dir = tmpl;
-    const char* build = std::getenv("FIRMCAST_BUILD_DIR");
-    std::string binary = std::string(build != nullptr ? build : ".") + "/tools/router-sim/router-sim";
-    std::vector<std::string> args = {binary, "--no-telnet", "--tftp-port", std::to_string(port), "--store-dir", m_dir,
-                                     "--exit-on-stdin-eof"};
+    std::vector<std::string> args = {RouterSimChild::DefaultBinary(), "--no-telnet", "--tftp-port",
+                                     std::to_string(port), "--store-dir", m_dir};
     if (log) {
       args.push_back("--log");
       args.push_back(m_dir + "/log");
     }
     args.insert(args.end(), extra.begin(), extra.end());
-
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      std::_Exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    m_stdin = in[1];
-    // The READY line: "READY telnet=<port> tftp=<port>".
-    std::string line;
-    char c = 0;
-    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    ::close(out[0]);
+    m_child = std::make_unique<RouterSimChild>(args);
+    const std::string& line = m_child->ReadyLine();
     auto pos = line.find("tftp=");
     if (line.rfind("READY", 0) == 0 && pos != std::string::npos) m_nPort = std::stoul(line.substr(pos + 5));
   }
   ~RouterSimProcess() {
-    if (m_stdin >= 0) ::close(m_stdin);
-    if (m_pid > 0) {
-      ::kill(m_pid, SIGTERM);
-      int status = 0;
-      ::waitpid(m_pid, &status, 0);
-    }
+    m_child.reset();
     if (!m_dir.empty()) std::system(("rm -rf '" + m_dir + "'").c_str());
   }
   RouterSimProcess(const RouterSimProcess&) = delete;
@@ -93,7 +70,6 @@ class RouterSimProcess {
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   }
   std::string m_dir;
-  pid_t m_pid = -1;
-  int m_stdin = -1;
+  std::unique_ptr<RouterSimChild> m_child;
   unsigned m_nPort = 0;
 };

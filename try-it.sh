@@ -25,6 +25,7 @@ mkdir -p "$run/work" "$run/router" "$run/screenshots"
   printf '\x09127.0.0.1'
 } > "$run/work/ZB-FirmcastV080.dat"
 
-mode=xvfb
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then mode=display; fi
-exec "$root/tests/netns-run" "$root/scripts/try-it-inside.sh" "$build" "$run" "$mode"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$root/tests/netns-run" "$root/scripts/try-it-inside.sh" "$build" "$run" display
+fi
+exec "$root/tests/netns-run" "$root/tests/support/with-xvfb" "$root/scripts/try-it-inside.sh" "$build" "$run" xvfb

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev                        # GoogleTest
   qt6-base-dev                                     # the window (Qt 6 Widgets)
   fonts-ipafont-gothic                             # a Japanese font for the dialogs
-  xvfb xauth xdotool imagemagick                   # a display for the window tests and the demo, screenshots
+  xvfb xdotool imagemagick                         # a display for the window tests and the demo, screenshots
   iproute2 util-linux                              # private network namespaces (ip, unshare)
   curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote

@@ -49,12 +49,8 @@ if [ "$mode" = display ]; then
   exit $?
 fi
 
-# --- no display: a virtual one, and the keyboard driven by xdotool --------
-exec 5> "$run/xvfb-display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$run/xvfb-display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$run/xvfb-display")"
+# --- no display: a virtual one (try-it.sh starts this on one through
+# tests/support/with-xvfb), and the keyboard driven by xdotool -------------
 shot() {  # the program's topmost window
   local id
   id=$(xdotool search --name "ZB-Firmcast" | tail -n1)

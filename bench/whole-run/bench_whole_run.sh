@@ -26,8 +26,13 @@ program=$build/app/zb-firmcast
 runs=${1:-7}
 [ "$runs" -ge 5 ] || runs=5  # medians of at least five
 flash_ms=${2:-40000}
+source_dir=${FIRMCAST_SOURCE_DIR:-$here/../../..}
 if [ "${FIRMCAST_IN_NETNS:-}" != 1 ]; then
-  exec "${FIRMCAST_SOURCE_DIR:-$here/../../..}/tests/netns-run" "$0" "$@"
+  exec "$source_dir/tests/netns-run" "$0" "$@"
+fi
+if [ "${FIRMCAST_BENCH_ON_XVFB:-}" != 1 ]; then
+  export FIRMCAST_BENCH_ON_XVFB=1
+  exec "$source_dir/tests/support/with-xvfb" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/firmcast-bench-XXXXXX)
@@ -92,13 +97,7 @@ done
 startup_off=$(echo $offscreen | tr ' ' '\n' | median)
 echo "startup offscreen (ms):$offscreen"
 
-# Xvfb: exec to the main window mapped.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids="$pids $!"
-i=0
-until [ -s "$work/display" ]; do i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb did not start" >&2; exit 1; }; sleep 0.02; done
-export DISPLAY=":$(head -n1 "$work/display")"
+# Xvfb (this script runs on one, through with-xvfb): exec to the main window mapped.
 i=0
 until xdotool getdisplaygeometry >/dev/null 2>&1; do i=$((i + 1)); [ $i -lt 200 ] || { echo "Xvfb takes no clients" >&2; exit 1; }; sleep 0.02; done
 xvfb=

@@ -8,10 +8,7 @@
 set -eu
 program=$1
 sim=$2
-if [ "${FIRMCAST_IN_XVFB:-}" != 1 ]; then
-  export FIRMCAST_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
-fi
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run through tests/support/with-xvfb)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/firmcast-xvfb-XXXXXX)
 sim_pid=

@@ -21,10 +21,7 @@ shots=$3
 case_name=$4
 image_sum=$(sed -n 's/.*"\([0-9a-f]\{64\}\)".*/\1/p' "$5")
 [ -n "$image_sum" ] || { echo "FAIL: no image checksum in $5" >&2; exit 1; }
-if [ "${FIRMCAST_IN_XVFB:-}" != 1 ]; then
-  export FIRMCAST_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
-fi
+[ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run through tests/support/with-xvfb)" >&2; exit 1; }
 
 LOGIN=lg7Pass
 ADMIN=ad9Word

@@ -1,18 +1,21 @@
-// Writing the built-in image to the simulated router on loopback, three ways,
+// Writing the built-in image to the simulated router on loopback, four ways,
 // each run several times in turn:
 //   ours  - the transfer engine driven as the main dialog drives it (real
 //           clock, one step per WM_TFTP_STEP, waits paced by the loop);
 //   floor - the least any client can do: a blocking UDP socket sending the
 //           same 13-byte request and the same 1,921 DATA packets, each after
 //           the previous ACK, with no loop, timers or checks;
+//   floor-poll - the same, each ACK awaited in poll() before it is read (the
+//           price of waiting in an event loop at all; shown, not a target);
 //   curl  - curl's TFTP upload of the same 983,040 bytes.
 // Then the CPU the engine uses during a 25-second unanswered wait (router
 // silent), which must stay under 1 % of the wait.
 // Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %.
-//   bench-tftp-write [runs] [--only ours|floor|curl]   (runs: default 7, at least 5)
+//   bench-tftp-write [runs] [--only ours|floor|floor-poll|curl]   (runs: default 7, at least 5)
 // --only runs one series and no idle check (for profiling; no verdict).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -116,8 +119,12 @@ Sample Ours(const RouterSimProcess& sim) {
   return s;
 }
 
-// Blocking UDP, the same packets to the same server, no timers.
-Sample Floor(const RouterSimProcess& sim) {
+// Blocking UDP, the same packets to the same server, no timers. With
+// waitInPoll the socket is non-blocking and each answer is awaited in poll()
+// first, as any single-threaded event loop must: the same exchanges at the
+// cost of the readiness model alone, which tells the loop's own overhead
+// apart from that of waiting in poll().
+Sample Floor(const RouterSimProcess& sim, bool waitInPoll = false) {
   Sample s;
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in server{};
@@ -139,7 +146,14 @@ Sample Floor(const RouterSimProcess& sim) {
       len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
     }
     ::sendto(fd, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
-    ssize_t got = ::recv(fd, in, sizeof in, 0);
+    if (waitInPoll) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 2000) != 1) {
+        ok = false;
+        break;
+      }
+    }
+    ssize_t got = ::recv(fd, in, sizeof in, waitInPoll ? MSG_DONTWAIT : 0);
     ok = got == 4 && in[1] == TFTP_OP_ACK && ((in[2] << 8) | in[3]) == n;
   }
   s.wallMs = NowMs() - t0;
@@ -182,7 +196,7 @@ struct Series {
     ok = ok && s.ok;
   }
   void Print() const {
-    std::printf("%-5s wall median %8.1f ms (min %.1f, max %.1f), cpu median %8.1f ms%s\n", name, Median(wall),
+    std::printf("%-10s wall median %8.1f ms (min %.1f, max %.1f), cpu median %8.1f ms%s\n", name, Median(wall),
                 *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), Median(cpu),
                 ok ? "" : "  [TRANSFER FAILED]");
   }
@@ -214,23 +228,28 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
 
-  Series ours{"ours", {}, {}}, floor{"floor", {}, {}}, curl{"curl", {}, {}};
+  Series ours{"ours", {}, {}}, floor{"floor", {}, {}}, pollFloor{"floor-poll", {}, {}}, curl{"curl", {}, {}};
   Ours(sim);  // warm-up: page in the image, start the sim's file
   if (!only.empty()) {
     Series one{only.c_str(), {}, {}};
     for (int i = 0; i < runs; ++i)
-      one.Add(only == "floor" ? Floor(sim) : only == "curl" ? Curl(sim, imageFile) : Ours(sim));
+      one.Add(only == "floor"        ? Floor(sim)
+              : only == "floor-poll" ? Floor(sim, true)
+              : only == "curl"       ? Curl(sim, imageFile)
+                                     : Ours(sim));
     one.Print();
     return 0;
   }
   for (int i = 0; i < runs; ++i) {
     ours.Add(Ours(sim));
     floor.Add(Floor(sim));
+    pollFloor.Add(Floor(sim, true));
     curl.Add(Curl(sim, imageFile));
   }
   std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim\n", runs);
   ours.Print();
   floor.Print();
+  pollFloor.Print();
   curl.Print();
 
   // The unanswered wait: five sendings of the request, 5 s apart, then the
@@ -254,11 +273,12 @@ int main(int argc, char** argv) {
                 idleResult, idleWall, cpu, idleCpuPct, static_cast<unsigned long long>(waits));
   }
 
-  double o = Median(ours.wall), f = Median(floor.wall), c = Median(curl.wall);
+  double o = Median(ours.wall), f = Median(floor.wall), p = Median(pollFloor.wall), c = Median(curl.wall);
   bool met = ours.ok && floor.ok && curl.ok && o <= 1.25 * f && o < c && idleResult == ERR_TFTP_TIMEOUT &&
              idleWall >= 24000 && idleCpuPct <= 1.0;
   if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
-  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f\n", o, f, c,
-              o / f, o / c);
+  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f "
+              "(floor-poll %.1f ms, ours/floor-poll %.2f)\n",
+              o, f, c, o / f, o / c, p, o / p);
   return met ? 0 : 1;
 }

@@ -277,8 +277,8 @@ int main(int argc, char** argv) {
   bool met = ours.ok && floor.ok && curl.ok && o <= 1.25 * f && o < c && idleResult == ERR_TFTP_TIMEOUT &&
              idleWall >= 24000 && idleCpuPct <= 1.0;
   if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
-  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f "
-              "(floor-poll %.1f ms, ours/floor-poll %.2f)\n",
-              o, f, c, o / f, o / c, p, o / p);
+  std::printf("floor-poll: %.1f ms, ours/floor-poll %.2f\n", p, o / p);
+  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f\n", o, f, c,
+              o / f, o / c);
   return met ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/tftp_ping_pong.h"
 #include "platform/message_loop.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
@@ -119,46 +120,13 @@ Sample Ours(const RouterSimProcess& sim) {
   return s;
 }
 
-// Blocking UDP, the same packets to the same server, no timers. With
-// waitInPoll the socket is non-blocking and each answer is awaited in poll()
-// first, as any single-threaded event loop must: the same exchanges at the
-// cost of the readiness model alone, which tells the loop's own overhead
-// apart from that of waiting in poll().
+// The floor: the same packets to the same server over a plain UDP socket.
 Sample Floor(const RouterSimProcess& sim, bool waitInPoll = false) {
   Sample s;
-  int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<std::uint16_t>(sim.Port()));
-  ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-  timeval timeout{2, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::uint8_t out[TFTP_PACKET_BUFFER_SIZE];
-  std::uint8_t in[TFTP_MAX_DATAGRAM];
   double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
-  bool ok = true;
-  for (int n = 0; n <= IMAGE_BLOCKS && ok; ++n) {
-    int len = 0;
-    if (n == 0) {
-      len = BuildRequestPacket(out, TFTP_WRITE, TFTP_FILE_EXEC, "");
-    } else {
-      const TftpBlock* b = GetImageBlock(n);
-      len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
-    }
-    ::sendto(fd, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
-    if (waitInPoll) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 2000) != 1) {
-        ok = false;
-        break;
-      }
-    }
-    ssize_t got = ::recv(fd, in, sizeof in, waitInPoll ? MSG_DONTWAIT : 0);
-    ok = got == 4 && in[1] == TFTP_OP_ACK && ((in[2] << 8) | in[3]) == n;
-  }
+  bool ok = TftpPingPongWrite("127.0.0.1", static_cast<int>(sim.Port()), waitInPoll);
   s.wallMs = NowMs() - t0;
   s.cpuMs = CpuMs(RUSAGE_SELF) - cpu0;
-  ::close(fd);
   s.ok = ok && StoredImageIsExact(sim);
   return s;
 }

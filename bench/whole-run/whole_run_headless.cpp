@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "app/progress_log.h"
+#include "bench/common/tftp_ping_pong.h"
 #include "app/upgrade_app.h"
 #include "app/upgrade_dialog.h"
 #include "app/resources/app_resources.h"
@@ -116,24 +117,7 @@ double FloorMs(bool& ok) {
   }
   ::close(fd);
 
-  int u = ::socket(AF_INET, SOCK_DGRAM, 0);
-  a.sin_port = htons(69);
-  ::setsockopt(u, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::uint8_t out[TFTP_PACKET_BUFFER_SIZE];
-  std::uint8_t in[TFTP_MAX_DATAGRAM];
-  for (int n = 0; n <= IMAGE_BLOCKS && ok; ++n) {
-    int len = 0;
-    if (n == 0) {
-      len = BuildRequestPacket(out, TFTP_WRITE, TFTP_FILE_EXEC, "");
-    } else {
-      const TftpBlock* b = GetImageBlock(n);
-      len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
-    }
-    ::sendto(u, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ssize_t got = ::recv(u, in, sizeof in, 0);
-    ok = got == 4 && in[1] == TFTP_OP_ACK && ((in[2] << 8) | in[3]) == n;
-  }
-  ::close(u);
+  ok = ok && TftpPingPongWrite("127.0.0.1", 69);
   return NowMs() - t0;
 }
 

@@ -9,6 +9,7 @@ set -eu
 program=$1
 sim=$2
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run through tests/support/with-xvfb)" >&2; exit 1; }
+. "$(dirname "$0")/../support/window_test_helpers.sh"
 
 work=$(mktemp -d /tmp/firmcast-xvfb-XXXXXX)
 sim_pid=
@@ -25,16 +26,6 @@ fail() {
   for f in app.out sim.err typed; do [ -s "$work/$f" ] && { echo "--- $f"; head -c 2000 "$work/$f"; echo; } >&2; done
   exit 1
 }
-# Waits up to $1 tenths of a second for the command that follows to succeed.
-wait_for() {
-  n=$1
-  shift
-  while ! "$@" >/dev/null 2>&1; do
-    n=$((n - 1))
-    [ "$n" -gt 0 ] || return 1
-    sleep 0.1
-  done
-}
 
 mkdir "$work/sim" "$work/cwd"
 "$sim" --store-dir "$work/sim" --transcript "$work/typed" --log "$work/log" >"$work/ready" 2>"$work/sim.err" &
@@ -46,10 +37,7 @@ wait_for 100 grep -q '^READY telnet=23 tftp=69' "$work/ready" || fail "the simul
 cd "$work/cwd"
 printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 >ZB-FirmcastV080.dat
 
-# In a sanitizer build: the X and D-Bus client libraries keep some memory
-# until the process ends; that is theirs, not the program's.
-printf 'leak:libdbus-1.so\nleak:libxcb\nleak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+allow_x_client_leaks "$work"
 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 

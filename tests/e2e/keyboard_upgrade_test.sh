@@ -22,6 +22,7 @@ case_name=$4
 image_sum=$(sed -n 's/.*"\([0-9a-f]\{64\}\)".*/\1/p' "$5")
 [ -n "$image_sum" ] || { echo "FAIL: no image checksum in $5" >&2; exit 1; }
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run through tests/support/with-xvfb)" >&2; exit 1; }
+. "$(dirname "$0")/../support/window_test_helpers.sh"
 
 LOGIN=lg7Pass
 ADMIN=ad9Word
@@ -39,16 +40,6 @@ fail() {
   for f in app.out simA.err simB.err; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 3000 "$work/$f"; echo; } >&2; done
   [ -f "$work/typed" ] && { echo "--- console transcript"; od -c "$work/typed" | tail -n 40; } >&2
   exit 1
-}
-# wait_for <tenths of a second> <command...>: polls until the command succeeds.
-wait_for() {
-  n=$1
-  shift
-  while ! "$@" >/dev/null 2>&1; do
-    n=$((n - 1))
-    [ "$n" -gt 0 ] || return 1
-    sleep 0.1
-  done
 }
 # start_sim <name> <args...>: starts a simulated router, waits for READY.
 start_sim() {
@@ -76,10 +67,7 @@ cd "$work/cwd"
 printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.2 >ZB-FirmcastV080.dat
 cp ZB-FirmcastV080.dat "$work/settings.before"
 
-# In a sanitizer build: the X and D-Bus client libraries keep some memory
-# until the process ends; that is theirs, not the program's.
-printf 'leak:libdbus-1.so\nleak:libxcb\nleak:libfontconfig.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+allow_x_client_leaks "$work"
 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 

@@ -207,16 +207,22 @@ class CEngineRun {
   // Offers a datagram to the engine's socket from the router or a stranger
   // and lets the loop deliver it.
   void Offer(const CPeerSocket& from, const std::vector<std::uint8_t>& bytes) {
-    const int fd = m_nEngineFd;
+    if (m_nEngineFd < 0) return;
+    // The engine's socket as the loop watches it now.
+    unsigned port = 0;
+    const int fd = EngineDescriptor(&port);
     if (fd < 0) return;
     if (&from == &m_router && bytes.size() == 4 && Word(bytes.data()) == TFTP_OP_ACK) {
       const int block = Word(bytes.data() + 2);
       if (block > m_nHighestAck) m_nHighestAck = block;
       if (block == IMAGE_BLOCKS) m_bFinalAcked = true;
     }
-    from.SendTo(m_nEnginePort, bytes);
+    from.SendTo(port, bytes);
+    // Loopback nearly always delivers before sendto returns, but a busy
+    // machine may hand the delivery to a kernel thread: wait until the
+    // datagram is there, so that it cannot turn up after the check below.
     pollfd p{fd, POLLIN, 0};
-    ::poll(&p, 1, 200);  // loopback delivers at once; this only guards a slow machine
+    FUZZ_CHECK(::poll(&p, 1, 5000) == 1);
     Pump();
     // The socket read it at once, whether it took it or dropped it.
     p.revents = 0;

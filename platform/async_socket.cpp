@@ -24,6 +24,21 @@ bool ParseAddress(const char* text, in_addr* out) {
   return inet_pton(AF_INET, text, out) == 1;
 }
 
+// Dotted-decimal text of an IPv4 address, without stdio: every datagram
+// received is labelled with its sender's address, and inet_ntop formats
+// through sprintf.
+void FormatAddress(const in_addr& address, char (&text)[INET_ADDRSTRLEN]) {
+  const auto* octet = reinterpret_cast<const unsigned char*>(&address.s_addr);
+  char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    unsigned v = octet[i];
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    *p++ = i < 3 ? '.' : '\0';
+  }
+}
+
 int Fail(int code) {
   t_lastError = code;
   return SOCKET_ERROR;
@@ -166,8 +181,8 @@ int CAsyncSocket::ReceiveFrom(void* buf, int len, std::string& senderAddress, UI
   socklen_t fromLen = sizeof from;
   ssize_t n = ::recvfrom(m_fd, buf, static_cast<size_t>(len), flags, reinterpret_cast<sockaddr*>(&from), &fromLen);
   if (n < 0) return Fail(SocketErrorFromErrno(errno));
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  char text[INET_ADDRSTRLEN];
+  FormatAddress(from.sin_addr, text);
   senderAddress = text;
   senderPort = ntohs(from.sin_port);
   return static_cast<int>(n);
@@ -179,8 +194,8 @@ BOOL CAsyncSocket::GetSockName(std::string& address, UINT& port) {
   socklen_t len = sizeof local;
   if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
     return Fail(SocketErrorFromErrno(errno)), FALSE;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &local.sin_addr, text, sizeof text);
+  char text[INET_ADDRSTRLEN];
+  FormatAddress(local.sin_addr, text);
   address = text;
   port = ntohs(local.sin_port);
   return TRUE;

@@ -216,6 +216,15 @@ TEST_F(SocketTest, UdpTellsTheSenderAddressAndPort) {
   EXPECT_EQ(sock.datagrams[0].second, "127.0.0.1:" + std::to_string(loopback::PortOf(peerA)));
   EXPECT_EQ(sock.datagrams[1].first, "");
   EXPECT_EQ(sock.datagrams[1].second, "127.0.0.2:" + std::to_string(loopback::PortOf(peerB)));
+  // Octets of one, two and three digits, zeros inside them, 255.
+  for (const char* sender : {"127.100.20.3", "127.255.10.9", "127.0.250.100"}) {
+    int peer = loopback::UdpSocket(sender);
+    sendto(peer, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    std::size_t before = sock.datagrams.size();
+    PumpUntil([&] { return sock.datagrams.size() == before + 1; });
+    EXPECT_EQ(sock.datagrams.back().second, std::string(sender) + ":" + std::to_string(loopback::PortOf(peer)));
+    close(peer);
+  }
 
   ASSERT_EQ(sock.SendTo("back", 4, loopback::PortOf(peerA), "127.0.0.1"), 4);
   char buf[8];

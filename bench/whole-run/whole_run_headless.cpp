@@ -177,7 +177,7 @@ class CBenchDriver final : public CWnd {
       platform::input::Click(dlg->GetDlgItem(IDCANCEL)->GetSafeHwnd());
       return 0;
     }
-    if (m_nStarted > 0 && m_nStarted <= m_runs) {
+    if (m_nStarted > 0 && m_nStarted <= m_runs && !m_bFloorTaken) {
       bool ok = false;
       double floor = FloorMs(ok);
       std::printf("floor %.1f\n", floor);
@@ -187,7 +187,15 @@ class CBenchDriver final : public CWnd {
         SetTimer(NEXT_TIMER, 1);
         return 0;
       }
+      // The run gets the same 50 ms pause before it as the floor had.
+      // Started at once after the floor's upload (the simulated router
+      // closing and renaming the file it stored, the kernel writing it out),
+      // a run measured 10-30 % slower than one started after the pause.
+      m_bFloorTaken = true;
+      SetTimer(NEXT_TIMER, 50);
+      return 0;
     }
+    m_bFloorTaken = false;
     if (m_nStarted == m_runs + 1) {
       // The flash-wait scenario: a router that answers the last block late.
       m_pSim.reset();
@@ -213,6 +221,7 @@ class CBenchDriver final : public CWnd {
   int m_nLastPercent = -1;
   int m_nStarted = 0;  // 1..runs: measured runs; 0 is the warm-up
   bool m_bOk = false, m_bFailed = false, m_bDone = false, m_bFlashRun = false;
+  bool m_bFloorTaken = false;  // this round's floor is measured; the run is next
   double m_t0 = 0, m_cpu0 = 0;
   double m_flashStartMs = 0, m_flashEndMs = 0, m_flashStartCpu = 0, m_flashEndCpu = 0;
 };

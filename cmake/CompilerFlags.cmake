@@ -18,13 +18,16 @@ endif()
 
 # firmcast_add_gtest(<name> SOURCES ... LIBS ... [NETNS] [LABELS ...])
 # Builds one GoogleTest program and registers it with CTest. NETNS runs it
-# inside a private network namespace where only loopback exists.
+# inside a private network namespace where only loopback exists, and the
+# program itself refuses to run anywhere else.
 find_package(GTest QUIET)
 function(firmcast_add_gtest name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(T_NETNS)
+    # Refuses to run where any interface but loopback is up.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/loopback_only_guard.cpp)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})

@@ -43,15 +43,7 @@ app_pid=$!
 
 # The router check logs in once and closes itself; then the main window.
 wait_for 200 grep -q 'console info off' "$work/typed" || fail "the router check did not reach the router"
-main_window() {
-  ids=$(xdotool search --onlyvisible --name 'ZB-Firmcast <QUARNE ZBN30e Rev. 3.02.15>') || return 1
-  [ "$(echo "$ids" | wc -l)" -eq 1 ] || return 1
-  # The main window is the larger of the two that carry this title.
-  h=$(xdotool getwindowgeometry --shell "$ids" | sed -n 's/^HEIGHT=//p')
-  [ "$h" -gt 220 ] || return 1
-  echo "$ids" >"$work/window"
-}
-wait_for 200 main_window || fail "the main window did not come up"
+wait_for 200 find_main_window "$work/window" || fail "the main window did not come up"
 window=$(cat "$work/window")
 xdotool windowfocus --sync "$window"
 sleep 0.5

@@ -9,6 +9,7 @@
 #include "console/console_errors.h"
 #include "console/router_console.h"
 #include "console_test_support.h"
+#include "scratch_settings_record.h"
 #include "settings/set_data.h"
 #include "sim_router.h"
 
@@ -34,23 +35,9 @@ std::string ConnectBytes(const std::string& login, const std::string& admin) {
 
 class RouterScript : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The settings record reads and writes its file in the current
-    // directory: give it a directory of its own.
-    ASSERT_NE(mkdtemp(s_settingsDir), nullptr);
-    ASSERT_EQ(chdir(s_settingsDir), 0);
-    if (g_pSetData == nullptr) g_pSetData = new CSetData();
-  }
-  static void TearDownTestSuite() {
-    if (g_pSetData != nullptr) {
-      std::string file = g_pSetData->GetFileName();
-      delete g_pSetData;
-      g_pSetData = nullptr;
-      std::remove(file.c_str());
-    }
-    if (chdir("/") == 0) rmdir(s_settingsDir);
-  }
-  static inline char s_settingsDir[] = "/tmp/zb-console-settings-XXXXXX";
+  static void SetUpTestSuite() { console_test::EnterScratchSettingsDir("zb-console-settings", s_settingsDir); }
+  static void TearDownTestSuite() { console_test::LeaveScratchSettingsDir(s_settingsDir); }
+  static inline std::string s_settingsDir;
 
   platform::ManualClock m_clock;
   platform::MessageLoop m_loop{&m_clock};

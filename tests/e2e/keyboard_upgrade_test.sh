@@ -71,14 +71,7 @@ allow_x_client_leaks "$work"
 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 
-main_window() {
-  ids=$(xdotool search --onlyvisible --name '^ZB-Firmcast <QUARNE ZBN30e Rev\. 3\.02\.15>$') || return 1
-  [ "$(echo "$ids" | wc -l)" -eq 1 ] || return 1
-  h=$(xdotool getwindowgeometry --shell "$ids" | sed -n 's/^HEIGHT=//p')
-  [ "$h" -gt 220 ] || return 1
-  echo "$ids" >"$work/window"
-}
-wait_for 600 main_window || fail "the main window did not come up"
+wait_for 600 find_main_window "$work/window" || fail "the main window did not come up"
 window=$(cat "$work/window")
 wait_for 100 xdotool windowfocus --sync "$window" || fail "the main window takes no focus"
 # The window is mapped; let its first paint and focus settle.

@@ -15,6 +15,7 @@
 #include "console/console_errors.h"
 #include "console/router_console.h"
 #include "console_test_support.h"
+#include "scratch_settings_record.h"
 #include "settings/set_data.h"
 #include "sim_router.h"
 
@@ -60,23 +61,8 @@ void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleFaultTest : public ::testing::TestWithParam<ConsoleCase> {
  protected:
-  static void SetUpTestSuite() {
-    // The settings record keeps its file in the current directory.
-    char dir[] = "/tmp/zb-faults-console-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    s_dir = dir;
-    ASSERT_EQ(chdir(dir), 0);
-    if (g_pSetData == nullptr) g_pSetData = new CSetData();
-  }
-  static void TearDownTestSuite() {
-    if (g_pSetData != nullptr) {
-      std::string file = g_pSetData->GetFileName();
-      delete g_pSetData;
-      g_pSetData = nullptr;
-      std::remove(file.c_str());
-    }
-    if (chdir("/") == 0) rmdir(s_dir.c_str());
-  }
+  static void SetUpTestSuite() { console_test::EnterScratchSettingsDir("zb-faults-console", s_dir); }
+  static void TearDownTestSuite() { console_test::LeaveScratchSettingsDir(s_dir); }
   static inline std::string s_dir;
 
   void SetUp() override { m_loop.SetAutoAdvance(true, kGraceMs); }

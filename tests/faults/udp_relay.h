@@ -11,11 +11,6 @@
 // let through exactly 1 ms before or after the engine's time limit.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,6 +22,7 @@
 #include "platform/message_loop.h"
 #include "platform/window.h"
 #include "scripted_router.h"
+#include "tests/support/udp_send_from.h"
 
 namespace faults {
 
@@ -88,23 +84,8 @@ class CUdpRelay : public CAsyncSocket {
 
   // Sends b to the engine from address:port (another socket; port 0: any).
   void SendToEngineFrom(const char* address, UINT port, const Bytes& b) const {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<std::uint16_t>(m_nEnginePort));
-      ::inet_pton(AF_INET, m_strEngineAddress.c_str(), &to.sin_addr);
-      ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    } else {
+    if (!SendUdpFrom(address, port, m_strEngineAddress.c_str(), m_nEnginePort, b))
       ADD_FAILURE() << "cannot bind " << address << ":" << port;
-    }
-    ::close(fd);
   }
   // Sends b to the engine from the relay's own address and port, as if the
   // router had sent it.

@@ -23,6 +23,16 @@ std::string Banner(const std::string& strPrompt = "myrouter> ") {
   return "\r\nQUARNE ZBN30e Rev. 3.01.07\r\n\r\n" + strPrompt;
 }
 
+// Connects, answers the login prompt with an empty password and waits for
+// the user prompt; what arrived so far is taken away.
+bool LogInWithEmptyPassword(CConsoleClient& client, const CSimProcess& sim) {
+  if (!client.Connect(sim.TelnetPort()) || !client.ReadUntil("Password:")) return false;
+  client.Send("\r");
+  if (!client.ReadUntil("myrouter> ")) return false;
+  client.Take();
+  return true;
+}
+
 struct Exchange {
   std::string strSend;
   std::string strReply;  // the whole text that answers it
@@ -257,11 +267,7 @@ TEST(ConsoleFaults, ReplySizeMakesTheShowTftpAnswerExactlyThatLong) {
     ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", "--reply-size", std::to_string(nSize), "--trickle",
                            "--write-gap-ms", "0"}));
     CConsoleClient client;
-    ASSERT_TRUE(client.Connect(sim.TelnetPort()));
-    ASSERT_TRUE(client.ReadUntil("Password:"));
-    client.Send("\r");
-    ASSERT_TRUE(client.ReadUntil("myrouter> "));
-    client.Take();
+    ASSERT_TRUE(LogInWithEmptyPassword(client, sim));
     client.Send("show tftp\r");
     ASSERT_TRUE(client.ReadUntil("NONE\r\nmyrouter> "));
     client.ReadFor(30);
@@ -274,11 +280,7 @@ TEST(ConsoleInput, TelnetCommandsInTheInputAreAnsweredAndRemoved) {
   CSimProcess sim;
   ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", "--transcript", dir.File("typed")}));
   CConsoleClient client;
-  ASSERT_TRUE(client.Connect(sim.TelnetPort()));
-  ASSERT_TRUE(client.ReadUntil("Password:"));
-  client.Send("\r");
-  ASSERT_TRUE(client.ReadUntil("myrouter> "));
-  client.Take();
+  ASSERT_TRUE(LogInWithEmptyPassword(client, sim));
   // A refused option request split over two segments, a subnegotiation, and the data byte 255.
   client.Send("\xff\xfd");
   client.ReadFor(30);
@@ -320,11 +322,7 @@ TEST(ConsoleHostileOutput, BadShiftJisAndHugeHostWord) {
   ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", "--lang", "sjis", "--garbage", "bad-sjis",
                          "--tftp-host-word-size", "10000"}));
   CConsoleClient client;
-  ASSERT_TRUE(client.Connect(sim.TelnetPort()));
-  ASSERT_TRUE(client.ReadUntil("Password:"));
-  client.Send("\r");
-  ASSERT_TRUE(client.ReadUntil("myrouter> "));
-  client.Take();
+  ASSERT_TRUE(LogInWithEmptyPassword(client, sim));
   client.Send("zbdummy\r");
   ASSERT_TRUE(client.ReadUntil("myrouter> "));
   // 0xFF goes out doubled on the wire and arrives as one data byte.

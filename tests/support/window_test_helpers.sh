@@ -1,6 +1,13 @@
 # Shell helpers of the tests that start the program on an X server.
 # Source it: . "$(dirname "$0")/../support/window_test_helpers.sh"
 
+# The program probes the default router address 192.168.0.1 as it starts:
+# these tests run only inside a private network namespace (tests/netns-run).
+if [ "${FIRMCAST_IN_NETNS:-}" != 1 ]; then
+  echo "FAIL: run this test through tests/netns-run (ctest does)" >&2
+  exit 1
+fi
+
 # wait_for <tenths of a second> <command...>: polls until the command succeeds;
 # fails when the time is up.
 wait_for() {
@@ -20,4 +27,15 @@ allow_x_client_leaks() {
   printf 'leak:libdbus-1.so\nleak:libxcb\nleak:libfontconfig.so\n' >"$1/lsan.supp"
   LSAN_OPTIONS="suppressions=$1/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   export LSAN_OPTIONS
+}
+
+# find_main_window <file>: when exactly one visible window carries the main
+# dialog's title and it is the larger of the two windows of that title (the
+# router check's is smaller), writes its id into <file>.
+find_main_window() {
+  ids=$(xdotool search --onlyvisible --name '^ZB-Firmcast <QUARNE ZBN30e Rev\. 3\.02\.15>$') || return 1
+  [ "$(echo "$ids" | wc -l)" -eq 1 ] || return 1
+  h=$(xdotool getwindowgeometry --shell "$ids" | sed -n 's/^HEIGHT=//p')
+  [ "$h" -gt 220 ] || return 1
+  echo "$ids" >"$1"
 }

@@ -4,11 +4,6 @@
 // sent from another port or another loopback address.
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +15,7 @@
 #include "platform/async_socket.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
+#include "tests/support/udp_send_from.h"
 #include "tftp/firmware_image.h"
 #include "tftp/tftp_packets.h"
 
@@ -74,21 +70,7 @@ class CScriptedRouter : public CAsyncSocket {
   // Sends b to the engine from another socket bound to address:port (port 0:
   // any port).
   void SendFrom(const char* address, UINT port, const Bytes& b) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address, &local.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      to.sin_port = htons(static_cast<std::uint16_t>(m_nPeerPort));
-      ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-      ::sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    } else {
-      ADD_FAILURE() << "cannot bind " << address << ":" << port;
-    }
-    ::close(fd);
+    if (!SendUdpFrom(address, port, "127.0.0.1", m_nPeerPort, b)) ADD_FAILURE() << "cannot bind " << address << ":" << port;
   }
 
   void OnReceive(int) override {

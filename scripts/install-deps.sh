@@ -14,6 +14,7 @@ packages=(
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote
   clang libclang-rt-14-dev                         # libFuzzer and sanitizer runtimes
   desktop-file-utils                               # desktop-file-validate for the package's menu entry
+  ansible-core                                     # ansible-playbook and ansible-doc for the Ansible module's test
 )
 
 missing=()

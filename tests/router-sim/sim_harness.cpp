@@ -271,7 +271,7 @@ std::string TestPattern(size_t nSize, uint32_t nStart) {
 }
 
 TftpPutResult TftpPut(int nPort, std::string_view strFile, std::string_view strMode, std::string_view strPayload,
-                      int nRetryMs, int nMaxTries) {
+                      int nRetryMs, int nMaxTries, const char* szAddr) {
   TftpPutResult result;
   CUdpClient client;
   size_t nBlocks = strPayload.size() / 512 + 1;
@@ -285,7 +285,7 @@ TftpPutResult TftpPut(int nPort, std::string_view strFile, std::string_view strM
     }
     bool bAcked = false;
     for (int nTry = 0; nTry < nMaxTries && !bAcked; ++nTry) {
-      client.SendTo(nPort, strPacket);
+      client.SendTo(nPort, strPacket, szAddr);
       int64_t nEnd = NowMs() + nRetryMs;
       while (!bAcked) {
         int64_t nLeft = nEnd - NowMs();
@@ -319,12 +319,12 @@ void CConsoleClient::Close() {
   m_fd = -1;
 }
 
-bool CConsoleClient::Connect(int nPort) {
+bool CConsoleClient::Connect(int nPort, const char* szAddr) {
   m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(nPort));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (inet_pton(AF_INET, szAddr, &a.sin_addr) != 1) return false;
   return connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
 }
 

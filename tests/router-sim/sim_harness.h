@@ -93,7 +93,7 @@ struct TftpPutResult {
 // Lock-step write of the whole payload to the server port, retransmitting
 // after nRetryMs; ends with an empty block when the size is a multiple of 512.
 TftpPutResult TftpPut(int nPort, std::string_view strFile, std::string_view strMode, std::string_view strPayload,
-                      int nRetryMs = 300, int nMaxTries = 10);
+                      int nRetryMs = 300, int nMaxTries = 10, const char* szAddr = "127.0.0.1");
 
 // TCP console client; keeps the raw bytes and the text with TELNET
 // commands removed (commands received are listed in Commands()).
@@ -101,7 +101,7 @@ class CConsoleClient {
  public:
   CConsoleClient() = default;
   ~CConsoleClient();
-  bool Connect(int nPort);
+  bool Connect(int nPort, const char* szAddr = "127.0.0.1");
   void Send(std::string_view strBytes);
   // Reads until the text gathered since the last Take() contains strWanted,
   // the connection ends, or the time runs out. True when found.

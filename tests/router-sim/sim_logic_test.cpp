@@ -312,3 +312,71 @@ TEST(SimCommandLine, AcceptsAndRefuses) {
   EXPECT_EQ(options.language, ConsoleLanguage::EUC);
   EXPECT_EQ(options.strLoginPassword, "");
 }
+
+TEST(SimFleetCommandLine, RoutersAddressesAndTheirOwnOptions) {
+  auto parse = [](std::vector<std::string> vecArgs, SimCommandLine& cmd, std::string& strError) {
+    std::vector<const char*> argv = {"router-sim"};
+    for (const auto& s : vecArgs) argv.push_back(s.c_str());
+    bool bHelp = false;
+    return ParseSimCommandLine(static_cast<int>(argv.size()), argv.data(), cmd, strError, bHelp);
+  };
+  SimCommandLine cmd;
+  std::string strError;
+
+  // The plain form is one router, as ParseSimOptions reads it.
+  ASSERT_TRUE(parse({"--bind", "127.0.0.7", "--exit-on-stdin-eof", "--store-dir", "/s"}, cmd, strError)) << strError;
+  EXPECT_FALSE(cmd.bFleet);
+  EXPECT_TRUE(cmd.bExitOnStdinEof);
+  ASSERT_EQ(cmd.vecRouters.size(), 1u);
+  EXPECT_EQ(cmd.vecRouters[0].strBind, "127.0.0.7");
+  EXPECT_EQ(cmd.vecRouters[0].strStoreDir, "/s");
+
+  // --fleet with options for all; --router groups change one router or add one.
+  ASSERT_TRUE(parse({"--login-password", "pw", "--store-dir", "/s", "--fleet", "3", "--tftp-error-at", "9:late",
+                     "--transcript", "/t/{addr}.typed", "--log", "/l/log", "--exit-on-stdin-eof", "--router",
+                     "127.0.1.2", "--login-password", "other", "--tftp-error-at", "5:Boom", "--router=127.0.2.9",
+                     "--console-silent", "--store-dir", "/x/{addr}/y"},
+                    cmd, strError))
+      << strError;
+  EXPECT_TRUE(cmd.bFleet);
+  EXPECT_TRUE(cmd.bExitOnStdinEof);
+  ASSERT_EQ(cmd.vecRouters.size(), 4u);
+  const std::vector<std::string> vecAddresses = {"127.0.1.1", "127.0.1.2", "127.0.1.3", "127.0.2.9"};
+  for (size_t i = 0; i < 4; ++i) {
+    const SimOptions& r = cmd.vecRouters[i];
+    EXPECT_EQ(r.strBind, vecAddresses[i]);
+    EXPECT_EQ(r.strTranscript, "/t/" + vecAddresses[i] + ".typed");
+    EXPECT_EQ(r.strLog, "/l/log");
+    EXPECT_EQ(r.strLoginPassword, i == 1 ? "other" : "pw");
+    EXPECT_EQ(r.mapErrorAt.at(9), "late");
+    EXPECT_EQ(r.mapErrorAt.count(5), i == 1 ? 1u : 0u);
+    EXPECT_EQ(r.bConsoleSilent, i == 3);
+    EXPECT_EQ(r.strStoreDir, i == 3 ? "/x/127.0.2.9/y" : "/s/" + vecAddresses[i]);
+  }
+
+  struct Refused {
+    std::vector<std::string> vecArgs;
+    const char* szWhy;
+  };
+  const std::vector<Refused> refused = {
+      {{"--fleet", "0"}, "--fleet needs a number"},
+      {{"--fleet", "255"}, "--fleet needs a number"},
+      {{"--fleet", "x"}, "--fleet needs a number"},
+      {{"--fleet"}, "--fleet needs a number"},
+      {{"--router"}, "--router needs an address"},
+      {{"--router", "10.0.0.1"}, "only addresses in 127.0.0.0/8"},
+      {{"--router", "127.0.1.2", "--router", "127.0.1.2"}, "given twice"},
+      {{"--router", "127.0.1.2", "--bind", "127.0.0.1"}, "not an option of one router"},
+      {{"--router", "127.0.1.2", "--exit-on-stdin-eof"}, "not an option of one router"},
+      {{"--bind", "127.0.0.5", "--fleet", "2"}, "--bind does not go with a fleet"},
+      {{"--router", "127.0.1.1", "--fleet", "2"}, "before the first --router"},
+      {{"--fleet", "2", "--transcript", "/t/typed"}, "would share the transcript"},
+      {{"--fleet", "2", "--router", "127.0.1.1", "--no-telnet", "--no-tftp"}, "both servers are disabled"},
+      {{"--fleet", "2", "--router", "127.0.1.1", "--tftp-drop-ack", "x"}, "bad value"},
+  };
+  for (const Refused& r : refused) {
+    strError.clear();
+    EXPECT_FALSE(parse(r.vecArgs, cmd, strError)) << r.vecArgs[0];
+    EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
+  }
+}

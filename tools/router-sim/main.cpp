@@ -1,18 +1,19 @@
 // router-sim: a simulated ZBN30e router for tests, benchmarks and demos.
-// It serves a TELNET console and a TFTP server on loopback only.
+// It serves a TELNET console and a TFTP server on loopback only; as a fleet
+// it serves many routers on several loopback addresses from one loop.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "tools/router-sim/sim_event_loop.h"
-#include "tools/router-sim/sim_log.h"
 #include "tools/router-sim/sim_options.h"
-#include "tools/router-sim/telnet_server.h"
-#include "tools/router-sim/tftp_server.h"
+#include "tools/router-sim/sim_router.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ void OnStopSignal(int) {
 
 int main(int argc, char** argv) {
   using namespace routersim;
-  SimOptions options;
+  SimCommandLine cmd;
   std::string strError;
   bool bHelp = false;
-  if (!ParseSimOptions(argc, argv, options, strError, bHelp)) {
+  if (!ParseSimCommandLine(argc, argv, cmd, strError, bHelp)) {
     fprintf(stderr, "router-sim: %s\n%s", strError.c_str(), SimUsage());
     return 2;
   }
@@ -57,31 +58,33 @@ int main(int argc, char** argv) {
     if (g_bStopSignal) loop.Stop();
   });
 
-  CSimLog log;
-  if (!log.Open(options.strLog)) {
-    fprintf(stderr, "router-sim: cannot open log %s: %s\n", options.strLog.c_str(), strerror(errno));
-    return 2;
-  }
-
-  std::unique_ptr<CTelnetServer> pTelnet;
-  std::unique_ptr<CTftpServer> pTftp;
-  if (options.bTelnet) {
-    pTelnet = std::make_unique<CTelnetServer>(loop, options, log);
-    if (!pTelnet->Start(strError)) {
-      fprintf(stderr, "router-sim: %s\n", strError.c_str());
+  // Routers whose port is 0 share the port the first of them was given.
+  int nSharedTelnetPort = 0;
+  int nSharedTftpPort = 0;
+  size_t nWithSessionLimit = 0;
+  size_t nSessionsDone = 0;
+  std::deque<CSimRouter> routers;
+  for (SimOptions& options : cmd.vecRouters) {
+    bool bPickTelnet = options.nTelnetPort == 0;
+    bool bPickTftp = options.nTftpPort == 0;
+    if (bPickTelnet) options.nTelnetPort = nSharedTelnetPort;
+    if (bPickTftp) options.nTftpPort = nSharedTftpPort;
+    CSimRouter& router = routers.emplace_back(loop, options);
+    if (!router.Start(cmd.bFleet, strError)) {
+      fprintf(stderr, "router-sim: %s%s\n", cmd.bFleet ? (options.strBind + ": ").c_str() : "", strError.c_str());
       return 1;
     }
-    pTelnet->SetOnAllSessionsDone([&loop] { loop.Stop(); });
-  }
-  if (options.bTftp) {
-    pTftp = std::make_unique<CTftpServer>(loop, options, log);
-    if (!pTftp->Start(strError)) {
-      fprintf(stderr, "router-sim: %s\n", strError.c_str());
-      return 1;
+    if (bPickTelnet && router.TelnetPort() != 0) nSharedTelnetPort = router.TelnetPort();
+    if (bPickTftp && router.TftpPort() != 0) nSharedTftpPort = router.TftpPort();
+    if (options.nMaxSessions > 0 && options.bTelnet) {
+      ++nWithSessionLimit;
+      router.SetOnAllSessionsDone([&] {
+        if (++nSessionsDone == nWithSessionLimit) loop.Stop();
+      });
     }
   }
 
-  if (options.bExitOnStdinEof) {
+  if (cmd.bExitOnStdinEof) {
     loop.Watch(STDIN_FILENO, POLLIN, [&loop](short) {
       char buf[256];
       ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
@@ -89,10 +92,14 @@ int main(int argc, char** argv) {
     });
   }
 
-  printf("READY telnet=%d tftp=%d\n", pTelnet ? pTelnet->Port() : 0, pTftp ? pTftp->Port() : 0);
+  const CSimRouter& first = routers.front();
+  if (cmd.bFleet)
+    printf("READY telnet=%d tftp=%d routers=%zu\n", first.TelnetPort(), first.TftpPort(), routers.size());
+  else
+    printf("READY telnet=%d tftp=%d\n", first.TelnetPort(), first.TftpPort());
   fflush(stdout);
-  log.Line("ready");
+  for (CSimRouter& router : routers) router.Log().Line("ready");
   if (!g_bStopSignal) loop.Run();
-  log.Line("stopping");
+  for (CSimRouter& router : routers) router.Log().Line("stopping");
   return 0;
 }

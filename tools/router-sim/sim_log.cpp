@@ -26,6 +26,7 @@ void CSimLog::Line(std::string_view strText) {
   snprintf(szStamp, sizeof szStamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", t.tm_year + 1900, t.tm_mon + 1,
            t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(tv.tv_usec / 1000));
   fputs(szStamp, m_pFile);
+  fputs(m_strPrefix.c_str(), m_pFile);
   fwrite(strText.data(), 1, strText.size(), m_pFile);
   fputc('\n', m_pFile);
   fflush(m_pFile);

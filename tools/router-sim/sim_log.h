@@ -20,9 +20,12 @@ class CSimLog {
   bool Open(const std::string& strPath);
   bool IsOpen() const { return m_pFile != nullptr; }
   void Line(std::string_view strText);
+  // Text put after the time stamp of every line (a fleet router's address).
+  void SetPrefix(const std::string& strPrefix) { m_strPrefix = strPrefix + " "; }
 
  private:
   FILE* m_pFile = nullptr;
+  std::string m_strPrefix;
 };
 
 // Printable rendering of arbitrary bytes: ASCII as is, others as \xNN.

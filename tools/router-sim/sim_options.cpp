@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <vector>
 
 namespace routersim {
 
@@ -73,10 +76,17 @@ const char* SimUsage() {
   return "usage: router-sim [--bind 127.0.0.1] [--telnet-port N] [--tftp-port N] [--no-telnet] [--no-tftp]\n"
          "                  [--store-dir DIR] [--transcript FILE] [--log FILE] [--exit-on-stdin-eof]\n"
          "                  [--max-sessions N] [console options] [fault options]\n"
+         "       router-sim [options for every router] [--fleet N] [--router 127.0.1.X [its options]]...\n"
          "See tools/router-sim/README.md for every option.\n";
 }
 
-bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::string& strError, bool& bHelp) {
+namespace {
+
+// Applies options from vecArgs[nBegin] on to o. Stops at the end, or at an
+// option named in setStops (nStop tells where); every option name met goes
+// to setSeen.
+bool ApplyArgs(const std::vector<std::string>& vecArgs, size_t nBegin, SimOptions& o, std::string& strError,
+               bool& bHelp, const std::set<std::string>& setStops, size_t& nStop, std::set<std::string>& setSeen) {
   bHelp = false;
   using Setter = std::function<bool(const std::string&)>;
   struct OptionDef {
@@ -205,8 +215,9 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       {"--tftp-max-size", intOpt(o.nMaxFileSize, 0, INT64_MAX)},
   };
 
-  for (int i = 1; i < argc; ++i) {
-    std::string strArg = argv[i];
+  nStop = vecArgs.size();
+  for (size_t i = nBegin; i < vecArgs.size(); ++i) {
+    std::string strArg = vecArgs[i];
     if (strArg == "--help" || strArg == "-h") {
       bHelp = true;
       return true;
@@ -220,6 +231,11 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       strValue = strArg.substr(nEq + 1);
       bInlineValue = true;
     }
+    if (setStops.count(strName)) {
+      nStop = i;
+      return true;
+    }
+    setSeen.insert(strName);
     auto it = mapDefs.find(strName);
     if (it == mapDefs.end()) {
       strError = "unknown option " + strName;
@@ -227,11 +243,11 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
     }
     if (it->second.bTakesValue) {
       if (!bInlineValue) {
-        if (i + 1 >= argc) {
+        if (i + 1 >= vecArgs.size()) {
           strError = "option " + strName + " needs a value";
           return false;
         }
-        strValue = argv[++i];
+        strValue = vecArgs[++i];
       }
     } else if (bInlineValue) {
       strError = "option " + strName + " takes no value";
@@ -242,6 +258,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
       return false;
     }
   }
+  return true;
+}
+
+bool CheckRouter(const SimOptions& o, std::string& strError) {
   if (!IsLoopbackAddress(o.strBind)) {
     strError = "refusing to bind " + o.strBind + ": only addresses in 127.0.0.0/8 are allowed";
     return false;
@@ -251,6 +271,146 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::stri
     return false;
   }
   return true;
+}
+
+void ReplaceAll(std::string& strText, const std::string& strFrom, const std::string& strTo) {
+  for (size_t n = strText.find(strFrom); n != std::string::npos; n = strText.find(strFrom, n + strTo.size()))
+    strText.replace(n, strFrom.size(), strTo);
+}
+
+// A router of a fleet: its address, and its files kept apart from the others'.
+void PlaceFleetRouter(SimOptions& o, const std::string& strAddress) {
+  o.strBind = strAddress;
+  if (o.strStoreDir.find(kAddressPlaceholder) == std::string::npos) o.strStoreDir += "/" + std::string(kAddressPlaceholder);
+  ReplaceAll(o.strStoreDir, kAddressPlaceholder, strAddress);
+  ReplaceAll(o.strTranscript, kAddressPlaceholder, strAddress);
+  ReplaceAll(o.strLog, kAddressPlaceholder, strAddress);
+}
+
+}  // namespace
+
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& o, std::string& strError, bool& bHelp) {
+  std::vector<std::string> vecArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
+  size_t nStop = 0;
+  std::set<std::string> setSeen;
+  if (!ApplyArgs(vecArgs, 0, o, strError, bHelp, {}, nStop, setSeen)) return false;
+  return bHelp || CheckRouter(o, strError);
+}
+
+bool ParseSimCommandLine(int argc, const char* const* argv, SimCommandLine& cmd, std::string& strError,
+                         bool& bHelp) {
+  std::vector<std::string> vecArgs(argv + (argc > 0 ? 1 : 0), argv + argc);
+  cmd = SimCommandLine{};
+  SimOptions common;
+  std::set<std::string> setCommonSeen;
+  const std::set<std::string> setStops = {"--fleet", "--router"};
+  int nFleet = 0;
+  bool bFleet = false;
+  size_t i = 0;
+  // Options for every router, and --fleet, up to the first --router.
+  for (;;) {
+    if (!ApplyArgs(vecArgs, i, common, strError, bHelp, setStops, i, setCommonSeen)) return false;
+    if (bHelp) return true;
+    if (i == vecArgs.size() || vecArgs[i].rfind("--router", 0) == 0) break;
+    std::string strValue;
+    if (vecArgs[i].rfind("--fleet=", 0) == 0) {
+      strValue = vecArgs[i].substr(8);
+    } else if (i + 1 < vecArgs.size()) {
+      strValue = vecArgs[++i];
+    }
+    int64_t n = 0;
+    if (!ParseInt(strValue, 1, kMaxFleet, n)) {
+      strError = "--fleet needs a number of routers from 1 to " + std::to_string(kMaxFleet);
+      return false;
+    }
+    nFleet = static_cast<int>(n);
+    bFleet = true;
+    ++i;
+  }
+  cmd.bExitOnStdinEof = common.bExitOnStdinEof;
+
+  // Routers of their own: --router ADDR, then that router's options.
+  std::vector<SimOptions> vecGroups;
+  while (i < vecArgs.size()) {
+    bFleet = true;
+    std::string strAddress;
+    if (vecArgs[i].rfind("--router=", 0) == 0) {
+      strAddress = vecArgs[i].substr(9);
+    } else if (vecArgs[i] == "--router" && i + 1 < vecArgs.size()) {
+      strAddress = vecArgs[++i];
+    } else {
+      strError = vecArgs[i] == "--router" ? "option --router needs an address"
+                                          : "--fleet belongs before the first --router";
+      return false;
+    }
+    if (!IsLoopbackAddress(strAddress)) {
+      strError = "refusing router address " + strAddress + ": only addresses in 127.0.0.0/8 are allowed";
+      return false;
+    }
+    for (const SimOptions& g : vecGroups) {
+      if (g.strBind == strAddress) {
+        strError = "router " + strAddress + " is given twice";
+        return false;
+      }
+    }
+    SimOptions group = common;
+    std::set<std::string> setSeen;
+    if (!ApplyArgs(vecArgs, i + 1, group, strError, bHelp, setStops, i, setSeen)) return false;
+    if (bHelp) return true;
+    for (const char* szGlobal : {"--bind", "--exit-on-stdin-eof"}) {
+      if (setSeen.count(szGlobal)) {
+        strError = std::string(szGlobal) + " is not an option of one router";
+        return false;
+      }
+    }
+    group.strBind = strAddress;
+    vecGroups.push_back(std::move(group));
+  }
+
+  if (!bFleet) {
+    if (!CheckRouter(common, strError)) return false;
+    cmd.vecRouters.push_back(std::move(common));
+    return true;
+  }
+  if (setCommonSeen.count("--bind")) {
+    strError = "--bind does not go with a fleet: --fleet and --router give the addresses";
+    return false;
+  }
+  cmd.bFleet = true;
+  for (int n = 1; n <= nFleet; ++n) {
+    std::string strAddress = FleetAddress(n);
+    auto it = std::find_if(vecGroups.begin(), vecGroups.end(),
+                           [&](const SimOptions& g) { return g.strBind == strAddress; });
+    if (it != vecGroups.end()) {
+      cmd.vecRouters.push_back(std::move(*it));
+      vecGroups.erase(it);
+    } else {
+      cmd.vecRouters.push_back(common);
+    }
+    cmd.vecRouters.back().strBind = strAddress;
+  }
+  for (SimOptions& g : vecGroups) cmd.vecRouters.push_back(std::move(g));
+
+  std::map<std::string, std::string> mapTranscripts;  // path -> router
+  for (SimOptions& r : cmd.vecRouters) {
+    PlaceFleetRouter(r, r.strBind);
+    if (!CheckRouter(r, strError)) {
+      strError = "router " + r.strBind + ": " + strError;
+      return false;
+    }
+    if (r.strTranscript.empty()) continue;
+    auto [it, bNew] = mapTranscripts.emplace(r.strTranscript, r.strBind);
+    if (!bNew) {
+      strError = "routers " + it->second + " and " + r.strBind + " would share the transcript " + r.strTranscript +
+                 " (put " + kAddressPlaceholder + " in its name)";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string FleetAddress(int n) {
+  return "127.0.1." + std::to_string(n);
 }
 
 }  // namespace routersim

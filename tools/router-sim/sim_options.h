@@ -71,6 +71,29 @@ struct SimOptions {
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& strError,
                      bool& bHelp);
 
+// The whole command line: one router (the plain form), or a fleet of routers
+// on several loopback addresses in one process, each with options of its own:
+//   [options for every router] [--fleet N] [--router ADDR [its options]]...
+// --fleet N serves 127.0.1.1 ... 127.0.1.N; a --router group for one of those
+// addresses changes that router, for another address it adds one. A router's
+// group starts from the options for every router. In a fleet, "{addr}" in
+// --store-dir, --transcript and --log stands for the router's address, and a
+// store dir without it gets a folder per address.
+struct SimCommandLine {
+  std::vector<SimOptions> vecRouters;  // one, or the fleet in address order
+  bool bFleet = false;
+  bool bExitOnStdinEof = false;
+};
+
+inline constexpr int kMaxFleet = 254;
+inline constexpr const char* kAddressPlaceholder = "{addr}";
+
+bool ParseSimCommandLine(int argc, const char* const* argv, SimCommandLine& cmd, std::string& strError,
+                         bool& bHelp);
+
+// The address of the n-th router of --fleet (1-based): 127.0.1.n.
+std::string FleetAddress(int n);
+
 // True for a dotted-decimal IPv4 address in 127.0.0.0/8.
 bool IsLoopbackAddress(const std::string& strAddress);
 

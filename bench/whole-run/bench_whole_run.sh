@@ -35,14 +35,8 @@ if [ "${FIRMCAST_BENCH_ON_XVFB:-}" != 1 ]; then
   exec "$source_dir/tests/support/with-xvfb" "$0" "$@"
 fi
 
-work=$(mktemp -d /tmp/firmcast-bench-XXXXXX)
-pids=
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$source_dir/tests/support/scratch_dir.sh"
+scratch_dir firmcast-bench
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 now_ms() { date +%s%3N; }
 

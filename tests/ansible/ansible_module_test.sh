@@ -22,7 +22,8 @@ integration=$(cd "$3" && pwd)
 image_sum=$(sed -n 's/.*"\([0-9a-f]\{64\}\)".*/\1/p' "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 [ -n "$image_sum" ] || { echo "FAIL: no image checksum in $4" >&2; exit 1; }
-[ "${FIRMCAST_IN_NETNS:-}" = 1 ] || { echo "FAIL: run through tests/netns-run" >&2; exit 1; }
+# wait_for, and the check that this runs inside tests/netns-run.
+. "$here/../support/window_test_helpers.sh"
 for tool in ansible-playbook ansible-doc; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (Debian package ansible-core; scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
@@ -34,30 +35,14 @@ python=$(sed -n '1s/^#! *\([^ ]*\).*/\1/p' "$(command -v ansible-playbook)")
 # The passwords the routers expect, and the wrong one sites.yml gives 127.0.1.3.
 PASSWORDS="Lg1pAss Ad1mIn Lg2pAss Lg3pAss Wr0ngPw"
 
-work=$(mktemp -d /tmp/firmcast-ansible-XXXXXX)
-pids=
-cleanup() {
-  for p in $pids; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/../support/scratch_dir.sh"
+scratch_dir firmcast-ansible
 fail() {
   echo "FAIL: $*" >&2
   for f in "$work"/*.out "$work"/sims/*.err "$work"/sims/*.log; do
     [ -s "$f" ] && { echo "--- $f"; tail -c 4000 "$f"; echo; } >&2
   done
   exit 1
-}
-# wait_for <tenths of a second> <command...>
-wait_for() {
-  n=$1
-  shift
-  while ! "$@" 2>/dev/null; do
-    n=$((n - 1))
-    [ "$n" -gt 0 ] || return 1
-    sleep 0.1
-  done
 }
 
 # Ansible stays inside the scratch directory and off the network: its home,

@@ -168,6 +168,8 @@ grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "
 # 4. The upgrades.
 for r in 127.0.1.1 127.0.1.2 127.0.1.3; do : >"$work/sims/$r.log"; done
 playbook upgrade.out || fail "ansible-playbook failed"
+echo "--- one line per router"
+sed -n 's/^ *"msg": "\(127\.0\.1\.[0-9]*: .*\)"$/\1/p' "$work/upgrade.out"
 echo "--- the play's recap"
 sed -n '/^PLAY RECAP/,$p' "$work/upgrade.out"
 for r in 127.0.1.1 127.0.1.2; do

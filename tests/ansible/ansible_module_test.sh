@@ -104,19 +104,15 @@ for p in problems:
 sys.exit(1 if problems else 0)
 EOF
 
-# 2. Three simulated routers, one process per address.
-start_sim() {
-  name=$1
-  shift
-  mkdir -p "$work/sims/$name"
-  "$sim" --bind "$name" --store-dir "$work/sims/$name" --transcript "$work/sims/$name.typed" \
-    --log "$work/sims/$name.log" "$@" >"$work/sims/$name.ready" 2>"$work/sims/$name.err" &
-  pids="$pids $!"
-  wait_for 150 grep -q '^READY' "$work/sims/$name.ready" || fail "simulated router $name did not start"
-}
-start_sim 127.0.1.1 --login-password Lg1pAss --admin-password Ad1mIn
-start_sim 127.0.1.2 --login-password Lg2pAss --admin-password Lg2pAss
-start_sim 127.0.1.3 --login-password Lg3pAss --admin-password Lg3pAss
+# 2. Three simulated routers in one process, each in a folder of its own.
+"$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
+  --fleet 3 \
+  --router 127.0.1.1 --login-password Lg1pAss --admin-password Ad1mIn \
+  --router 127.0.1.2 --login-password Lg2pAss --admin-password Lg2pAss \
+  --router 127.0.1.3 --login-password Lg3pAss --admin-password Lg3pAss \
+  >"$work/sims/ready" 2>"$work/sims/sim.err" &
+pids="$pids $!"
+wait_for 150 grep -q '^READY .*routers=3' "$work/sims/ready" || fail "the simulated routers did not start"
 
 # site-a finds zb-firmcast-cli in PATH: this wrapper, which notes the command
 # line it was given and the modes of the password file and its directory

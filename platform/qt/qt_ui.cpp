@@ -66,15 +66,21 @@ bool GrabDialogToPng(const CDialog& dialog, const QString& path) {
   if (window == nullptr) return false;
   QPixmap client = window->grab();
   // A window manager draws the title bar; the picture gets a plain one so
-  // that it shows the caption and icon like the dialog on screen.
+  // that it shows the caption and icon like the dialog on screen. It is
+  // drawn at the window's scale (QT_SCALE_FACTOR), in the window's units.
   const int bar = 22;
-  QImage image(client.width() + 2, client.height() + bar + 1, QImage::Format_ARGB32);
+  const qreal scale = client.devicePixelRatio();
+  const QSize clientSize = client.deviceIndependentSize().toSize();
+  const int width = clientSize.width() + 2;
+  const int height = clientSize.height() + bar + 1;
+  QImage image(QSize(qRound(width * scale), qRound(height * scale)), QImage::Format_ARGB32);
+  image.setDevicePixelRatio(scale);
   image.fill(QColor(0x40, 0x40, 0x40));
   QPainter painter(&image);
-  QLinearGradient gradient(0, 0, image.width(), 0);
+  QLinearGradient gradient(0, 0, width, 0);
   gradient.setColorAt(0, QColor(0x0a, 0x24, 0x6a));
   gradient.setColorAt(1, QColor(0xa6, 0xca, 0xf0));
-  painter.fillRect(QRect(1, 1, image.width() - 2, bar - 1), gradient);
+  painter.fillRect(QRect(1, 1, width - 2, bar - 1), gradient);
   int textX = 6;
   QIcon icon = window->windowIcon();
   if (!icon.isNull()) {
@@ -85,10 +91,10 @@ bool GrabDialogToPng(const CDialog& dialog, const QString& path) {
   titleFont.setBold(true);
   painter.setFont(titleFont);
   painter.setPen(Qt::white);
-  painter.drawText(QRect(textX, 1, image.width() - textX - 24, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
+  painter.drawText(QRect(textX, 1, width - textX - 24, bar - 1), Qt::AlignVCenter | Qt::AlignLeft,
                    window->windowTitle());
   if (window->windowFlags() & Qt::WindowCloseButtonHint) {
-    QRect box(image.width() - 21, 4, 16, 14);
+    QRect box(width - 21, 4, 16, 14);
     painter.fillRect(box, QColor(0xd4, 0xd0, 0xc8));
     painter.setPen(Qt::black);
     painter.drawLine(box.topLeft() + QPoint(4, 3), box.bottomRight() - QPoint(4, 3));

@@ -31,6 +31,7 @@
 #include "platform/message_box.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/sjis_text.h"
+#include "tests/support/group_box_pixels.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ QString WidgetText(QWidget* w) {
 }
 
 // Checks one running dialog on screen: texts shown as the program holds
-// them, controls inside the window and apart, texts inside their controls.
+// them, controls inside the window and apart, texts inside their controls,
+// group boxes drawn as the template lays them out.
 void CheckDialogOnScreen(const CDialog& dlg, const char* what) {
   SCOPED_TRACE(what);
   QWidget* window = platform::qt::DialogWidget(dlg);
@@ -138,6 +140,7 @@ void CheckDialogOnScreen(const CDialog& dlg, const char* what) {
       }
     }
   }
+  grouptest::ExpectGroupBoxesDrawnAsLaidOut(dlg);
 }
 
 void Grab(const CDialog& dlg, const char* name) {

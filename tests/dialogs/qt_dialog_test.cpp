@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include "platform/sjis_text.h"
 #include "platform/wait_cursor.h"
 #include "tests/dialogs/sample_dialog.h"
+#include "tests/support/group_box_pixels.h"
 
 namespace {
 
@@ -167,8 +169,18 @@ void CheckLayout(CDialog& dlg) {
   }
 }
 
+// The scale the suite runs at: QT_SCALE_FACTOR (it runs at 1 and at 2).
+qreal RunScale() {
+  bool ok = false;
+  qreal scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+  return ok ? scale : 1.0;
+}
+
+// Pictures at a scale other than 1 are named after it ("-2x").
 void Screenshot(CDialog& dlg, const char* name) {
-  QString path = ScreenshotDir() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  QString file = QLatin1String(name);
+  if (RunScale() != 1.0) file += QStringLiteral("-%1x").arg(RunScale());
+  QString path = ScreenshotDir() + QLatin1Char('/') + file + QStringLiteral(".png");
   EXPECT_TRUE(platform::qt::GrabDialogToPng(dlg, path)) << path.toStdString();
 }
 
@@ -271,6 +283,31 @@ TEST_F(QtDialogTest, MainDialogAtStartShowsOnePasswordField) {
     d.EndDialog(IDCANCEL);
   });
   dlg.DoModal();
+}
+
+// The progress group on the pixels: its frame is the template's rectangle
+// with the top border at the caption's middle, broken only behind the
+// caption, and the status line and the percentage lie inside the frame.
+TEST_F(QtDialogTest, MainDialogProgressGroupFramesItsControlsOnThePixels) {
+  CProbeDlg dlg(IDD_UPGRADE_DIALOG, [](CProbeDlg& d) {
+    d.SetDlgItemText(IDC_STATUS, Sjis("FROM に書き込みしています..."));
+    d.SetDlgItemText(IDC_PERCENT, "100");
+    d.GetDlgItem(IDC_PROGRESS)->SetPos(100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::qt::DialogWidget(d)->devicePixelRatio(), RunScale());
+    platform::qt::DialogBaseUnits units =
+        platform::qt::BaseUnitsFor(platform::qt::DialogFont(app_resources::UpgradeDialogTemplate()));
+    QWidget* group = platform::qt::ControlWidget(d, IDC_PROGRESS_GROUP);
+    EXPECT_EQ(group->geometry(), units.ToPixels(13, 76, 203, 44));
+    for (int id : {IDC_STATUS, IDC_PERCENT})
+      EXPECT_TRUE(group->geometry().contains(platform::qt::ControlWidget(d, id)->geometry())) << id;
+    std::vector<grouptest::FrameOnScreen> frames = grouptest::ExpectGroupBoxesDrawnAsLaidOut(d);
+    ASSERT_EQ(frames.size(), 1u);
+    std::printf("progress group: %s\n", frames[0].Describe().c_str());
+    Screenshot(d, "main_dialog_progress_group");
+    d.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 TEST_F(QtDialogTest, AboutBoxRendersIconVersionAndTexts) {

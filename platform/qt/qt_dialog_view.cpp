@@ -21,6 +21,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_input.h"
 #include "platform/message_loop.h"
+#include "platform/qt/qt_group_box.h"
 #include "platform/resources.h"
 #include "platform/sjis_text.h"
 
@@ -278,11 +279,9 @@ void QtDialogView::BuildControl(CDialogControl& control) {
       widget = bar;
       break;
     }
-    case ControlKind::GROUP_BOX: {
-      auto* group = new QGroupBox(m_window);
-      widget = group;
+    case ControlKind::GROUP_BOX:
+      widget = new TemplateGroupBox(m_window);
       break;
-    }
   }
   widget->setGeometry(rect);
   widget->setFont(m_font);

@@ -116,6 +116,7 @@ void CRouterConsole::ResetDialogue() {
   m_nExchangeState = EXCHANGE_DONE;
   m_nLanguage = CONSOLE_LANG_SJIS;
   m_strPrompt = "> ";
+  m_strGreeting.clear();
 }
 
 // --- reply timer -----------------------------------------------------------------

@@ -155,6 +155,9 @@ class CRouterConsole {
   int m_nExchangeState = EXCHANGE_IDLE;
   int m_nLanguage = CONSOLE_LANG_SJIS;
   std::string m_strPrompt = "> ";
+  // What the first exchange of the session received before the login
+  // password was sent.
+  std::string m_strGreeting;
   HWND m_hOwner = 0;
   std::string m_strVersion = CONSOLE_COMMAND_SET_VERSION;
   std::string m_strAddress;

@@ -78,6 +78,9 @@ int CRouterConsole::Login() {
   // that stays silent here still gets the password.
   int result = RunWait();
   if (result != 0 && result != ERR_NO_ROUTER_REPLY) return result;
+  // A router without a login password names its model in this greeting; the
+  // reply to the (empty) password that follows holds only the prompt.
+  m_strGreeting.assign(m_szReply);
 
   result = RunText(m_strLoginPassword);
   if (!Completed(result)) return result;
@@ -106,7 +109,10 @@ int CRouterConsole::Login() {
 }
 
 int CRouterConsole::CheckModel(const char* model) {
-  return std::strstr(m_szReply, model) != nullptr ? 0 : ERR_WRONG_MODEL;
+  // The model name is in the login's reply (after a login prompt) or in the
+  // greeting the first exchange received (without one).
+  bool named = std::strstr(m_szReply, model) != nullptr || m_strGreeting.find(model) != std::string::npos;
+  return named ? 0 : ERR_WRONG_MODEL;
 }
 
 int CRouterConsole::DetectLanguage() {

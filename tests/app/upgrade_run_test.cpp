@@ -91,6 +91,20 @@ TEST_F(UpgradeRunTest, ASuccessfulRunWritesTheImageRemembersTheAddressAndSavesAt
   EXPECT_EQ(apptest::ReadSettings(), apptest::History({"10.0.0.7", "127.0.0.1"}, "127.0.0.1"));
 }
 
+// Without a login password the router greets with its model name before the
+// first prompt; the reply to the empty password holds only the prompt.
+TEST_F(UpgradeRunTest, ARouterWithoutALoginPromptIsUpgradedToo) {
+  Start({"--no-login-prompt"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) {
+    run.Execute(dlg);
+    EXPECT_TRUE(platform::MessageBoxHistory().empty()) << MessageTexts()[0];
+    EXPECT_EQ(Utf8(ProgramRun::Text(dlg, IDC_STATUS)), "転送は正常に終了しました");
+  });
+  EXPECT_TRUE(sim->Stored("exec") == ImageBytes()) << sim->Stored("exec").size() << " bytes stored";
+  EXPECT_EQ(apptest::ReadSettings(), apptest::History({"10.0.0.7", "127.0.0.1"}, "127.0.0.1"));
+}
+
 TEST_F(UpgradeRunTest, ARouterErrorIsShownWithItsTextAndTheTftpHostIsSetToNone) {
   Start({"--tftp-error-at", "1000:Flash busy"});
   ProgramRun run;

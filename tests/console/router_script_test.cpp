@@ -64,15 +64,22 @@ TEST_F(RouterScript, WholeSequenceInEachLanguage) {
     int language;
     std::string login;
     std::string admin;
+    std::vector<std::string> more = {};
   };
   const std::vector<Case> cases = {
       {"english", CONSOLE_LANG_ENGLISH, "", ""},
       {"sjis", CONSOLE_LANG_SJIS, "secret", "admin1"},
       {"euc", CONSOLE_LANG_EUC, "pw", ""},
+      // Without a login password the greeting up to the prompt comes first;
+      // it names the model, the reply to the bare carriage return does not.
+      {"sjis", CONSOLE_LANG_SJIS, "", "admin1", {"--no-login-prompt"}},
+      {"english", CONSOLE_LANG_ENGLISH, "", "", {"--no-login-prompt"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lang);
-    CSimRouter sim({"--lang", c.lang, "--login-password", c.login, "--admin-password", c.admin});
+    SCOPED_TRACE(std::string(c.lang) + (c.more.empty() ? "" : " " + c.more[0]));
+    std::vector<std::string> args = {"--lang", c.lang, "--login-password", c.login, "--admin-password", c.admin};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    CSimRouter sim(args);
     ASSERT_TRUE(sim.Ready());
     SetParams("127.0.0.1", c.login, c.admin);
     ASSERT_EQ(Connect(), 0);
@@ -136,6 +143,9 @@ TEST_F(RouterScript, RefusalsAndTheirCodes) {
        "\rzbdummy\radministrator\rnope\r"},
       {"administrator busy", {"--admin-busy"}, "", "", ERR_ADMIN_BUSY, "\rzbdummy\radministrator\r"},
       {"wrong model, after a good login", {"--model", "ZBN31x"}, "", "", ERR_WRONG_MODEL, "\r"},
+      {"wrong model, login password", {"--model", "ZBN31x", "--login-password", "right"}, "right", "",
+       ERR_WRONG_MODEL, "right\r"},
+      {"wrong model, no login prompt", {"--model", "ZBN31x", "--no-login-prompt"}, "", "", ERR_WRONG_MODEL, "\r"},
       {"wrong model and wrong password", {"--model", "ZBN31x", "--login-password", "right"}, "x", "",
        ERR_BAD_LOGIN_PASSWORD, "x\rx\rx\r"},
   };

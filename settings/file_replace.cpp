@@ -97,6 +97,19 @@ void RemoveAbandonedTempFiles(const std::string& dir, const std::string& stemNam
   ::closedir(d);
 }
 
+// Where the directory forbids new files or renames (a read-only directory, a
+// sticky directory holding another user's file) the file itself may still be
+// writable: it is then truncated and written where it is.
+bool DirectoryRefused(int error) { return error == EACCES || error == EPERM; }
+
+ReplaceFailure WriteInPlace(const FileOps& ops, const std::string& target, std::span<const std::uint8_t> bytes) {
+  const int fd = ops.Open(target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd < 0) return ReplaceFailure::NOT_WRITABLE;
+  bool ok = WriteAll(ops, fd, bytes) && ops.Fsync(fd) == 0;
+  ok = (ops.Close(fd) == 0) && ok;
+  return ok ? ReplaceFailure::NONE : ReplaceFailure::WRITE;
+}
+
 }  // namespace
 
 ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
@@ -130,7 +143,10 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
     fd = ops.Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, createMode);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) return ReplaceFailure::TEMP_CREATE;
+  if (fd < 0) {
+    if (exists && DirectoryRefused(errno)) return WriteInPlace(ops, target, bytes);
+    return ReplaceFailure::TEMP_CREATE;
+  }
 
   bool ok = WriteAll(ops, fd, bytes);
   if (ok && exists) {
@@ -149,7 +165,9 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
     return ReplaceFailure::WRITE;
   }
   if (ops.Rename(temp.c_str(), target.c_str()) != 0) {
+    const int renameError = errno;
     ops.Unlink(temp.c_str());
+    if (exists && DirectoryRefused(renameError)) return WriteInPlace(ops, target, bytes);
     return ReplaceFailure::RENAME;
   }
   SyncDirectory(dir);

@@ -1,6 +1,7 @@
 // Replacing a small file without ever leaving it half-written: the new
 // content goes into a temporary file in the same directory, is flushed to
-// disk, and is then renamed over the old file.
+// disk, and is then renamed over the old file. Only where the directory
+// refuses that is a writable file written in place.
 #pragma once
 
 #include <sys/types.h>
@@ -40,9 +41,11 @@ enum class ReplaceFailure {
 
 // Writes `bytes` as the new content of `path`. An existing file keeps its
 // permission bits; a new one gets 0666 less the umask. A file that exists but
-// could not be opened for writing (read-only file, read-only directory) is
-// left untouched. On any failure the old file is left as it was and the
-// temporary file is removed.
+// could not be opened for writing is left untouched. Where the directory
+// refuses the temporary file or the rename (read-only directory, sticky
+// directory with another user's file) but the file itself is writable, the
+// file is truncated and written in place. On any other failure the old file
+// is left as it was and the temporary file is removed.
 ReplaceFailure ReplaceFileContents(const std::string& path,
                                    std::span<const std::uint8_t> bytes,
                                    const FileOps& ops = FileOps::System());

@@ -27,6 +27,7 @@ enum class FailAt {
   NOTHING,
   PROBE_OPEN,   // the existing file cannot be opened for writing (read-only file)
   TEMP_OPEN,    // no file can be made in the directory (read-only directory)
+  TEMP_NAMES,   // every temporary name is taken
   TEMP_FULL,    // the disk is full before the file is even made
   WRITE,        // the first write finds the disk full
   SHORT_WRITE,  // half of the content fits, then the disk is full
@@ -34,6 +35,7 @@ enum class FailAt {
   FSYNC,
   CLOSE,
   RENAME,
+  RENAME_DENIED,  // the directory refuses the rename (sticky, another user's file)
 };
 
 // Forwards to the system, except for the one call told to fail.
@@ -46,6 +48,7 @@ class FailingOps : public FileOps {
     if (!creating && m_failAt == FailAt::PROBE_OPEN) return Fail(EACCES);
     if (creating && m_failAt == FailAt::TEMP_OPEN) return Fail(EACCES);
     if (creating && m_failAt == FailAt::TEMP_FULL) return Fail(ENOSPC);
+    if (creating && m_failAt == FailAt::TEMP_NAMES) return Fail(EEXIST);
     return FileOps::Open(path, flags, mode);
   }
   ssize_t Write(int fd, const void* data, std::size_t size) const override {
@@ -69,6 +72,7 @@ class FailingOps : public FileOps {
     return m_failAt == FailAt::CLOSE ? Fail(EIO) : result;
   }
   int Rename(const char* from, const char* to) const override {
+    if (m_failAt == FailAt::RENAME_DENIED) return Fail(EPERM);
     return m_failAt == FailAt::RENAME ? Fail(EXDEV) : FileOps::Rename(from, to);
   }
 
@@ -102,7 +106,7 @@ struct FailureCase {
 
 const FailureCase FAILURES[] = {
     {"read-only file", FailAt::PROBE_OPEN, ReplaceFailure::NOT_WRITABLE},
-    {"read-only directory", FailAt::TEMP_OPEN, ReplaceFailure::TEMP_CREATE},
+    {"every temporary name taken", FailAt::TEMP_NAMES, ReplaceFailure::TEMP_CREATE},
     {"full disk at create", FailAt::TEMP_FULL, ReplaceFailure::TEMP_CREATE},
     {"full disk at the first write", FailAt::WRITE, ReplaceFailure::WRITE},
     {"full disk halfway", FailAt::SHORT_WRITE, ReplaceFailure::WRITE},
@@ -136,6 +140,29 @@ TEST_F(FileReplaceTest, EveryFailureKeepsTheOldFileWholeAndLeavesNoTemporaryFile
   EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), newBytes);
   EXPECT_EQ(StatOf(SETTINGS_FILE).st_mode & 07777, 0640u);
   EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+}
+
+// Where the directory refuses the temporary file or the rename, a writable
+// file is written in place; without a file nothing is made.
+TEST_F(FileReplaceTest, AFileTheDirectoryWillNotReplaceIsWrittenInPlace) {
+  const Bytes oldBytes = settings::EncodeHistory(Block(std::string(300, 'o')));
+  const Bytes newBytes = settings::EncodeHistory(Block("10.0.0.2"));
+  for (FailAt failAt : {FailAt::TEMP_OPEN, FailAt::RENAME_DENIED}) {
+    SCOPED_TRACE(static_cast<int>(failAt));
+    WriteFileBytes(SETTINGS_FILE, oldBytes);
+    ASSERT_EQ(::chmod(SETTINGS_FILE, 0640), 0);
+    const ino_t inode = StatOf(SETTINGS_FILE).st_ino;
+    const FailingOps ops(failAt);
+    EXPECT_EQ(settings::ReplaceFileContents(SETTINGS_FILE, newBytes, ops), ReplaceFailure::NONE);
+    EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), newBytes);  // shorter than before: truncated
+    EXPECT_EQ(StatOf(SETTINGS_FILE).st_ino, inode);
+    EXPECT_EQ(StatOf(SETTINGS_FILE).st_mode & 07777, 0640u);
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+
+    ASSERT_EQ(::unlink(SETTINGS_FILE), 0);
+    EXPECT_NE(settings::ReplaceFileContents(SETTINGS_FILE, newBytes, ops), ReplaceFailure::NONE);
+    EXPECT_TRUE(DirectoryNames(".").empty());
+  }
 }
 
 // A writer killed in the middle of a save leaves its temporary file behind;

@@ -272,12 +272,9 @@ TEST_F(SetDataTest, ADirectoryInTheFilesPlaceLeavesTheDefaultsInMemory) {
 // Read-only cases need permission bits to count. As root they do not, so the
 // record then runs in a child that has become an unprivileged user; the same
 // paths are also covered by injected failures in file_replace_test.cpp.
-class ReadOnlyTest : public SetDataTest {
- protected:
-  static void SkipWithoutChild(const ChildOutcome& outcome) {
-    if (!outcome.ran) GTEST_SKIP() << "read-only check not possible here: " << outcome.why;
-  }
-};
+// Where no such child can run the test is skipped, from its own body (a skip
+// inside a helper would return from the helper only).
+using ReadOnlyTest = SetDataTest;
 
 enum ChildFailure { CHILD_OK = 0, CHILD_WRONG_HISTORY = 1, CHILD_WRONG_LOAD = 2 };
 
@@ -294,7 +291,9 @@ TEST_F(ReadOnlyTest, ReadOnlyFileLoadsButAChangeIsNotSavedAndNothingIsSaid) {
     data.SetHistory(DefaultBlock());
     return CHILD_OK;
   });
-  SkipWithoutChild(outcome);
+  if (!outcome.ran) {
+    GTEST_SKIP() << "read-only check not possible here: " << outcome.why;
+  }
   EXPECT_EQ(outcome.exitCode, CHILD_OK);
   EXPECT_EQ(outcome.output, "");
   EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
@@ -302,25 +301,43 @@ TEST_F(ReadOnlyTest, ReadOnlyFileLoadsButAChangeIsNotSavedAndNothingIsSaid) {
   EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
 }
 
-TEST_F(ReadOnlyTest, ReadOnlyDirectoryKeepsAWritableFileAsItWas) {
-  const Bytes original = settings::EncodeHistory(SampleBlock());
-  WriteFileBytes(SETTINGS_FILE, original);
-  ASSERT_EQ(::chmod(SETTINGS_FILE, 0666), 0);
-  GiveToUnprivilegedUser(".");
-  ASSERT_EQ(::chmod(".", 0555), 0);
+// A directory that forbids new files or renames, holding a file the user may
+// write: the history is written into the file in place. In a sticky
+// directory the file belongs to another user (only as root can the test set
+// that up; otherwise that case is left out).
+TEST_F(ReadOnlyTest, AWritableFileInADirectoryThatRefusesReplacingIsWrittenInPlace) {
+  struct Case {
+    const char* name;
+    mode_t dirMode;
+    bool fileOfAnotherUser;
+  };
+  const Case cases[] = {{"read-only directory", 0555, false}, {"sticky directory", 01777, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fileOfAnotherUser && ::geteuid() != 0) continue;
+    WriteFileBytes(SETTINGS_FILE, settings::EncodeHistory(SampleBlock()));
+    ASSERT_EQ(::chmod(SETTINGS_FILE, 0666), 0);
+    // The sticky directory stays root's, as /tmp is.
+    if (!c.fileOfAnotherUser) GiveToUnprivilegedUser(".");
+    ASSERT_EQ(::chmod(".", c.dirMode), 0);
 
-  const ChildOutcome outcome = RunUnprivileged([] {
-    CSetData data;
-    if (HistoryOf(data) != SampleBlock()) return CHILD_WRONG_HISTORY;
-    data.SetHistory(DefaultBlock());
-    return CHILD_OK;
-  });
-  ::chmod(".", 0755);
-  SkipWithoutChild(outcome);
-  EXPECT_EQ(outcome.exitCode, CHILD_OK);
-  EXPECT_EQ(outcome.output, "");
-  EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
-  EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+    const ChildOutcome outcome = RunUnprivileged([] {
+      CSetData data;
+      if (HistoryOf(data) != SampleBlock()) return CHILD_WRONG_HISTORY;
+      data.SetHistory(DefaultBlock());
+      return CHILD_OK;
+    });
+    ::chmod(".", 0755);
+    if (!outcome.ran) {
+      GTEST_SKIP() << "read-only check not possible here: " << outcome.why;
+    }
+    EXPECT_EQ(outcome.exitCode, CHILD_OK);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), DEFAULT_FILE);
+    EXPECT_EQ(StatOf(SETTINGS_FILE).st_mode & 07777, 0666u);
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+    ASSERT_EQ(::unlink(SETTINGS_FILE), 0);
+  }
 }
 
 TEST_F(ReadOnlyTest, ReadOnlyDirectoryWithoutAFileRunsOnTheDefaults) {
@@ -335,7 +352,9 @@ TEST_F(ReadOnlyTest, ReadOnlyDirectoryWithoutAFileRunsOnTheDefaults) {
     return CHILD_OK;
   });
   ::chmod(".", 0755);
-  SkipWithoutChild(outcome);
+  if (!outcome.ran) {
+    GTEST_SKIP() << "read-only check not possible here: " << outcome.why;
+  }
   EXPECT_EQ(outcome.exitCode, CHILD_OK);
   EXPECT_EQ(outcome.output, "");
   EXPECT_TRUE(DirectoryNames(".").empty());

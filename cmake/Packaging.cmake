@@ -6,17 +6,95 @@ set(FIRMCAST_PRODUCT_VERSION "0.8.0.1")
 set(FIRMCAST_PRODUCT_NAME "QUARNE ZB-Series ﾕｰﾃｨﾘﾃｨ")
 set(FIRMCAST_INTERNAL_NAME "ZB-Firmcast")
 
+# The project's web address (a reserved .invalid name until the project has
+# a site of its own), and what follows from it: the AppStream id is the
+# address's name reversed, and the screenshot the AppStream data names is
+# the one the build renders, published under screenshots/ there.
+set(FIRMCAST_HOMEPAGE "https://zb-firmcast.invalid/")
+set(FIRMCAST_APPSTREAM_ID "invalid.zb_firmcast.zb_firmcast")
+set(FIRMCAST_SCREENSHOT_URL "${FIRMCAST_HOMEPAGE}screenshots/main-window.png")
+# The date of the release above (the changelog and the manual pages carry it
+# too).
+set(FIRMCAST_RELEASE_DATE "2026-12-15")
+
 include(GNUInstallDirs)
+find_program(FIRMCAST_GZIP gzip REQUIRED)
+set(FIRMCAST_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
+
+# firmcast_gzip(<input> <output>): <output> is <input> compressed the way
+# Debian installs documentation: best compression, no name or time stamp.
+function(firmcast_gzip input output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${FIRMCAST_GZIP} -9 -n -c ${input} > ${output}
+    DEPENDS ${input}
+    VERBATIM)
+endfunction()
+
+# firmcast_package_docs(<package> <program>): the Debian package's copyright
+# file and changelog in share/doc/<package>, and the program's manual page
+# (packaging/man/<program>.1) in share/man/man1, both gzipped.
+function(firmcast_package_docs package program)
+  set(out ${FIRMCAST_PACKAGING_OUT}/${package})
+  set(PACKAGE ${package})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${out}/changelog @ONLY)
+  firmcast_gzip(${out}/changelog ${out}/changelog.gz)
+  firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 ${out}/${program}.1.gz)
+  add_custom_target(${package}-docs ALL DEPENDS ${out}/changelog.gz ${out}/${program}.1.gz)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${out}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package})
+  install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
 if(TARGET zb-firmcast)
   install(TARGETS zb-firmcast RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/resources/icon_32.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME zb-firmcast.png)
-  install(FILES ${PROJECT_SOURCE_DIR}/app/resources/icon_16.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/16x16/apps RENAME zb-firmcast.png)
+  foreach(size 16 32 48 64 128 256)
+    install(FILES ${PROJECT_SOURCE_DIR}/app/resources/icon_${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME zb-firmcast.png)
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/app/resources/icon.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME zb-firmcast.svg)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/VERSION.in ${PROJECT_BINARY_DIR}/packaging/VERSION @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/VERSION DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  firmcast_package_docs(zb-firmcast zb-firmcast)
+
+  # The screenshot of the main window: the program itself, rendered on Qt's
+  # offscreen platform inside a network namespace of its own (its start-up
+  # check probes 192.168.0.1). Not in sanitizer builds, whose runtime would
+  # judge the rendering run, not the picture.
+  if(TARGET zb-firmcast-screenshot AND NOT FIRMCAST_SANITIZE)
+    set(screenshot ${FIRMCAST_PACKAGING_OUT}/screenshots/main-window.png)
+    add_custom_command(OUTPUT ${screenshot}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${FIRMCAST_PACKAGING_OUT}/screenshots
+      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+              ${PROJECT_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:zb-firmcast-screenshot> ${screenshot}
+      DEPENDS zb-firmcast-screenshot
+      COMMENT "Rendering the main window for the AppStream screenshot"
+      VERBATIM)
+    # The AppStream data gives the picture's size; it is known once the
+    # picture exists.
+    add_custom_command(OUTPUT ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
+      COMMAND ${CMAKE_COMMAND}
+              -DINPUT=${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.metainfo.xml.in
+              -DOUTPUT=${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
+              -DSCREENSHOT=${screenshot}
+              -DFIRMCAST_APPSTREAM_ID=${FIRMCAST_APPSTREAM_ID}
+              -DFIRMCAST_HOMEPAGE=${FIRMCAST_HOMEPAGE}
+              -DFIRMCAST_SCREENSHOT_URL=${FIRMCAST_SCREENSHOT_URL}
+              -DFIRMCAST_PRODUCT_VERSION=${FIRMCAST_PRODUCT_VERSION}
+              -DFIRMCAST_RELEASE_DATE=${FIRMCAST_RELEASE_DATE}
+              -P ${PROJECT_SOURCE_DIR}/packaging/configure_metainfo.cmake
+      DEPENDS ${screenshot} ${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.metainfo.xml.in
+              ${PROJECT_SOURCE_DIR}/packaging/configure_metainfo.cmake
+      VERBATIM)
+    add_custom_target(zb-firmcast-metainfo ALL
+      DEPENDS ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml)
+    install(FILES ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The picture itself, as published at FIRMCAST_SCREENSHOT_URL.
+    install(FILES ${screenshot} DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots)
+  endif()
 endif()
 
 set(CPACK_GENERATOR "DEB")
@@ -46,5 +124,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
 # Installed binaries are stripped (build the package from a Release build).
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://zb-firmcast.invalid/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIRMCAST_HOMEPAGE}")
 include(CPack)

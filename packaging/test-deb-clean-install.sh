@@ -139,7 +139,9 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   chroot "$root" dpkg-query -W -f="installed: \${Package} \${Version} \${Status}\n" zb-firmcast
   for f in /usr/bin/zb-firmcast /usr/share/applications/zb-firmcast.desktop \
            /usr/share/icons/hicolor/16x16/apps/zb-firmcast.png \
-           /usr/share/icons/hicolor/32x32/apps/zb-firmcast.png /usr/share/doc/zb-firmcast/VERSION; do
+           /usr/share/icons/hicolor/32x32/apps/zb-firmcast.png /usr/share/doc/zb-firmcast/VERSION \
+           /usr/share/doc/zb-firmcast/copyright /usr/share/doc/zb-firmcast/changelog.gz \
+           /usr/share/man/man1/zb-firmcast.1.gz /usr/share/metainfo/invalid.zb_firmcast.zb_firmcast.metainfo.xml; do
     [ -f "$root$f" ] || { echo "missing after install: $f" >&2; exit 1; }
   done
 

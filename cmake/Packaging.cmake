@@ -30,10 +30,18 @@ function(firmcast_gzip input output)
     VERBATIM)
 endfunction()
 
-# firmcast_package_docs(<package> <program>): the Debian package's copyright
-# file and changelog in share/doc/<package>, and the program's manual page
-# (packaging/man/<program>.1) in share/man/man1, both gzipped.
+# firmcast_package_docs(<package> <program> [COMPONENT <component>]): the
+# Debian package's copyright file and changelog in share/doc/<package>, and
+# the program's manual page (packaging/man/<program>.1) in share/man/man1,
+# both gzipped, in the install component of that package.
 function(firmcast_package_docs package program)
+  cmake_parse_arguments(D "" "COMPONENT" "" ${ARGN})
+  if(NOT D_COMPONENT)
+    set(D_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+  endif()
+  if(NOT D_COMPONENT)
+    set(D_COMPONENT Unspecified)
+  endif()
   set(out ${FIRMCAST_PACKAGING_OUT}/${package})
   set(PACKAGE ${package})
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${out}/changelog @ONLY)
@@ -41,8 +49,8 @@ function(firmcast_package_docs package program)
   firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 ${out}/${program}.1.gz)
   add_custom_target(${package}-docs ALL DEPENDS ${out}/changelog.gz ${out}/${program}.1.gz)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${out}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package})
-  install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${D_COMPONENT})
+  install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${D_COMPONENT})
 endfunction()
 
 if(TARGET zb-firmcast)

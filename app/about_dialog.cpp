@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "app/localized_text.h"
 #include "app/resources/app_resources.h"
 #include "platform/resources.h"
 #include "tftp/firmware_image.h"
 
 namespace {
 
-// ﾊﾞｲﾄ (bytes)
-const char* const BYTES_WORD = "\xca\xde\xb2\xc4";
+// ﾊﾞｲﾄ
+constexpr LocalizedText BYTES_WORD{"\xca\xde\xb2\xc4", "bytes"};
 // Hex digits of the digest shown: enough to compare with a published one.
 constexpr std::size_t SHORT_DIGEST_DIGITS = 8;
 
@@ -36,7 +37,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 std::string CAboutDlg::FirmwareText() {
   std::string digest(FIRMWARE_IMAGE_SHA256);
-  return WithThousands(IMAGE_SIZE) + " " + BYTES_WORD + " SHA-256 " + digest.substr(0, SHORT_DIGEST_DIGITS);
+  return WithThousands(IMAGE_SIZE) + " " + BYTES_WORD.Shown() + " SHA-256 " + digest.substr(0, SHORT_DIGEST_DIGITS);
 }
 
 BOOL CAboutDlg::OnInitDialog() {

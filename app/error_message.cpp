@@ -2,10 +2,12 @@
 
 #include "platform/message_box.h"
 
-const char* CErrorMessage::GetText(int nCode) {
+const char* CErrorMessage::GetText(int nCode) { return GetText(nCode, CurrentUiLanguage()); }
+
+const char* CErrorMessage::GetText(int nCode, UiLanguage language) {
   const ErrorTableEntry* entry = g_errorTable;
   while (entry->nCode != nCode && entry->nCode != ERROR_TABLE_END) ++entry;
-  return entry->pszText;
+  return entry->text.In(language);
 }
 
 std::string CErrorMessage::BuildMessage(int nCode, const char* pszExtra) {

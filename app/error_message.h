@@ -1,16 +1,18 @@
 // The one table of error codes and their messages, and CErrorMessage, which
-// turns a code into its text or its message box. Texts are Shift_JIS.
+// turns a code into its text or its message box. Texts are Shift_JIS; each
+// message is held in Japanese and English, shown in the program's language.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "app/localized_text.h"
 #include "platform/win_types.h"
 
 // One entry of the message table: a code and its constant text.
 struct ErrorTableEntry {
   int nCode;
-  const char* pszText;
+  LocalizedText text;
 };
 
 // The code of the end entry; its text is given for every code not listed.
@@ -25,8 +27,9 @@ class CErrorMessage {
   virtual ~CErrorMessage() = default;
 
   // The text of the code: the first entry whose code matches, or the end
-  // entry's text when none does. Never null.
+  // entry's text when none does, in the program's language. Never null.
   static const char* GetText(int nCode);
+  static const char* GetText(int nCode, UiLanguage language);
 
   // Shows the code's text in a modal box captioned with the application
   // title, one OK button and the warning icon. With an extra text (even an

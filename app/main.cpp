@@ -6,12 +6,16 @@
 #include <string>
 
 #include "app/progress_log.h"
+#include "app/ui_language.h"
 #include "app/upgrade_app.h"
 #include "platform/message_loop.h"
 #include "platform/qt/qt_ui.h"
 #include "platform/sjis_text.h"
 
 int main(int argc, char** argv) {
+  // The window texts follow the locale variables as they were given to the
+  // program; the console dialogue and the settings file do not depend on them.
+  SetUiLanguage(UiLanguageFromEnvironment());
   QApplication application(argc, argv);
   platform::MessageLoop loop;
   platform::qt::InstallQtUi(loop);

@@ -12,10 +12,10 @@
 
 namespace {
 
-// ルータを検索しています...
-const char* const SEARCHING_TEXT = "\x83\x8b\x81\x5b\x83\x5e\x82\xf0\x8c\x9f\x8d\xf5\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...";
 // しばらくお待ちください。
-const char* const PLEASE_WAIT_TEXT = "\x82\xb5\x82\xce\x82\xe7\x82\xad\x82\xa8\x91\xd2\x82\xbf\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+constexpr LocalizedText PLEASE_WAIT_TEXT{
+    "\x82\xb5\x82\xce\x82\xe7\x82\xad\x82\xa8\x91\xd2\x82\xbf\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42",
+    "Please wait a moment."};
 
 constexpr WPARAM SOCKET_EVENT_ERROR = 2;
 
@@ -29,7 +29,7 @@ constexpr int ERR_NO_MEMORY = 32785;  // 0x8011 the console session could not be
 
 }  // namespace
 
-const char* const CRouterCheckDlg::HINT_TEXT =
+const LocalizedText CRouterCheckDlg::HINT_TEXT{
     // ルータ／PC間のケーブルの接続とそれぞれの
     "\x83\x8b\x81\x5b\x83\x5e\x81\x5ePC\x8a\xd4\x82\xcc\x83\x50\x81\x5b\x83\x75\x83\x8b\x82\xcc\x90\xda\x91\xb1\x82\xc6"
     "\x82\xbb\x82\xea\x82\xbc\x82\xea\x82\xcc\r\n"
@@ -38,7 +38,10 @@ const char* const CRouterCheckDlg::HINT_TEXT =
     "\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\x82\xc5\x8e\x77\x92\xe8\r\n"
     // している[ﾙｰﾀのｱﾄﾞﾚｽ]を確認してください。
     "\x82\xb5\x82\xc4\x82\xa2\x82\xe9[\xd9\xb0\xc0\x82\xcc\xb1\xc4\xde\xda\xbd]\x82\xf0\x8a\x6d\x94\x46\x82\xb5\x82\xc4"
-    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";
+    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42",
+    "Please check the cable between the router\r\n"
+    "and the PC, the network settings of both,\r\n"
+    "and the [Router address] set in this program."};
 
 CRouterCheckDlg::CRouterCheckDlg(CWnd* pParent) : CDialog(IDD_ROUTER_CHECK, pParent) {}
 
@@ -59,8 +62,8 @@ BOOL CRouterCheckDlg::OnInitDialog() {
   std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
   SetWindowText(strCaption + szRevision);
 
-  m_strStatus = SEARCHING_TEXT;
-  m_strHint = PLEASE_WAIT_TEXT;
+  m_strStatus = app_resources::ROUTER_SEARCHING_TEXT.Shown();
+  m_strHint = PLEASE_WAIT_TEXT.Shown();
   UpdateData(FALSE);
 
   if (g_pSetData != nullptr) g_pSetData->GetHistory(m_history);
@@ -88,7 +91,7 @@ LRESULT CRouterCheckDlg::OnRunStep(WPARAM, LPARAM) {
         m_nRunState = CHECK_DISCONNECT;
       } else {
         m_strStatus = CErrorMessage::GetText(nCode);
-        m_strHint = HINT_TEXT;
+        m_strHint = HINT_TEXT.Shown();
         UpdateData(FALSE);
         m_nRunState = CHECK_FAILED;
       }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/localized_text.h"
 #include "platform/dialog.h"
 #include "settings/set_data.h"
 
@@ -36,7 +37,7 @@ class CRouterCheckDlg : public CDialog {
   std::int16_t GetRunState() const { return m_nRunState; }
 
   // The hint shown when no router answered (three lines).
-  static const char* const HINT_TEXT;
+  static const LocalizedText HINT_TEXT;
 
  protected:
   // Reports a console error that no exchange took.

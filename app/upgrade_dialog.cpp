@@ -14,32 +14,42 @@
 #include "app/router_check_dialog.h"
 #include "platform/message_loop.h"
 
-const char* const g_tftpStatusText[TFTP_STATUS_TEXT_COUNT] = {
-    "",  // TFTP_IDLE
-    "",  // TFTP_OPEN
+const LocalizedText g_tftpStatusText[TFTP_STATUS_TEXT_COUNT] = {
+    {"", ""},  // TFTP_IDLE
+    {"", ""},  // TFTP_OPEN
     // 転送の準備をしています...
-    "\x93\x5d\x91\x97\x82\xcc\x8f\x80\x94\xf5\x82\xf0\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    {"\x93\x5d\x91\x97\x82\xcc\x8f\x80\x94\xf5\x82\xf0\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+     "Preparing the transfer..."},
     // 相手からの応答を待っています...
-    "\x91\x8a\x8e\xe8\x82\xa9\x82\xe7\x82\xcc\x89\x9e\x93\x9a\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    {"\x91\x8a\x8e\xe8\x82\xa9\x82\xe7\x82\xcc\x89\x9e\x93\x9a\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+     "Waiting for the other side to answer..."},
     // ファイルを送信しています...
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x97\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    {"\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x97\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+     "Sending the file..."},
     // ファイルを受信しています...
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8e\xf3\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    {"\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8e\xf3\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+     "Receiving the file..."},
     // FROM に書き込みしています...
-    "FROM \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+    {"FROM \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
+     "Writing to the flash ROM..."},
     // 転送は失敗しました
-    "\x93\x5d\x91\x97\x82\xcd\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+    {"\x93\x5d\x91\x97\x82\xcd\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd", "The transfer failed."},
     // 転送は正常に終了しました
-    "\x93\x5d\x91\x97\x82\xcd\x90\xb3\x8f\xed\x82\xc9\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-    "",  // TFTP_CLOSE
+    {"\x93\x5d\x91\x97\x82\xcd\x90\xb3\x8f\xed\x82\xc9\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
+     "The transfer completed successfully."},
+    {"", ""},  // TFTP_CLOSE
 };
+
+const char* TftpStatusText(int nState) {
+  return nState >= 0 && nState < TFTP_STATUS_TEXT_COUNT ? g_tftpStatusText[nState].Shown() : "";
+}
 
 namespace {
 
 // ﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞ
-const char* const LOGIN_PASSWORD_LABEL = "\xdb\xb8\xde\xb2\xdd\xca\xdf\xbd\xdc\xb0\xc4\xde";
+constexpr LocalizedText LOGIN_PASSWORD_LABEL{"\xdb\xb8\xde\xb2\xdd\xca\xdf\xbd\xdc\xb0\xc4\xde", "Login password"};
 // ﾊﾟｽﾜｰﾄﾞ
-const char* const PASSWORD_LABEL = "\xca\xdf\xbd\xdc\xb0\xc4\xde";
+constexpr LocalizedText PASSWORD_LABEL{"\xca\xdf\xbd\xdc\xb0\xc4\xde", "Password"};
 
 constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot take
 
@@ -222,7 +232,7 @@ void CUpgradeDlg::SetSeparateAdmin(bool bOn) {
   int nShow = bOn ? SW_SHOW : SW_HIDE;
   if (CDialogControl* label = GetDlgItem(IDC_ADMIN_LABEL)) label->ShowWindow(nShow);
   if (CDialogControl* field = GetDlgItem(IDC_ADMIN_PASSWORD)) field->ShowWindow(nShow);
-  m_strPasswordLabel = bOn ? LOGIN_PASSWORD_LABEL : PASSWORD_LABEL;
+  m_strPasswordLabel = (bOn ? LOGIN_PASSWORD_LABEL : PASSWORD_LABEL).Shown();
   UpdateData(FALSE);
 }
 
@@ -236,7 +246,7 @@ void CUpgradeDlg::EnableInputs(bool bOn) {
 }
 
 void CUpgradeDlg::ShowTftpState(std::int16_t nState) {
-  m_strStatus = nState >= 0 && nState < TFTP_STATUS_TEXT_COUNT ? g_tftpStatusText[nState] : "";
+  m_strStatus = TftpStatusText(nState);
   m_nShownTftpState = nState;
   UpdateData(FALSE);
   ReportProgress(m_strStatus, m_nShownPercent);

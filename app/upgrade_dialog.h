@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/localized_text.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
@@ -35,7 +36,10 @@ constexpr std::size_t MAX_PASSWORD_BYTES = 8;
 
 // Status line texts, indexed by the TFTP engine's state.
 constexpr int TFTP_STATUS_TEXT_COUNT = 10;
-extern const char* const g_tftpStatusText[TFTP_STATUS_TEXT_COUNT];
+extern const LocalizedText g_tftpStatusText[TFTP_STATUS_TEXT_COUNT];
+// The status text of a state in the program's language ("" for a state out
+// of range).
+const char* TftpStatusText(int nState);
 
 class CUpgradeDlg : public CDialog {
  public:

@@ -3,6 +3,7 @@
 // the icon with the platform layer. Texts are Shift_JIS bytes.
 #pragma once
 
+#include "app/localized_text.h"
 #include "platform/dialog_template.h"
 #include "platform/win_types.h"
 
@@ -52,13 +53,24 @@ constexpr int IDC_CHECK_HINT = 1001;
 
 namespace app_resources {
 
-const platform::DialogTemplate& UpgradeDialogTemplate();
-const platform::DialogTemplate& AboutBoxTemplate();
-const platform::DialogTemplate& RouterCheckTemplate();
+// The templates with their texts in one language (by default the one the
+// program shows).
+const platform::DialogTemplate& UpgradeDialogTemplate(UiLanguage language = CurrentUiLanguage());
+const platform::DialogTemplate& AboutBoxTemplate(UiLanguage language = CurrentUiLanguage());
+const platform::DialogTemplate& RouterCheckTemplate(UiLanguage language = CurrentUiLanguage());
 
-// Registers the three templates, the string table and the icon (both sizes)
-// with the platform layer, and sets the application title used as message
-// box caption. Safe to call more than once.
+// The router check's status line while it searches: the template's text,
+// set again when the dialog opens.
+// ルータを検索しています...
+inline constexpr LocalizedText ROUTER_SEARCHING_TEXT{
+    "\x83\x8B\x81\x5B\x83\x5E\x82\xF0\x8C\x9F\x8D\xF5\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7...",
+    "Searching for the router..."};
+
+// Registers the three templates and the string table in the program's
+// language, and the icon (both sizes), with the platform layer, and sets the
+// application title used as message box caption. Safe to call more than
+// once; called again after the language changes, it registers the texts of
+// the new one.
 void RegisterAppResources();
 
 }  // namespace app_resources

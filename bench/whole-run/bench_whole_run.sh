@@ -23,6 +23,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${FIRMCAST_BUILD_DIR:-$(cd "$here/../.." && pwd)}
 sim=$build/tools/router-sim/router-sim
 program=$build/app/zb-firmcast
+# The program's window texts in Japanese whatever the caller's locale: the
+# status lines below are matched in Japanese.
+export LC_ALL=C.UTF-8 LANGUAGE=
 runs=${1:-7}
 [ "$runs" -ge 5 ] || runs=5  # medians of at least five
 flash_ms=${2:-40000}

@@ -136,18 +136,18 @@ class CBenchDriver final : public CWnd {
   // The wait for the final acknowledgement starts when the last block
   // leaves: the last change of the percentage before the end.
   void OnProgress(const std::string& status, int percent) {
-    bool end = status == g_tftpStatusText[8] || status == g_tftpStatusText[7];
+    bool end = status == TftpStatusText(8) || status == TftpStatusText(7);
     if (m_bFlashRun && !end && percent != m_nLastPercent && m_flashEndMs == 0) {
       m_flashStartMs = NowMs();
       m_flashStartCpu = CpuMs();
     }
     m_nLastPercent = percent;
-    if (status == g_tftpStatusText[8] || status == g_tftpStatusText[7]) {
+    if (status == TftpStatusText(8) || status == TftpStatusText(7)) {
       if (m_bFlashRun && m_flashStartMs != 0 && m_flashEndMs == 0) {
         m_flashEndMs = NowMs();
         m_flashEndCpu = CpuMs();
       }
-      m_bOk = status == g_tftpStatusText[8];
+      m_bOk = status == TftpStatusText(8);
       SetTimer(POLL_TIMER, 1);  // the run ends a few steps later
     }
   }

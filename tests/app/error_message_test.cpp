@@ -43,18 +43,18 @@ TEST(ErrorTable, HoldsTheCodesInOrderWithTheirTextsAndEndsWithTheEndEntry) {
   ASSERT_EQ(TABLE.size(), ERROR_TABLE_CODES);
   for (std::size_t i = 0; i < TABLE.size(); ++i) {
     EXPECT_EQ(g_errorTable[i].nCode, TABLE[i].code) << "entry " << i;
-    EXPECT_EQ(Utf8(g_errorTable[i].pszText), TABLE[i].utf8) << "entry " << i;
+    EXPECT_EQ(Utf8(g_errorTable[i].text.japanese), TABLE[i].utf8) << "entry " << i;
     // Every text is valid Shift_JIS: it converts back to the same bytes.
-    EXPECT_EQ(platform::Utf8ToSjis(TABLE[i].utf8).value_or(""), g_errorTable[i].pszText);
+    EXPECT_EQ(platform::Utf8ToSjis(TABLE[i].utf8).value_or(""), g_errorTable[i].text.japanese);
   }
   EXPECT_EQ(g_errorTable[ERROR_TABLE_CODES].nCode, -1);
-  EXPECT_EQ(Utf8(g_errorTable[ERROR_TABLE_CODES].pszText), OTHER);
+  EXPECT_EQ(Utf8(g_errorTable[ERROR_TABLE_CODES].text.japanese), OTHER);
 }
 
 TEST(ErrorTable, LookupFindsEveryCodeAndFallsBackForUnknownOnes) {
   for (const Expected& e : TABLE) EXPECT_EQ(Utf8(CErrorMessage::GetText(e.code)), e.utf8) << e.code;
   // Shared texts are looked up by code, so the first family's entry is found.
-  EXPECT_EQ(CErrorMessage::GetText(33041), g_errorTable[0].pszText);
+  EXPECT_EQ(CErrorMessage::GetText(33041), g_errorTable[0].text.japanese);
   for (int code : {0, 100, -1, 320, 32790, 0x7FFFFFFF, -32768})
     EXPECT_EQ(Utf8(CErrorMessage::GetText(code)), OTHER) << code;
 }
@@ -92,6 +92,42 @@ TEST_F(ErrorBoxTest, ShowsOneLineOrTheExtraTextInAngleBracketsOnASecondLine) {
     EXPECT_EQ(Utf8(box.text.c_str()), c.utf8);
     EXPECT_EQ(box.caption, "ZB-Firmcast");
     EXPECT_EQ(box.style & MB_TYPEMASK, MB_OK);
+    EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONEXCLAMATION);
+  }
+}
+
+// In English every message is English, and the table keeps its shape: two
+// codes share an English text exactly when they share the Japanese one.
+TEST(ErrorTableInEnglish, EveryCodeHasItsOwnTranslationAndUnknownCodesTheFallback) {
+  for (std::size_t i = 0; i <= ERROR_TABLE_CODES; ++i) {
+    const LocalizedText& a = g_errorTable[i].text;
+    EXPECT_STRNE(a.english, "") << "entry " << i;
+    EXPECT_STREQ(CErrorMessage::GetText(g_errorTable[i].nCode, UiLanguage::ENGLISH),
+                 i < ERROR_TABLE_CODES ? a.english : g_errorTable[ERROR_TABLE_CODES].text.english);
+    EXPECT_STREQ(CErrorMessage::GetText(g_errorTable[i].nCode, UiLanguage::JAPANESE),
+                 i < ERROR_TABLE_CODES ? a.japanese : g_errorTable[ERROR_TABLE_CODES].text.japanese);
+    for (std::size_t j = i + 1; j <= ERROR_TABLE_CODES; ++j) {
+      const LocalizedText& b = g_errorTable[j].text;
+      EXPECT_EQ(std::string(a.japanese) == b.japanese, std::string(a.english) == b.english)
+          << "entries " << i << " and " << j;
+    }
+  }
+  for (int code : {0, 100, -1, 320})
+    EXPECT_STREQ(CErrorMessage::GetText(code, UiLanguage::ENGLISH), "An unknown error occurred.") << code;
+}
+
+TEST_F(ErrorBoxTest, BoxesSpeakTheProgramsLanguageWithTheSameCaption) {
+  SetUiLanguage(UiLanguage::ENGLISH);
+  CErrorMessage().Show(32802);
+  CErrorMessage().Show(33300, "File not found");
+  SetUiLanguage(UiLanguage::JAPANESE);
+  CErrorMessage().Show(32802);
+  ASSERT_EQ(platform::MessageBoxHistory().size(), 3u);
+  EXPECT_EQ(platform::MessageBoxHistory()[0].text, "Invalid password.");
+  EXPECT_EQ(platform::MessageBoxHistory()[1].text, "The other side reported an error.\n<File not found>");
+  EXPECT_EQ(Utf8(platform::MessageBoxHistory()[2].text.c_str()), "指定されたﾊﾟｽﾜｰﾄﾞが無効です");
+  for (const platform::MessageBoxRecord& box : platform::MessageBoxHistory()) {
+    EXPECT_EQ(box.caption, "ZB-Firmcast");
     EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONEXCLAMATION);
   }
 }

@@ -1,6 +1,7 @@
-// The dialogs on screen (Qt, offscreen platform): every dialog shows its
-// texts, no control overlaps another, every text fits its control. Pictures
-// of each dialog in its states go to <build>/screenshots/.
+// The dialogs on screen (Qt, offscreen platform), in Japanese and in
+// English: every dialog shows its texts, no control overlaps another, every
+// text fits its control. Pictures of each dialog in its states go to
+// <build>/screenshots/ (the English ones end in "-en").
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -26,6 +27,7 @@
 #include "app/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
+#include "app/ui_language.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"
 #include "platform/message_box.h"
@@ -69,6 +71,16 @@ void CheckDialogOnScreen(const CDialog& dlg, const char* what) {
   std::string caption;
   dlg.GetWindowText(caption);
   EXPECT_EQ(window->windowTitle(), Shown(caption));
+  // In English no Japanese text is left anywhere in the window.
+  const bool english = CurrentUiLanguage() == UiLanguage::ENGLISH;
+  auto plainAscii = [](const QString& text) {
+    for (QChar c : text)
+      if (c.unicode() >= 0x80) return false;
+    return true;
+  };
+  if (english) {
+    EXPECT_TRUE(plainAscii(window->windowTitle())) << window->windowTitle().toStdString();
+  }
 
   struct Item {
     const CDialogControl* control;
@@ -84,6 +96,9 @@ void CheckDialogOnScreen(const CDialog& dlg, const char* what) {
     EXPECT_TRUE(window->rect().contains(w->geometry())) << "control " << id << " leaves the window";
 
     QString text = WidgetText(w);
+    if (english) {
+      EXPECT_TRUE(plainAscii(text)) << "control " << id << ": " << text.toStdString();
+    }
     if (control->Kind() != platform::ControlKind::ICON && control->Kind() != platform::ControlKind::PROGRESS &&
         !((control->GetStyle() & platform::ES_PASSWORD))) {
       QString expected = Shown(control->GetText());
@@ -143,19 +158,23 @@ void CheckDialogOnScreen(const CDialog& dlg, const char* what) {
   grouptest::ExpectGroupBoxesDrawnAsLaidOut(dlg);
 }
 
-void Grab(const CDialog& dlg, const char* name) {
-  QApplication::processEvents();
-  EXPECT_TRUE(platform::qt::GrabDialogToPng(dlg, ScreenshotPath(name))) << name;
-}
-
-class QtWindowTest : public ::testing::Test {
+// Each test runs once with the Japanese texts and once with the English ones.
+class QtWindowTest : public ::testing::TestWithParam<UiLanguage> {
  protected:
+  void SetUp() override { SetUiLanguage(GetParam()); }
+  void TearDown() override { SetUiLanguage(UiLanguage::JAPANESE); }
   void Install(ProgramRun& run) { platform::qt::InstallQtUi(run.Loop()); }
   void Uninstall(ProgramRun& run) { platform::qt::UninstallQtUi(run.Loop()); }
+  bool English() const { return GetParam() == UiLanguage::ENGLISH; }
+  void Grab(const CDialog& dlg, const char* name) {
+    QApplication::processEvents();
+    std::string file = std::string(name) + (English() ? "-en" : "");
+    EXPECT_TRUE(platform::qt::GrabDialogToPng(dlg, ScreenshotPath(file.c_str()))) << file;
+  }
   apptest::ScratchWorkDir dir;
 };
 
-TEST_F(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
+TEST_P(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
   // DATA 1000 goes unanswered once: the transfer waits 5 s (test clock) at 52 %.
   RouterSim sim({"--tftp-drop-ack", "1000:1"});
   ASSERT_TRUE(sim.Ready());
@@ -178,7 +197,7 @@ TEST_F(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
     for (std::int16_t state = 0; state < TFTP_STATUS_TEXT_COUNT; ++state) {
       dlg.ShowTftpState(state);
       dlg.ShowPercent(state == TFTP_FINISH ? 100 : 88);
-      CheckDialogOnScreen(dlg, g_tftpStatusText[state]);
+      CheckDialogOnScreen(dlg, TftpStatusText(state));
     }
     dlg.ShowTftpState(TFTP_IDLE);
     dlg.ShowPercent(0);
@@ -190,7 +209,8 @@ TEST_F(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
     run.Execute(dlg);
     mainDlg = nullptr;
     EXPECT_TRUE(platform::MessageBoxHistory().empty());
-    EXPECT_EQ(Shown(ProgramRun::Text(dlg, IDC_STATUS)).toStdString(), "転送は正常に終了しました");
+    EXPECT_EQ(Shown(ProgramRun::Text(dlg, IDC_STATUS)).toStdString(),
+              English() ? "The transfer completed successfully." : "転送は正常に終了しました");
     CheckDialogOnScreen(dlg, "main dialog finished");
     Grab(dlg, "main-finished");
   });
@@ -198,7 +218,7 @@ TEST_F(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
   EXPECT_TRUE(grabbedTransfer);
 }
 
-TEST_F(QtWindowTest, FailedRunWithItsErrorBox) {
+TEST_P(QtWindowTest, FailedRunWithItsErrorBox) {
   RouterSim sim({"--tftp-error-at", "1000:Flash busy"});
   ASSERT_TRUE(sim.Ready());
   apptest::WriteSettings(apptest::History({"10.0.0.7"}, "127.0.0.1"));
@@ -225,7 +245,7 @@ TEST_F(QtWindowTest, FailedRunWithItsErrorBox) {
   EXPECT_EQ(boxes, 1);
 }
 
-TEST_F(QtWindowTest, AboutBoxFromItsSystemMenuItem) {
+TEST_P(QtWindowTest, AboutBoxFromItsSystemMenuItem) {
   apptest::WriteSettings(apptest::History({"10.9.9.9"}, "10.9.9.9"));
   ProgramRun run;
   Install(run);
@@ -254,7 +274,7 @@ TEST_F(QtWindowTest, AboutBoxFromItsSystemMenuItem) {
     for (QAction* action : menu->actions())
       if (!action->isSeparator()) item = action;
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text().toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(ZBFirmcast) (&A)...");
+    EXPECT_EQ(item->text().toStdString(), English() ? "&About ZBFirmcast..." : "ﾊﾞｰｼﾞｮﾝ情報(ZBFirmcast) (&A)...");
     item->trigger();
     menu->close();
     run.PumpUntil([&] { return seen == 2 && CDialog::ActiveModal() == &dlg; });
@@ -263,7 +283,7 @@ TEST_F(QtWindowTest, AboutBoxFromItsSystemMenuItem) {
   EXPECT_EQ(seen, 2);
 }
 
-TEST_F(QtWindowTest, RouterCheckSearchingAndFailed) {
+TEST_P(QtWindowTest, RouterCheckSearchingAndFailed) {
   RouterSim sim({"--console-silent"});
   ASSERT_TRUE(sim.Ready());
   apptest::WriteSettings(apptest::History({"127.0.0.1"}, "127.0.0.1"));
@@ -283,9 +303,10 @@ TEST_F(QtWindowTest, RouterCheckSearchingAndFailed) {
       Grab(*check, "check-failed");
       // Whatever the connection attempt returns, its text fits the status line.
       std::string shown = check->GetDlgItem(IDC_CHECK_STATUS)->GetText();
-      for (int code : {33041, 32801, 33073, 318, 319, 32894, 32785}) {
-        check->SetDlgItemText(IDC_CHECK_STATUS, CErrorMessage::GetText(code));
-        CheckDialogOnScreen(*check, CErrorMessage::GetText(code));
+      for (std::size_t i = 0; i <= ERROR_TABLE_CODES; ++i) {
+        const char* text = CErrorMessage::GetText(g_errorTable[i].nCode);
+        check->SetDlgItemText(IDC_CHECK_STATUS, text);
+        CheckDialogOnScreen(*check, text);
       }
       check->SetDlgItemText(IDC_CHECK_STATUS, shown);
       // No close box: the window offers none.
@@ -297,6 +318,11 @@ TEST_F(QtWindowTest, RouterCheckSearchingAndFailed) {
   EXPECT_TRUE(searching);
   EXPECT_TRUE(failed);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, QtWindowTest, ::testing::Values(UiLanguage::JAPANESE, UiLanguage::ENGLISH),
+                         [](const ::testing::TestParamInfo<UiLanguage>& info) {
+                           return info.param == UiLanguage::ENGLISH ? "English" : "Japanese";
+                         });
 
 }  // namespace
 

@@ -2,12 +2,15 @@
 # The zb-firmcast program on an X server (Xvfb), driven by keyboard input
 # through xdotool, against the simulated router on ports 23 and 69. Runs
 # inside a private network namespace (tests/netns-run) and its own X display.
-#   xvfb_program_test.sh <zb-firmcast> <router-sim>
+#   xvfb_program_test.sh <zb-firmcast> <router-sim> <final status line>
 # The router check finds the router, Enter runs a whole upgrade, Alt+E ends
-# the program, and the settings file then holds the upgraded address.
+# the program, and the settings file then holds the upgraded address. The
+# program reports the status line in the language of the caller's locale;
+# the last one it reports must be <final status line> (UTF-8).
 set -eu
 program=$1
 sim=$2
+final_status=$3
 [ -n "${DISPLAY:-}" ] || { echo "FAIL: no X display (run through tests/support/with-xvfb)" >&2; exit 1; }
 . "$(dirname "$0")/../support/window_test_helpers.sh"
 
@@ -54,6 +57,7 @@ wait_for 600 test -f "$work/sim/exec" || fail "the image was not written"
 size=$(wc -c <"$work/sim/exec")
 [ "$size" -eq 983040 ] || fail "the router stored $size bytes"
 grep -q 'tftp host 127.0.0.1' "$work/typed" || fail "this PC was not allowed as TFTP host"
+wait_for 200 grep -qxF "status: $final_status" "$work/app.out" || fail "the status line did not read: $final_status"
 
 # Alt+E is Exit; it is enabled again once the run is over.
 sleep 1
@@ -66,4 +70,4 @@ app_pid=
 expected=$(printf '\010%s\011%s\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 127.0.0.1 | od -An -tx1)
 actual=$(od -An -tx1 ZB-FirmcastV080.dat)
 [ "$expected" = "$actual" ] || fail "settings file: $actual"
-echo "PASS: router found, upgrade written (983040 bytes), program ended by Alt+E, settings file written"
+echo "PASS: router found, upgrade written (983040 bytes), \"$final_status\", program ended by Alt+E, settings file written"

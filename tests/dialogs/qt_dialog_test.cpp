@@ -374,6 +374,25 @@ TEST_F(QtDialogTest, MessageBoxRendersAndIsAnsweredThroughTheQueue) {
   EXPECT_EQ(platform::MessageBoxHistory()[0].caption, "ZB-Firmcast");
 }
 
+// Every template, registered in each language, shows and fits its own texts.
+TEST_F(QtDialogTest, EveryTemplateFitsItsTextsInBothLanguages) {
+  for (UiLanguage language : {UiLanguage::JAPANESE, UiLanguage::ENGLISH}) {
+    SetUiLanguage(language);
+    app_resources::RegisterAppResources();
+    for (UINT id : {IDD_UPGRADE_DIALOG, IDD_ABOUTBOX, IDD_ROUTER_CHECK}) {
+      SCOPED_TRACE(id);
+      CProbeDlg dlg(id, [](CProbeDlg& d) {
+        CheckLayout(d);
+        d.EndDialog(IDCANCEL);
+      });
+      dlg.DoModal();
+    }
+  }
+  SetUiLanguage(UiLanguage::JAPANESE);
+  app_resources::RegisterAppResources();
+  EXPECT_EQ(Utf8(LoadStringText(IDS_ABOUTBOX)).toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(ZBFirmcast) (&A)...");
+}
+
 // Qt input for the sample dialog: every press waits in the queue.
 class QtInputTest : public QtDialogTest {
  protected:

@@ -21,7 +21,8 @@ cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DFIRMCAST_BUILD_TESTS=OFF -DFIRMCAST_BUILD_GUI=ON \
-  "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
+  "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
+  "-DCMAKE_STRIP=$root/packaging/strip-as-dh_strip.sh"
 # The program, its manual page, copyright file and changelog, and its
 # AppStream data with the screenshot the build renders.
 cmake --build "$build" --target zb-firmcast zb-firmcast-docs zb-firmcast-metainfo -j"$(nproc)"

@@ -204,6 +204,7 @@ TEST_P(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
     // With the administrator field shown.
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     CheckDialogOnScreen(dlg, "main dialog with administrator password");
+    Grab(dlg, "main-admin");
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     mainDlg = &dlg;
     run.Execute(dlg);

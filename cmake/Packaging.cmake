@@ -8,11 +8,11 @@ set(FIRMCAST_INTERNAL_NAME "ZB-Firmcast")
 
 # The project's web address (a reserved .invalid name until the project has
 # a site of its own), and what follows from it: the AppStream id is the
-# address's name reversed, and the screenshot the AppStream data names is
-# the one the build renders, published under screenshots/ there.
+# address's name reversed, and the screenshots the AppStream data names are
+# the ones the build renders, published under screenshots/ there.
 set(FIRMCAST_HOMEPAGE "https://zb-firmcast.invalid/")
 set(FIRMCAST_APPSTREAM_ID "invalid.zb_firmcast.zb_firmcast")
-set(FIRMCAST_SCREENSHOT_URL "${FIRMCAST_HOMEPAGE}screenshots/main-window.png")
+set(FIRMCAST_SCREENSHOT_URL "${FIRMCAST_HOMEPAGE}screenshots/")
 # The date of the release above (the changelog and the manual pages carry it
 # too).
 set(FIRMCAST_RELEASE_DATE "2026-12-15")
@@ -67,41 +67,48 @@ if(TARGET zb-firmcast)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/VERSION DESTINATION ${CMAKE_INSTALL_DOCDIR})
   firmcast_package_docs(zb-firmcast zb-firmcast)
 
-  # The screenshot of the main window: the program itself, rendered on Qt's
-  # offscreen platform inside a network namespace of its own (its start-up
-  # check probes 192.168.0.1). Not in sanitizer builds, whose runtime would
-  # judge the rendering run, not the picture.
+  # The screenshots of the main window, in English (the default one) and in
+  # Japanese: the program itself, rendered on Qt's offscreen platform inside
+  # a network namespace of its own (its start-up check probes 192.168.0.1).
+  # Not in sanitizer builds, whose runtime would judge the rendering run,
+  # not the picture.
   if(TARGET zb-firmcast-screenshot AND NOT FIRMCAST_SANITIZE)
-    set(screenshot ${FIRMCAST_PACKAGING_OUT}/screenshots/main-window.png)
-    add_custom_command(OUTPUT ${screenshot}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${FIRMCAST_PACKAGING_OUT}/screenshots
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
-              ${PROJECT_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:zb-firmcast-screenshot> ${screenshot}
-      DEPENDS zb-firmcast-screenshot
-      COMMENT "Rendering the main window for the AppStream screenshot"
-      VERBATIM)
-    # The AppStream data gives the picture's size; it is known once the
-    # picture exists.
-    add_custom_command(OUTPUT ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
+    set(shots ${FIRMCAST_PACKAGING_OUT}/screenshots)
+    set(screenshots)
+    foreach(shot "main-window|en_US.UTF-8" "main-window-ja|ja_JP.UTF-8")
+      string(REPLACE "|" ";" shot "${shot}")
+      list(GET shot 0 name)
+      list(GET shot 1 locale)
+      add_custom_command(OUTPUT ${shots}/${name}.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${shots}
+        COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE QT_QPA_PLATFORM=offscreen LC_ALL=${locale}
+                ${PROJECT_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:zb-firmcast-screenshot> ${shots}/${name}.png
+        DEPENDS zb-firmcast-screenshot
+        COMMENT "Rendering the main window (${locale}) for the AppStream screenshot"
+        VERBATIM)
+      list(APPEND screenshots ${shots}/${name}.png)
+    endforeach()
+    # The AppStream data gives the pictures' sizes; they are known once the
+    # pictures exist.
+    set(metainfo ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml)
+    add_custom_command(OUTPUT ${metainfo}
       COMMAND ${CMAKE_COMMAND}
               -DINPUT=${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.metainfo.xml.in
-              -DOUTPUT=${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
-              -DSCREENSHOT=${screenshot}
+              -DOUTPUT=${metainfo}
+              -DSCREENSHOT_DIR=${shots}
               -DFIRMCAST_APPSTREAM_ID=${FIRMCAST_APPSTREAM_ID}
               -DFIRMCAST_HOMEPAGE=${FIRMCAST_HOMEPAGE}
               -DFIRMCAST_SCREENSHOT_URL=${FIRMCAST_SCREENSHOT_URL}
               -DFIRMCAST_PRODUCT_VERSION=${FIRMCAST_PRODUCT_VERSION}
               -DFIRMCAST_RELEASE_DATE=${FIRMCAST_RELEASE_DATE}
               -P ${PROJECT_SOURCE_DIR}/packaging/configure_metainfo.cmake
-      DEPENDS ${screenshot} ${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.metainfo.xml.in
+      DEPENDS ${screenshots} ${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.metainfo.xml.in
               ${PROJECT_SOURCE_DIR}/packaging/configure_metainfo.cmake
       VERBATIM)
-    add_custom_target(zb-firmcast-metainfo ALL
-      DEPENDS ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml)
-    install(FILES ${FIRMCAST_PACKAGING_OUT}/${FIRMCAST_APPSTREAM_ID}.metainfo.xml
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    # The picture itself, as published at FIRMCAST_SCREENSHOT_URL.
-    install(FILES ${screenshot} DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots)
+    add_custom_target(zb-firmcast-metainfo ALL DEPENDS ${metainfo})
+    install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The pictures themselves, as published under FIRMCAST_SCREENSHOT_URL.
+    install(FILES ${screenshots} DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots)
   endif()
 endif()
 

@@ -34,7 +34,7 @@ cmake --install "$build" --prefix "$stage/usr" --strip >/dev/null
 for f in bin/zb-firmcast share/applications/zb-firmcast.desktop \
          share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zb-firmcast.png \
          share/icons/hicolor/scalable/apps/zb-firmcast.svg \
-         share/doc/zb-firmcast/{VERSION,copyright,changelog.gz,screenshots/main-window.png} \
+         share/doc/zb-firmcast/{VERSION,copyright,changelog.gz,screenshots/main-window{,-ja}.png} \
          share/man/man1/zb-firmcast.1.gz share/metainfo/invalid.zb_firmcast.zb_firmcast.metainfo.xml; do
   [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
 done

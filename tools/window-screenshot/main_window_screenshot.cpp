@@ -1,6 +1,7 @@
 // zb-firmcast-screenshot: the picture of the main window that the software
-// centres show (AppStream). It runs the program itself, on Qt's offscreen
-// platform, as a user sees it after start-up with no settings file: the
+// centres show (AppStream), in the language the locale picks as in the
+// program. It runs the program itself, on Qt's offscreen platform, as a
+// user sees it after start-up with no settings file: the
 // router check of 192.168.0.1 finds nothing and is confirmed with OK, then
 // the main window is rendered the way the window tests render it, and left
 // by Exit.
@@ -21,6 +22,7 @@
 #include <system_error>
 
 #include "app/router_check_dialog.h"
+#include "app/ui_language.h"
 #include "app/upgrade_app.h"
 #include "app/upgrade_dialog.h"
 #include "platform/clock.h"
@@ -103,6 +105,7 @@ int main(int argc, char** argv) {
       return true;
     });
     platform::qt::InstallQtUi(loop);
+    SetUiLanguage(UiLanguageFromEnvironment());
     theApp.InitInstance();
     platform::qt::UninstallQtUi(loop);
     loop.SetIdleHandler(nullptr);

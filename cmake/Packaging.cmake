@@ -17,6 +17,12 @@ set(FIRMCAST_SCREENSHOT_URL "${FIRMCAST_HOMEPAGE}screenshots/")
 # too).
 set(FIRMCAST_RELEASE_DATE "2026-12-15")
 
+# Two Debian packages from one build, one per install component:
+# zb-firmcast (component "gui": the window program, its menu entry, icons,
+# AppStream data) and zb-firmcast-cli (component "cli": the command line
+# program, which needs no Qt). An install() without COMPONENT belongs to the
+# window program's package.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gui)
 include(GNUInstallDirs)
 find_program(FIRMCAST_GZIP gzip REQUIRED)
 set(FIRMCAST_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
@@ -53,6 +59,13 @@ function(firmcast_package_docs package program)
   install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${D_COMPONENT})
 endfunction()
 
+if(TARGET zb-firmcast-cli)
+  install(TARGETS zb-firmcast-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/VERSION.in ${PROJECT_BINARY_DIR}/packaging/VERSION @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/VERSION
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zb-firmcast-cli COMPONENT cli)
+  firmcast_package_docs(zb-firmcast-cli zb-firmcast-cli COMPONENT cli)
+endif()
 if(TARGET zb-firmcast)
   install(TARGETS zb-firmcast RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/zb-firmcast.desktop
@@ -113,10 +126,20 @@ if(TARGET zb-firmcast)
 endif()
 
 set(CPACK_GENERATOR "DEB")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL)
+if(TARGET zb-firmcast)
+  list(APPEND CPACK_COMPONENTS_ALL gui)
+endif()
+if(TARGET zb-firmcast-cli)
+  list(APPEND CPACK_COMPONENTS_ALL cli)
+endif()
 set(CPACK_PACKAGE_NAME "zb-firmcast")
 set(CPACK_PACKAGE_VENDOR "QUARNE")
 set(CPACK_PACKAGE_VERSION "${FIRMCAST_PRODUCT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${FIRMCAST_PRODUCT_NAME}: firmware upgrade for the QUARNE ZBN30e router")
+# Each package's description begins with its own summary line, so no
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY (CPack would put it before both).
+set(FIRMCAST_GUI_SUMMARY "${FIRMCAST_PRODUCT_NAME}: firmware upgrade for the QUARNE ZBN30e router")
 # The long description carries the version record's facts: a .deb has no
 # fields of its own for them (CPack writes no custom control fields), and
 # share/doc/zb-firmcast/VERSION repeats them on the installed system.
@@ -129,6 +152,20 @@ Product name:     ${FIRMCAST_PRODUCT_NAME}\n\
 Internal name:    ${FIRMCAST_INTERNAL_NAME}\n\
 File version:     ${FIRMCAST_FILE_VERSION}\n\
 Product version:  ${FIRMCAST_PRODUCT_VERSION}")
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME "zb-firmcast")
+set(CPACK_DEBIAN_GUI_DESCRIPTION "${FIRMCAST_GUI_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME "zb-firmcast-cli")
+set(CPACK_DEBIAN_CLI_DESCRIPTION
+    "${FIRMCAST_PRODUCT_NAME}: firmware upgrade of QUARNE ZBN30e routers from a terminal\n\
+zb-firmcast-cli upgrades QUARNE ZBN30e routers to the firmware revision it\n\
+carries inside itself (QUARNE ZBN30e Rev. 3.02.15) from a terminal, a script\n\
+or over SSH: one router, or a list of routers several at once, with a\n\
+JSON Lines report. It needs no display and no Qt.\n\
+\n\
+Product name:     ${FIRMCAST_PRODUCT_NAME}\n\
+Internal name:    ${FIRMCAST_INTERNAL_NAME}\n\
+File version:     ${FIRMCAST_FILE_VERSION}\n\
+Product version:  ${FIRMCAST_PRODUCT_VERSION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZB-Firmcast maintainers <maintainers@zb-firmcast.invalid>")
@@ -136,7 +173,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Beyond the libraries shlibdeps finds: the Japanese font of the dialogs, and
 # the X11 platform plugin Qt loads at run time (libqt6gui6 only recommends it,
 # and without it the program cannot open its window on a desktop).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+# The command line program's package depends on what shlibdeps finds alone.
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
 # Installed binaries are stripped (build the package from a Release build).
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIRMCAST_HOMEPAGE}")

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build.
+# Builds the Debian packages from a Release build.
 #   packaging/build-deb.sh [build-dir]      (default: build-deb)
-# Leaves build-dir/zb-firmcast_<version>_<arch>.deb and prints its path on
-# stdout; everything else goes to stderr (deb=$(packaging/build-deb.sh)).
+# Leaves build-dir/zb-firmcast_<version>_<arch>.deb (the window program) and
+# build-dir/zb-firmcast-cli_<version>_<arch>.deb (the command line program,
+# no Qt) and prints their paths on stdout, one a line; everything else goes
+# to stderr (debs=$(packaging/build-deb.sh)). It also builds router-sim, which
+# the clean-install test runs beside the installed command line program.
 set -euo pipefail
 exec 3>&1 1>&2
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,8 +27,14 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
   "-DCMAKE_STRIP=$root/packaging/strip-as-dh_strip.sh"
 # The program, its manual page, copyright file and changelog, and its
-# AppStream data with the screenshot the build renders.
-cmake --build "$build" --target zb-firmcast zb-firmcast-docs zb-firmcast-metainfo -j"$(nproc)"
+# AppStream data with the screenshot the build renders; the command line
+# program and its documents when this tree has it; router-sim for the
+# clean-install test.
+targets=(zb-firmcast zb-firmcast-docs zb-firmcast-metainfo router-sim)
+if [ -f "$root/cli/CMakeLists.txt" ]; then
+  targets+=(zb-firmcast-cli zb-firmcast-cli-docs)
+fi
+cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
 
 # What cmake --install places, checked before it goes into the package.
 stage=$(mktemp -d)
@@ -38,9 +47,25 @@ for f in bin/zb-firmcast share/applications/zb-firmcast.desktop \
          share/man/man1/zb-firmcast.1.gz share/metainfo/invalid.zb_firmcast.zb_firmcast.metainfo.xml; do
   [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
 done
+if [[ " ${targets[*]} " == *" zb-firmcast-cli "* ]]; then
+  for f in bin/zb-firmcast-cli share/doc/zb-firmcast-cli/{VERSION,copyright,changelog.gz} \
+           share/man/man1/zb-firmcast-cli.1.gz; do
+    [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
+  done
+fi
 
-rm -f "$build"/zb-firmcast_*.deb
+rm -f "$build"/zb-firmcast_*.deb "$build"/zb-firmcast-cli_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/zb-firmcast_*.deb)
-dpkg-deb -I "$deb" control
-echo "$deb" >&3
+for deb in "$build"/zb-firmcast_*.deb "$build"/zb-firmcast-cli_*.deb; do
+  [ -f "$deb" ] || continue
+  dpkg-deb -I "$deb" control
+  echo "$deb" >&3
+done
+# The command line program's package must not pull in Qt.
+for deb in "$build"/zb-firmcast-cli_*.deb; do
+  [ -f "$deb" ] || continue
+  if dpkg-deb -f "$deb" Depends | grep -qi qt; then
+    echo "$deb depends on Qt: $(dpkg-deb -f "$deb" Depends)" >&2
+    exit 1
+  fi
+done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Proves that the Debian package installs and starts on a clean Debian 12.
-#   packaging/test-deb-clean-install.sh build/zb-firmcast_0.8.0.1_amd64.deb
+# Proves that the Debian packages install and start on a clean Debian 12.
+#   packaging/test-deb-clean-install.sh build/zb-firmcast_0.8.0.1_amd64.deb \
+#       [build/zb-firmcast-cli_0.8.0.1_amd64.deb]
 #
 # Runs as root. Builds a minimal bookworm with debootstrap (from the Debian
 # mirror this machine's apt uses), installs the package there with apt-get
@@ -9,6 +10,10 @@
 # the program's start-up probe of 192.168.0.1 fails at once there and the
 # router check waits for OK. The program must keep running, must write the
 # default settings file into its fresh working directory, and is then ended.
+# The command line program's package (zb-firmcast-cli, no Qt) must answer
+# --version and check a simulated router: router-sim (from the build folder
+# beside the package, tools/router-sim/router-sim, or $ZB_ROUTER_SIM) runs in
+# that system inside a private network namespace on 127.0.0.1.
 #
 # The debootstrap result is cached as a tarball under $ZB_DEBOOTSTRAP_CACHE
 # (default /var/cache/zb-firmcast-debootstrap), one per suite and day; the
@@ -21,9 +26,25 @@
 set -euo pipefail
 
 suite=bookworm
-deb=${1:?usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb}
-deb=$(realpath "$deb")
-[ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb [path/to/zb-firmcast-cli_VERSION_ARCH.deb]" >&2; exit 2; }
+debs=()
+gui_deb= cli_deb=
+for deb in "$@"; do
+  deb=$(realpath "$deb")
+  [ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
+  debs+=("$deb")
+  case "$(dpkg-deb -f "$deb" Package)" in
+    zb-firmcast) gui_deb=$deb ;;
+    zb-firmcast-cli) cli_deb=$deb ;;
+    *) echo "not a package of this project: $deb" >&2; exit 2 ;;
+  esac
+done
+[ -n "$gui_deb" ] || { echo "the zb-firmcast package is needed" >&2; exit 2; }
+sim=
+if [ -n "$cli_deb" ]; then
+  sim=${ZB_ROUTER_SIM:-$(dirname "$cli_deb")/tools/router-sim/router-sim}
+  [ -x "$sim" ] || { echo "no router-sim at $sim (set ZB_ROUTER_SIM)" >&2; exit 2; }
+fi
 [ "$(id -u)" -eq 0 ] || { echo "$0: must run as root (debootstrap, chroot, mounts)" >&2; exit 2; }
 
 started=$(date +%s)
@@ -109,14 +130,18 @@ tar -C "$root" --numeric-owner -xpf "$tarball"
   [ -n "$security" ] && echo "deb $security $suite-security main"
 } >"$root/etc/apt/sources.list"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
-cp "$deb" "$root/tmp/"
-debname=$(basename "$deb")
+debnames=
+for deb in "${debs[@]}"; do
+  cp "$deb" "$root/tmp/"
+  debnames="$debnames ./$(basename "$deb")"
+done
+[ -z "$sim" ] || cp "$sim" "$root/tmp/router-sim"
 
 # A user with a home folder, the way a desktop user would start the program.
 chroot "$root" useradd --create-home --shell /bin/sh zbuser
 
 # 2. and 3. run in a private mount namespace, so no mount outlives the test.
-export root debname started ZB_CACHE="$cache"
+export root debnames started ZB_CACHE="$cache" gui_deb cli_deb
 unshare --mount --propagation private -- bash -euo pipefail -c '
   log() { echo "[clean-install +$(( $(date +%s) - started ))s] $*"; }
   mount -t proc proc "$root/proc"
@@ -127,9 +152,9 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   # dependencies: they alone must be enough for the program to start.
   log "apt-get update"
   chroot "$root" apt-get update -qq
-  log "apt-get install ./$debname"
+  log "apt-get install$debnames"
   if ! chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
-      "cd /tmp && apt-get install -y --no-install-recommends ./$debname" >"$root/tmp/install.log" 2>&1; then
+      "cd /tmp && apt-get install -y --no-install-recommends$debnames" >"$root/tmp/install.log" 2>&1; then
     tail -n 40 "$root/tmp/install.log" >&2
     exit 1
   fi
@@ -185,5 +210,31 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   fi
   wait "$pid" 2>/dev/null || true
   log "program output:"; sed "s/^/  | /" "$root/tmp/program.log"
+
+  # 4. The command line program: no Qt anywhere in what it needs, its
+  # version, and a check of a simulated router on 127.0.0.1 in a network
+  # namespace with only loopback.
+  if [ -n "$cli_deb" ]; then
+    chroot "$root" dpkg-query -W -f="installed: \${Package} \${Version} \${Status}\n" zb-firmcast-cli
+    if chroot "$root" ldd /usr/bin/zb-firmcast-cli | grep -i qt; then
+      echo "FAIL: zb-firmcast-cli links Qt" >&2; exit 1
+    fi
+    cli() { chroot --userspec=zbuser:zbuser "$root" env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 \
+              zb-firmcast-cli "$@"; }
+    export -f cli
+    version=$(cli --version) || { echo "FAIL: zb-firmcast-cli --version: $version" >&2; exit 1; }
+    log "zb-firmcast-cli --version:"; echo "$version" | sed "s/^/  | /"
+    log "zb-firmcast-cli check 127.0.0.1 against router-sim (network namespace with only lo)"
+    unshare --net -- bash -euo pipefail -c "
+      ip link set lo up
+      chroot \"\$root\" /tmp/router-sim --no-tftp >\"\$root/tmp/sim.out\" 2>&1 &
+      sim=\$!
+      trap \"kill \$sim 2>/dev/null || true\" EXIT
+      for _ in \$(seq 1 50); do grep -q READY \"\$root/tmp/sim.out\" && break; sleep 0.1; done
+      grep -q READY \"\$root/tmp/sim.out\" || { echo FAIL: router-sim did not start >&2; cat \"\$root/tmp/sim.out\" >&2; exit 1; }
+      cli check 127.0.0.1
+    " >"$root/tmp/check.log" 2>&1 || { echo "FAIL: zb-firmcast-cli check" >&2; cat "$root/tmp/check.log" >&2; exit 1; }
+    sed "s/^/  | /" "$root/tmp/check.log"
+  fi
 '
-log "PASS: $debname installs and starts on a clean Debian 12 ($suite)"
+log "PASS:$debnames install and start on a clean Debian 12 ($suite)"

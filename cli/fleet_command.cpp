@@ -1,0 +1,82 @@
+#include "cli/fleet_command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "cli/fleet_file.h"
+#include "cli/fleet_supervisor.h"
+
+namespace fleet {
+
+namespace {
+
+std::string ThisProgram() {
+  char sz[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", sz, sizeof sz - 1);
+  if (n <= 0) return {};
+  return std::string(sz, static_cast<size_t>(n));
+}
+
+bool IsTerminal(int fd) {
+  const char* szTerm = getenv("TERM");
+  return isatty(fd) && !(szTerm && std::string(szTerm) == "dumb");
+}
+
+}  // namespace
+
+int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
+  if (command.nJobs < 1 || command.nJobs > kMaxJobs) {
+    strError = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+    return kExitUsage;
+  }
+  FleetFile file;
+  if (!ReadFleetFile(command.strRoutersFile, file, strError)) return kExitUsage;
+
+  std::string strLogin, strAdmin;
+  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError)) return kExitUsage;
+
+  std::vector<FleetJob> vecJobs;
+  for (const FleetRouter& r : file.vecRouters) {
+    FleetJob job;
+    job.strAddress = r.strAddress;
+    if (r.bOwnPasswords) {
+      if (command.bSeparateAdmin && !r.strAdmin) {
+        strError = command.strRoutersFile + ": line " + std::to_string(r.nLine) +
+                   ": --separate-admin needs the administrator password after the login password";
+        return kExitUsage;
+      }
+      job.strLogin = r.strLogin;
+      job.strAdmin = r.strAdmin.value_or("");
+      job.bSeparateAdmin = r.strAdmin.has_value();
+    } else {
+      job.strLogin = strLogin;
+      job.strAdmin = command.bSeparateAdmin ? strAdmin : "";
+      job.bSeparateAdmin = command.bSeparateAdmin;
+    }
+    vecJobs.push_back(std::move(job));
+  }
+
+  FleetSettings settings;
+  settings.strExecutable = command.strExecutable.empty() ? ThisProgram() : command.strExecutable;
+  if (settings.strExecutable.empty()) {
+    strError = "cannot find this program's own file (/proc/self/exe)";
+    return kExitUsage;
+  }
+  settings.nJobs = command.nJobs;
+  settings.strReportPath = command.strReportPath;
+  // With the report on standard output the display goes to standard error.
+  settings.nDisplayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
+  settings.bTerminal = IsTerminal(settings.nDisplayFd);
+  int nExit = RunFleet(vecJobs, settings, strError);
+  for (FleetJob& job : vecJobs) {
+    std::fill(job.strLogin.begin(), job.strLogin.end(), '\0');
+    std::fill(job.strAdmin.begin(), job.strAdmin.end(), '\0');
+  }
+  return nExit;
+}
+
+}  // namespace fleet

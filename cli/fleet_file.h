@@ -1,0 +1,41 @@
+// The fleet file of `zb-firmcast-cli upgrade --routers FILE`: one router
+// address a line, optionally followed by that router's login password and
+// administrator password; "#" comments and blank lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+struct FleetRouter {
+  std::string strAddress;      // dotted-decimal IPv4, as written
+  int nLine = 0;               // line number in the file, for messages
+  bool bOwnPasswords = false;  // the line gives this router's passwords
+  std::string strLogin;
+  std::optional<std::string> strAdmin;  // given on the line
+};
+
+struct FleetFile {
+  std::vector<FleetRouter> vecRouters;
+  bool bAnyPasswords = false;  // some line carries passwords
+  bool bAllPasswords = false;  // every line does (no common passwords needed)
+};
+
+// Longest password the router's console takes, in bytes.
+inline constexpr size_t kMaxPasswordBytes = 8;
+
+// Parses the text of a fleet file. Refuses (false, a message naming the
+// line, never a password) a malformed address, a repeated address, a
+// password longer than kMaxPasswordBytes, more than three words, and an
+// empty list.
+bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError);
+
+// Reads and parses the file. A file that carries passwords must be
+// readable and writable by its owner only (mode 0600 or stricter), as ssh
+// asks of its key files; otherwise it is refused with its mode in the
+// message.
+bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& strError);
+
+}  // namespace fleet

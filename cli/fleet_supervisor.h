@@ -1,0 +1,46 @@
+// The fleet parent: one child process per router (this same program in its
+// --child mode), at most N at once, all watched from one poll() loop; the
+// live table or the plain lines; the report line of each router as it ends;
+// Ctrl-C handling. No threads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+struct FleetJob {
+  std::string strAddress;
+  std::string strLogin;
+  std::string strAdmin;  // empty = the login password
+  bool bSeparateAdmin = false;
+};
+
+struct FleetSettings {
+  std::string strExecutable;  // run as: <exe> upgrade ADDRESS [--separate-admin] --child
+  int nJobs = 4;
+  std::string strReportPath;  // empty = no report, "-" = standard output
+  int nDisplayFd = 1;         // where the table or the plain lines go
+  bool bTerminal = false;     // the live table (else plain lines)
+};
+
+// Exit status of the fleet run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+// Runs every job to its end. Returns 0 when every router succeeded, 1 when
+// any failed, 130 after Ctrl-C (SIGINT) or SIGTERM, 2 when the report file
+// cannot be opened (nothing started then). Messages go to strError.
+int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError);
+
+// The machine line of a --child run, split into its event and text.
+struct ChildEvent {
+  enum Kind { STATUS, PERCENT, FLASH, REPORT, UNKNOWN } kind = UNKNOWN;
+  std::string strText;  // STATUS, REPORT
+  int nValue = 0;       // PERCENT, FLASH
+};
+ChildEvent ParseChildLine(const std::string& strLine);
+
+}  // namespace fleet

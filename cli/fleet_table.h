@@ -1,0 +1,62 @@
+// What the fleet shows: the live table on a terminal (a line per router and
+// a summary line, redrawn in place) and the plain address-prefixed lines
+// when the output is no terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+enum class RouterPhase { WAITING, RUNNING, OK, FAILED, INTERRUPTED };
+
+struct RouterRow {
+  std::string strAddress;
+  RouterPhase phase = RouterPhase::WAITING;
+  std::string strStatus;   // the run's status text (UTF-8)
+  int nPercent = 0;
+  int nFlashSeconds = -1;  // seconds waited for the flash write, -1 outside it
+  std::string strResult;   // "ok", "error <code> (0x<hex>): <text>", "interrupted"
+  bool bStarted = false;
+};
+
+struct FleetCounts {
+  int nDone = 0;  // ended well
+  int nFailed = 0;
+  int nInterrupted = 0;
+  int nRunning = 0;
+  int nWaiting = 0;
+};
+FleetCounts CountRows(const std::vector<RouterRow>& rows);
+
+// Columns a UTF-8 text takes on a terminal (East Asian wide characters two).
+int DisplayWidth(const std::string& strUtf8);
+// The text cut to at most nColumns columns, whole characters only.
+std::string FitWidth(const std::string& strUtf8, int nColumns);
+
+// "done 3  failed 1  running 4  waiting 0" (and interrupted when any),
+// with the elapsed time.
+std::string SummaryLine(const FleetCounts& counts, int nElapsedSeconds);
+
+// The table's lines for a terminal of nWidth x nHeight: one per router and
+// the summary line last, each cut to the width. When the routers do not fit,
+// running and ended-badly routers go first and one line tells how many more
+// there are.
+std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
+                                    int nElapsedSeconds);
+
+// Draws frames over each other: the next frame goes where the last began.
+class CTableScreen {
+ public:
+  // Bytes that replace the frame drawn last by this one.
+  std::string Redraw(const std::vector<std::string>& vecLines);
+
+ private:
+  size_t m_nLastLines = 0;
+};
+
+// The plain line for a change of one router (no control characters):
+// "<address>: <what>".
+std::string PlainLine(const std::string& strAddress, const std::string& strWhat);
+
+}  // namespace fleet

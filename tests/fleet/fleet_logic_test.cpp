@@ -1,0 +1,214 @@
+// The fleet's parts on their own: the fleet file, the report fields, the
+// table and the plain lines.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/fleet_file.h"
+#include "cli/fleet_report.h"
+#include "cli/fleet_supervisor.h"
+#include "cli/fleet_table.h"
+
+using namespace fleet;
+
+namespace {
+
+TEST(FleetFile, AddressesCommentsAndPasswords) {
+  FleetFile f;
+  std::string strError;
+  ASSERT_TRUE(ParseFleetText("# shops\n\n192.168.0.1\r\n  192.168.0.2   # second floor\n"
+                             "10.0.0.1 pw#1 adm   # own passwords\n\t\n10.0.0.2 secret\n",
+                             f, strError))
+      << strError;
+  ASSERT_EQ(f.vecRouters.size(), 4u);
+  EXPECT_EQ(f.vecRouters[0].strAddress, "192.168.0.1");
+  EXPECT_EQ(f.vecRouters[0].nLine, 3);
+  EXPECT_FALSE(f.vecRouters[0].bOwnPasswords);
+  EXPECT_EQ(f.vecRouters[1].strAddress, "192.168.0.2");
+  EXPECT_TRUE(f.vecRouters[2].bOwnPasswords);
+  EXPECT_EQ(f.vecRouters[2].strLogin, "pw#1");  // "#" inside a word is part of it
+  EXPECT_EQ(f.vecRouters[2].strAdmin.value_or("-"), "adm");
+  EXPECT_EQ(f.vecRouters[3].strLogin, "secret");
+  EXPECT_FALSE(f.vecRouters[3].strAdmin.has_value());
+  EXPECT_TRUE(f.bAnyPasswords);
+  EXPECT_FALSE(f.bAllPasswords);
+
+  ASSERT_TRUE(ParseFleetText("10.0.0.1 a\n10.0.0.2 b c\n", f, strError));
+  EXPECT_TRUE(f.bAllPasswords);
+  ASSERT_TRUE(ParseFleetText("10.0.0.1\n", f, strError));
+  EXPECT_FALSE(f.bAnyPasswords);
+
+  struct Refused {
+    const char* szText;
+    const char* szWhy;
+  };
+  const Refused refused[] = {
+      {"192.168.0.1\n192.168.0.2\n192.168.0.1\n", "line 3: router 192.168.0.1 is listed twice"},
+      {"router1\n", "line 1: \"router1\" is not an IPv4 address"},
+      {"192.168.0.256\n", "is not an IPv4 address"},
+      {"192.168.000.001\n", "is not an IPv4 address"},
+      {"192.168.0.1 123456789\n", "line 1: the login password is longer than 8 bytes"},
+      {"192.168.0.1 a 123456789\n", "the administrator password is longer than 8 bytes"},
+      {"192.168.0.1 a b c\n", "more than an address and two passwords"},
+      {"# nothing\n\n", "no router address"},
+  };
+  for (const Refused& r : refused) {
+    strError.clear();
+    EXPECT_FALSE(ParseFleetText(r.szText, f, strError)) << r.szText;
+    EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
+    EXPECT_EQ(strError.find("123456789"), std::string::npos) << "a password in a message";
+  }
+}
+
+TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {
+  char szPath[] = "/tmp/fleet-file-XXXXXX";
+  int fd = mkstemp(szPath);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto write = [&](const char* szText, mode_t mode) {
+    std::ofstream(szPath) << szText;
+    chmod(szPath, mode);
+  };
+  FleetFile f;
+  std::string strError;
+  write("10.0.0.1 secret\n", 0644);
+  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  EXPECT_NE(strError.find("permissions 0644"), std::string::npos) << strError;
+  EXPECT_EQ(strError.find("secret"), std::string::npos);
+  write("10.0.0.1 secret\n", 0640);
+  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  write("10.0.0.1 secret\n", 0600);
+  EXPECT_TRUE(ReadFleetFile(szPath, f, strError)) << strError;
+  write("10.0.0.1\n", 0644);  // no passwords: anyone may read it
+  EXPECT_TRUE(ReadFleetFile(szPath, f, strError)) << strError;
+  unlink(szPath);
+  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  EXPECT_NE(strError.find("cannot open the router list"), std::string::npos) << strError;
+}
+
+TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
+  const std::string strJson =
+      "{\"address\":\"10.0.0.2\",\"result\":\"failed\",\"code\":33074,\"message\":\"a \\\"q\\\" \\u00e9\\\\\","
+      "\"tftp_host_before\":{\"mode\":\"address\",\"address\":\"10.0.0.9\",\"code\":5},\"bytes\":0}";
+  EXPECT_EQ(JsonStringField(strJson, "address").value_or("-"), "10.0.0.2");  // not the nested one
+  EXPECT_EQ(JsonStringField(strJson, "result").value_or("-"), "failed");
+  EXPECT_EQ(JsonIntegerField(strJson, "code").value_or(-1), 33074);
+  EXPECT_EQ(JsonStringField(strJson, "message").value_or("-"), "a \"q\" \xc3\xa9\\");
+  EXPECT_FALSE(JsonStringField(strJson, "mode").has_value());
+  EXPECT_FALSE(JsonStringField(strJson, "code").has_value());
+  EXPECT_FALSE(JsonIntegerField("{\"code\":\"x\"}", "code").has_value());
+  EXPECT_FALSE(JsonStringField("{\"message\":\"unended", "message").has_value());
+
+  ReportFacts facts;
+  facts.strAddress = "10.0.0.3";
+  facts.strResult = "failed";
+  facts.nCode = 32894;
+  facts.strMessage = "line\none \"x\"";
+  facts.tStarted = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797342301250));
+  facts.tEnded = facts.tStarted + std::chrono::milliseconds(1500);
+  std::string strLine = MakeReportLine(facts);
+  EXPECT_EQ(strLine.find('\n'), std::string::npos);
+  EXPECT_EQ(strLine,
+            "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\u000aone \\\"x\\\"\","
+            "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.500,"
+            "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null}");
+  EXPECT_EQ(JsonStringField(strLine, "message").value_or("-"), facts.strMessage);
+}
+
+TEST(FleetChildLine, EventsOfTheMachineLines) {
+  struct Case {
+    const char* szLine;
+    ChildEvent::Kind kind;
+    int nValue;
+    const char* szText;
+  };
+  const Case cases[] = {
+      {"status\tファイルを送信しています...", ChildEvent::STATUS, 0, "ファイルを送信しています..."},
+      {"status\t", ChildEvent::STATUS, 0, ""},
+      {"percent\t42", ChildEvent::PERCENT, 42, ""},
+      {"percent\t4x", ChildEvent::UNKNOWN, 0, ""},
+      {"flash\t17", ChildEvent::FLASH, 17, ""},
+      {"report\t{\"a\":1}", ChildEvent::REPORT, 0, "{\"a\":1}"},
+      {"percent 42", ChildEvent::UNKNOWN, 0, ""},
+      {"bogus\t1", ChildEvent::UNKNOWN, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ChildEvent e = ParseChildLine(c.szLine);
+    EXPECT_EQ(e.kind, c.kind) << c.szLine;
+    EXPECT_EQ(e.nValue, c.nValue) << c.szLine;
+    EXPECT_EQ(e.strText, c.szText) << c.szLine;
+  }
+}
+
+TEST(FleetTable, WidthsOfJapaneseTextAndCutting) {
+  EXPECT_EQ(DisplayWidth("abc"), 3);
+  EXPECT_EQ(DisplayWidth("ファイル"), 8);
+  EXPECT_EQ(DisplayWidth("ﾛｸﾞｲﾝ"), 5);  // half-width katakana
+  EXPECT_EQ(FitWidth("ファイル", 5), "ファ");  // no half character
+  EXPECT_EQ(FitWidth("abc", 10), "abc");
+  EXPECT_EQ(FitWidth("\xff\xfe", 1), "\xff");
+}
+
+TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
+  std::vector<RouterRow> rows(6);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].strAddress = "10.0.0." + std::to_string(i + 1);
+  rows[0].phase = RouterPhase::OK;
+  rows[0].bStarted = true;
+  rows[0].nPercent = 100;
+  rows[0].strStatus = "転送は正常に終了しました";
+  rows[0].strResult = "ok";
+  rows[1].phase = RouterPhase::FAILED;
+  rows[1].bStarted = true;
+  rows[1].strResult = "error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です";
+  rows[2].phase = RouterPhase::RUNNING;
+  rows[2].bStarted = true;
+  rows[2].nPercent = 50;
+  rows[2].strStatus = "ファイルを送信しています...";
+  rows[3].phase = RouterPhase::RUNNING;
+  rows[3].bStarted = true;
+  rows[3].nPercent = 100;
+  rows[3].nFlashSeconds = 42;
+  rows[3].strStatus = "FROM に書き込みしています...";
+
+  std::vector<std::string> lines = TableLines(rows, 200, 50, 75);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "10.0.0.3         ファイルを送信しています...     [##########----------]  50%  ");
+  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  flash write 42 s of 180 s"),
+            std::string::npos)
+      << lines[3];
+  EXPECT_NE(lines[1].find("error 33074 (0x8132)"), std::string::npos);
+  EXPECT_EQ(lines[4].substr(0, 25), "10.0.0.5         waiting ");
+  EXPECT_EQ(lines[6], "done 1  failed 1  running 2  waiting 2  elapsed 1:15");
+  for (const std::string& s : lines) EXPECT_EQ(s.find('\x1b'), std::string::npos);
+
+  // A narrow terminal cuts every line to its width.
+  for (const std::string& s : TableLines(rows, 40, 50, 0)) EXPECT_LE(DisplayWidth(s), 40) << s;
+
+  // A short terminal: running and failed routers first, then a count of the rest.
+  lines = TableLines(rows, 200, 6, 0);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].substr(0, 8), "10.0.0.2");
+  EXPECT_EQ(lines[1].substr(0, 8), "10.0.0.3");
+  EXPECT_EQ(lines[2].substr(0, 8), "10.0.0.4");
+  EXPECT_EQ(lines[3], "... 3 more routers");
+}
+
+TEST(FleetTable, FramesAreDrawnOverEachOther) {
+  CTableScreen screen;
+  EXPECT_EQ(screen.Redraw({"a", "b", "sum"}), "\r\x1b[2Ka\n\r\x1b[2Kb\n\r\x1b[2Ksum\n");
+  EXPECT_EQ(screen.Redraw({"a2", "b2", "sum2"}), "\x1b[3A\r\x1b[2Ka2\n\r\x1b[2Kb2\n\r\x1b[2Ksum2\n");
+  EXPECT_EQ(screen.Redraw({"x", "sum3"}), "\x1b[3A\r\x1b[2Kx\n\r\x1b[2Ksum3\n\x1b[J");
+}
+
+TEST(FleetPlain, LinesCarryTheAddressAndNoControlCharacters) {
+  EXPECT_EQ(PlainLine("10.0.0.1", "ファイルを送信しています..."), "10.0.0.1: ファイルを送信しています...\n");
+  EXPECT_EQ(PlainLine("10.0.0.1", "a\x1b[2Kb\r\nc"), "10.0.0.1: a [2Kb  c\n");
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+// The fleet supervisor with a stand-in child that speaks the child protocol
+// (protocol_child.cpp): the job limit, passwords through standard input only,
+// the report line of every router, a dead child, Ctrl-C once and twice, the
+// plain lines and the live table on a pseudo-terminal.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/fleet_report.h"
+#include "cli/fleet_supervisor.h"
+
+using namespace fleet;
+
+namespace {
+
+std::string ReadAll(const std::string& strPath) {
+  std::ifstream in(strPath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> v;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+class FleetSupervisor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char szDir[] = "/tmp/fleet-sup-XXXXXX";
+    ASSERT_NE(mkdtemp(szDir), nullptr);
+    m_strDir = szDir;
+    setenv("FLEET_TEST_LOG", (m_strDir + "/log").c_str(), 1);
+  }
+  void TearDown() override {
+    std::string strCommand = "rm -rf " + m_strDir;
+    ASSERT_EQ(system(strCommand.c_str()), 0);
+  }
+
+  int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false) {
+    std::vector<FleetJob> jobs;
+    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false});
+    FleetSettings settings;
+    settings.strExecutable = FLEET_PROTOCOL_CHILD;
+    settings.nJobs = nJobs;
+    settings.strReportPath = m_strDir + "/report";
+    int fd = nDisplayFd;
+    if (fd < 0) fd = open((m_strDir + "/display").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    settings.nDisplayFd = fd;
+    settings.bTerminal = bTerminal;
+    std::string strError;
+    int nExit = RunFleet(jobs, settings, strError);
+    if (nDisplayFd < 0) close(fd);
+    EXPECT_EQ(strError, "");
+    return nExit;
+  }
+
+  // address -> the report object of that router
+  std::map<std::string, std::string> Reports() {
+    std::map<std::string, std::string> m;
+    for (const std::string& l : Lines(ReadAll(m_strDir + "/report"))) {
+      std::string strAddress = JsonStringField(l, "address").value_or("?");
+      EXPECT_EQ(m.count(strAddress), 0u) << "two report lines for " << strAddress;
+      m[strAddress] = l;
+    }
+    return m;
+  }
+
+  std::string m_strDir;
+};
+
+TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
+  const std::vector<std::string> vecAddresses = {"10.0.0.5", "10.0.1.5", "10.0.2.5", "10.0.0.1",
+                                                 "10.0.0.2", "10.0.0.3", "10.0.3.5"};
+  EXPECT_EQ(Run(vecAddresses, 2), kExitFailed);
+
+  // Never more than two at once; each got the passwords on its standard
+  // input and not one of them on its command line.
+  int nRunning = 0, nMost = 0;
+  std::vector<std::string> vecLog = Lines(ReadAll(m_strDir + "/log"));
+  ASSERT_EQ(vecLog.size(), 2 * vecAddresses.size());
+  for (const std::string& l : vecLog) {
+    if (l.rfind("start ", 0) == 0) {
+      nMost = std::max(nMost, ++nRunning);
+      EXPECT_NE(l.find(" stdin=pw|| argv= upgrade "), std::string::npos) << l;
+      EXPECT_EQ(l.find("pw", l.find("argv=")), std::string::npos) << l;
+      EXPECT_NE(l.find(" --child"), std::string::npos) << l;
+    } else {
+      --nRunning;
+    }
+  }
+  EXPECT_EQ(nMost, 2);
+
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), vecAddresses.size());
+  for (const char* szOk : {"10.0.0.5", "10.0.1.5", "10.0.2.5", "10.0.0.1", "10.0.3.5"}) {
+    EXPECT_EQ(JsonStringField(reports[szOk], "result").value_or("-"), "ok") << szOk;
+    // The run's own report goes into the file as it came.
+    EXPECT_NE(reports[szOk].find("\"tftp_host_before\":{\"mode\":\"none\""), std::string::npos);
+  }
+  EXPECT_EQ(JsonStringField(reports["10.0.0.2"], "result").value_or("-"), "failed");
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.2"], "code").value_or(-1), 33074);
+  // The dead child: the parent writes its line, with the catch-all code.
+  const std::string& strDead = reports["10.0.0.3"];
+  EXPECT_EQ(JsonStringField(strDead, "result").value_or("-"), "failed");
+  EXPECT_EQ(JsonIntegerField(strDead, "code").value_or(-1), 32894);
+  EXPECT_NE(JsonStringField(strDead, "message").value_or("").find("killed by signal 6 without a result: something broke"),
+            std::string::npos)
+      << strDead;
+
+  // Plain lines: each begins with its address; no control characters.
+  std::string strDisplay = ReadAll(m_strDir + "/display");
+  for (char c : strDisplay) ASSERT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+  EXPECT_NE(strDisplay.find("10.0.0.1: ファイルを送信しています...\n"), std::string::npos);
+  EXPECT_NE(strDisplay.find("10.0.0.1: 50%\n"), std::string::npos);
+  EXPECT_NE(strDisplay.find("10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です\n"), std::string::npos);
+  EXPECT_NE(strDisplay.find("10.0.0.1: ok ("), std::string::npos);
+  std::vector<std::string> vecDisplay = Lines(strDisplay);
+  EXPECT_EQ(vecDisplay.back().substr(0, 48), "fleet: done 5  failed 2  running 0  waiting 0  e");
+}
+
+TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {
+  // 10.0.0.4 presses Ctrl-C as soon as it runs; 10.0.0.5 is running then.
+  EXPECT_EQ(Run({"10.0.0.4", "10.0.0.5", "10.0.0.1", "10.0.1.1"}, 2), kExitInterrupted);
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 4u);
+  EXPECT_EQ(JsonStringField(reports["10.0.0.4"], "result").value_or("-"), "interrupted");
+  for (const char* szWaiting : {"10.0.0.1", "10.0.1.1"}) {
+    EXPECT_EQ(JsonStringField(reports[szWaiting], "result").value_or("-"), "interrupted");
+    EXPECT_EQ(JsonStringField(reports[szWaiting], "message").value_or("-"), "not started");
+  }
+  for (const std::string& l : Lines(ReadAll(m_strDir + "/log")))
+    EXPECT_EQ(l.find("10.0.0.1"), std::string::npos) << "a waiting router started: " << l;
+}
+
+TEST_F(FleetSupervisor, SecondCtrlCKillsAtOnce) {
+  // 10.0.0.6 ignores the interrupt and presses Ctrl-C twice.
+  EXPECT_EQ(Run({"10.0.0.6", "10.0.0.1"}, 1), kExitInterrupted);
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "result").value_or("-"), "interrupted");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "message").value_or("-"), "stopped at once by a second interrupt");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "message").value_or("-"), "not started");
+}
+
+TEST_F(FleetSupervisor, LiveTableOnAPseudoTerminal) {
+  int nMaster = -1, nSlave = -1;
+  winsize ws{};
+  ws.ws_col = 120;
+  ws.ws_row = 30;
+  ASSERT_EQ(openpty(&nMaster, &nSlave, nullptr, nullptr, &ws), 0);
+  EXPECT_EQ(Run({"10.0.0.1", "10.0.0.2", "10.0.1.5"}, 3, nSlave, true), kExitFailed);
+  close(nSlave);
+  std::string strOut;
+  char buf[4096];
+  for (ssize_t n; (n = read(nMaster, buf, sizeof buf)) > 0;) strOut.append(buf, static_cast<size_t>(n));
+  close(nMaster);
+  // Frames are redrawn in place; the last one shows the end of every router.
+  ASSERT_NE(strOut.find("\x1b[4A"), std::string::npos);
+  std::string strLast = strOut.substr(strOut.rfind("\x1b[4A"));
+  std::vector<std::string> vecRows;
+  for (size_t n = 0; (n = strLast.find("\r\x1b[2K", n)) != std::string::npos; n += 5)
+    vecRows.push_back(strLast.substr(n + 5, strLast.find('\n', n) - n - 5 - 1));  // without the pty's CR
+  ASSERT_EQ(vecRows.size(), 4u) << strLast;
+  EXPECT_EQ(vecRows[0].substr(0, 8), "10.0.0.1");
+  EXPECT_NE(vecRows[0].find("[####################] 100%  ok"), std::string::npos) << vecRows[0];
+  EXPECT_NE(vecRows[1].find("error 33074 (0x8132)"), std::string::npos) << vecRows[1];
+  EXPECT_NE(vecRows[2].find("100%  ok"), std::string::npos) << vecRows[2];
+  EXPECT_EQ(vecRows[3].substr(0, 40), "done 2  failed 1  running 0  waiting 0  ");
+  // Below the table, each failure in full.
+  EXPECT_NE(strOut.find("10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です\r\n"), std::string::npos);
+}
+
+}  // namespace

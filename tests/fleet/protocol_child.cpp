@@ -1,0 +1,101 @@
+// A stand-in for `zb-firmcast-cli upgrade ADDRESS --child` in the fleet
+// supervisor's own tests: it speaks the child protocol (passwords on
+// standard input, machine lines on standard output) and acts by the last
+// number of its address. It touches no network. The end-to-end tests run
+// the real program instead.
+//   .1 succeeds   .2 fails with 33074   .3 dies of SIGABRT without a report
+//   .4 presses Ctrl-C on its parent, then stops when interrupted
+//   .5 succeeds after 300 ms   .6 ignores interrupts and presses Ctrl-C twice
+// Each start and end is appended to $FLEET_TEST_LOG with what came in.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+volatile sig_atomic_t g_bInterrupted = 0;
+void OnInterrupt(int) { g_bInterrupted = 1; }
+
+void Log(const std::string& strLine) {
+  const char* szPath = getenv("FLEET_TEST_LOG");
+  if (!szPath) return;
+  int fd = open(szPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  std::string s = strLine + "\n";
+  ssize_t n = write(fd, s.data(), s.size());
+  (void)n;
+  close(fd);
+}
+
+void Say(const std::string& s) {
+  fputs((s + "\n").c_str(), stdout);
+  fflush(stdout);
+}
+
+std::string Report(const std::string& strAddress, const char* szResult, int nCode, const char* szMessage) {
+  return std::string("report\t{\"address\":\"") + strAddress + "\",\"result\":\"" + szResult +
+         "\",\"code\":" + std::to_string(nCode) + ",\"message\":\"" + szMessage +
+         "\",\"started\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:45:02Z\",\"seconds\":1,"
+         "\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  std::string strAddress = argv[2];
+  std::string strArgs;
+  for (int i = 1; i < argc; ++i) strArgs += std::string(" ") + argv[i];
+  std::string strInput;
+  char buf[256];
+  for (ssize_t n; (n = read(STDIN_FILENO, buf, sizeof buf)) > 0;) strInput.append(buf, static_cast<size_t>(n));
+  std::string strShown;
+  for (char c : strInput) strShown += c == '\n' ? '|' : c;
+  Log("start " + strAddress + " stdin=" + strShown + " argv=" + strArgs);
+
+  int nKind = atoi(strAddress.substr(strAddress.rfind('.') + 1).c_str());
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sigaction(SIGINT, &sa, nullptr);
+  int nExit = 0;
+  Say("status\tﾛｸﾞｲﾝしています...");
+  switch (nKind) {
+    case 1:
+    case 5:
+      if (nKind == 5) usleep(300000);
+      Say("status\tファイルを送信しています...");
+      for (int p = 0; p <= 100; p += 5) Say("percent\t" + std::to_string(p));
+      Say("flash\t0");
+      Say(Report(strAddress, "ok", 0, ""));
+      break;
+    case 2:
+      Say(Report(strAddress, "failed", 33074, "指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です"));
+      nExit = 1;
+      break;
+    case 3:
+      fputs("something broke\n", stderr);
+      Log("end " + strAddress);
+      abort();
+    case 4:
+      kill(getppid(), SIGINT);
+      while (!g_bInterrupted) pause();
+      Say(Report(strAddress, "interrupted", 0, ""));
+      nExit = 130;
+      break;
+    case 6:
+      signal(SIGINT, SIG_IGN);
+      kill(getppid(), SIGINT);
+      usleep(100000);
+      kill(getppid(), SIGINT);
+      for (;;) pause();
+    default:
+      return 2;
+  }
+  Log("end " + strAddress);
+  return nExit;
+}

@@ -6,12 +6,14 @@
 #   ansible_module_test.sh <zb-firmcast-cli> <router-sim> <integrations/ansible> <image sha256 source>
 # 1. ansible-doc renders the module's documentation, and its options are the
 #    module's argument spec.
-# 2. --check -vvv: every router is contacted on its console, none gets a TFTP
+# 2. Wrong use (no login password, a line break in a password, no program)
+#    fails the task before zb-firmcast-cli runs.
+# 3. --check -vvv: every router is contacted on its console, none gets a TFTP
 #    request, nothing is stored.
-# 3. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
+# 4. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
 #    router after it on the same site is still upgraded.
-# In both runs no password appears in the output, Ansible's log, the command
+# 5. In every run no password appears in the output, Ansible's log, the command
 # lines zb-firmcast-cli was given, or any file left behind; the password file
 # zb-firmcast-cli is given lives in a 0700 directory, has mode 0600, and is
 # gone afterwards.
@@ -104,7 +106,7 @@ for p in problems:
 sys.exit(1 if problems else 0)
 EOF
 
-# 2. Three simulated routers in one process, each in a folder of its own.
+# Three simulated routers in one process, each in a folder of its own.
 "$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
   --fleet 3 \
   --router 127.0.1.1 --login-password Lg1pAss --admin-password Ad1mIn \
@@ -140,15 +142,22 @@ no_password_in() {
     fi
   done
 }
+# playbook <output file> <playbook> [ansible-playbook options]
 playbook() {
   out=$1
-  shift
-  (cd "$work" && ansible-playbook -vvv -i "$here/sites.yml" -e firmcast_cli_path="$cli" "$@" "$here/site_upgrade.yml") \
+  book=$2
+  shift 2
+  (cd "$work" && ansible-playbook -vvv -i "$here/sites.yml" -e firmcast_cli_path="$cli" "$@" "$here/$book") \
     >"$work/$out" 2>&1
 }
 
+# 2. Wrong use: nothing runs, nothing reaches a router.
+playbook wrong-use.out wrong_use.yml || fail "the wrong-use playbook failed"
+[ ! -e "$work/cli-argv" ] || fail "zb-firmcast-cli ran for a wrong use"
+! grep -q 'console accepted' "$work/sims/127.0.1.1.log" || fail "a wrong use reached 127.0.1.1"
+
 # 3. Check mode: each router's console is contacted, nothing is sent over TFTP.
-playbook check.out --check || fail "ansible-playbook --check failed"
+playbook check.out site_upgrade.yml --check || fail "ansible-playbook --check failed"
 grep -A3 '^PLAY RECAP' "$work/check.out"
 for r in 127.0.1.1 127.0.1.2 127.0.1.3; do
   grep -q 'console accepted' "$work/sims/$r.log" || fail "--check did not contact $r"
@@ -163,7 +172,7 @@ grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "
 
 # 4. The upgrades.
 for r in 127.0.1.1 127.0.1.2 127.0.1.3; do : >"$work/sims/$r.log"; done
-playbook upgrade.out || fail "ansible-playbook failed"
+playbook upgrade.out site_upgrade.yml || fail "ansible-playbook failed"
 echo "--- one line per router"
 sed -n 's/^ *"msg": "\(127\.0\.1\.[0-9]*: .*\)"$/\1/p' "$work/upgrade.out"
 echo "--- the play's recap"
@@ -196,6 +205,6 @@ done <"$work/cli-modes"
 while read -r path; do
   [ ! -e "$path" ] && [ ! -e "$(dirname "$path")" ] || fail "$path (or its directory) was left behind"
 done <"$work/cli-password-files"
-no_password_in "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
+no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
 echo "PASS"

@@ -203,7 +203,8 @@ from ansible.module_utils.basic import AnsibleModule
 
 CLI_NAME = 'zb-firmcast-cli'
 EXIT_INTERRUPTED = 130
-ERROR_LINE = re.compile(r'^error (\d+) \(0x[0-9A-Fa-f]+\): ?(.*)$', re.MULTILINE)
+# 'error 33074 (0x8132): <text>', perhaps after the router's address and ': '.
+ERROR_LINE = re.compile(r'^(?:\S+: )?error (\d+) \(0x[0-9A-Fa-f]+\): ?(.*)$', re.MULTILINE)
 
 
 def write_password_file(directory, login_password, admin_password):
@@ -243,7 +244,7 @@ def read_report(path):
 
 
 def error_from_output(stderr):
-    """Code and text of the last 'error N (0xH): text' line the program printed."""
+    """Code and text of the last error line the program printed."""
     matches = ERROR_LINE.findall(stderr or '')
     if not matches:
         return None, None

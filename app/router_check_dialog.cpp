@@ -4,11 +4,12 @@
 
 #include "app/app_texts.h"
 #include "app/error_message.h"
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "console/console_socket.h"
 #include "platform/message_loop.h"
 #include "platform/wait_cursor.h"
+#include "run/router_check.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ constexpr LocalizedText PLEASE_WAIT_TEXT{
     "Please wait a moment."};
 
 constexpr WPARAM SOCKET_EVENT_ERROR = 2;
-
-// Answers that prove a router is there even though the login went no further.
-bool RouterAnswered(int nCode) {
-  return nCode == 0 || nCode == 33074 /* ERR_BAD_LOGIN_PASSWORD */ || nCode == 33075 /* ERR_BAD_ADMIN_PASSWORD */ ||
-         nCode == 33076 /* ERR_ADMIN_BUSY */ || nCode == 33085 /* ERR_WRONG_MODEL */;
-}
 
 constexpr int ERR_NO_MEMORY = 32785;  // 0x8011 the console session could not be made
 

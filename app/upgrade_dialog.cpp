@@ -7,42 +7,13 @@
 #include <new>
 
 #include "app/about_dialog.h"
+#include "app/error_message.h"
 #include "app/app_texts.h"
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/progress_log.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "platform/message_loop.h"
-
-const LocalizedText g_tftpStatusText[TFTP_STATUS_TEXT_COUNT] = {
-    {"", ""},  // TFTP_IDLE
-    {"", ""},  // TFTP_OPEN
-    // 転送の準備をしています...
-    {"\x93\x5d\x91\x97\x82\xcc\x8f\x80\x94\xf5\x82\xf0\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
-     "Preparing the transfer..."},
-    // 相手からの応答を待っています...
-    {"\x91\x8a\x8e\xe8\x82\xa9\x82\xe7\x82\xcc\x89\x9e\x93\x9a\x82\xf0\x91\xd2\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
-     "Waiting for the other side to answer..."},
-    // ファイルを送信しています...
-    {"\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x91\x97\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
-     "Sending the file..."},
-    // ファイルを受信しています...
-    {"\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8e\xf3\x90\x4d\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
-     "Receiving the file..."},
-    // FROM に書き込みしています...
-    {"FROM \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7...",
-     "Writing to the flash ROM..."},
-    // 転送は失敗しました
-    {"\x93\x5d\x91\x97\x82\xcd\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd", "The transfer failed."},
-    // 転送は正常に終了しました
-    {"\x93\x5d\x91\x97\x82\xcd\x90\xb3\x8f\xed\x82\xc9\x8f\x49\x97\xb9\x82\xb5\x82\xdc\x82\xb5\x82\xbd",
-     "The transfer completed successfully."},
-    {"", ""},  // TFTP_CLOSE
-};
-
-const char* TftpStatusText(int nState) {
-  return nState >= 0 && nState < TFTP_STATUS_TEXT_COUNT ? g_tftpStatusText[nState].Shown() : "";
-}
 
 namespace {
 
@@ -50,8 +21,6 @@ namespace {
 constexpr LocalizedText LOGIN_PASSWORD_LABEL{"\xdb\xb8\xde\xb2\xdd\xca\xdf\xbd\xdc\xb0\xc4\xde", "Login password"};
 // ﾊﾟｽﾜｰﾄﾞ
 constexpr LocalizedText PASSWORD_LABEL{"\xca\xdf\xbd\xdc\xb0\xc4\xde", "Password"};
-
-constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot take
 
 // A text bound to an input field, exchanged only while the field holds a
 // text the program can store. A text Shift_JIS cannot hold leaves the member
@@ -81,7 +50,6 @@ CUpgradeDlg::CUpgradeDlg(CWnd* pParent) : CDialog(IDD_UPGRADE_DIALOG, pParent) {
     check.DoModal();
   }
 
-  m_nRunState = RUN_IDLE;
   m_nShownTftpState = 0;
   m_bTransferEnded = 0;
 }
@@ -137,9 +105,6 @@ BOOL CUpgradeDlg::OnInitDialog() {
 }
 
 void CUpgradeDlg::InitControls() {
-  m_tftpRequest.direction = TFTP_WRITE;
-  m_tftpRequest.fileKind = TFTP_FILE_EXEC;
-
   LoadAddressList();
   if (m_comboAddress.GetCount() == 0) {
     m_comboAddress.AddString("");
@@ -263,7 +228,7 @@ void CUpgradeDlg::ShowPercent(std::int16_t nPercent) {
 }
 
 void CUpgradeDlg::OnCancel() {
-  if (m_nRunState != RUN_IDLE) return;  // never in the middle of a run
+  if (m_run.IsActive()) return;  // never in the middle of a run
   CDialog::OnCancel();
 }
 
@@ -316,20 +281,45 @@ void CUpgradeDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 }
 
 LRESULT CUpgradeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_RUN_STEP:
-      return OnRunStep(wParam, lParam);
-    case WM_CONSOLE_EVENT:
-      return OnConsoleNotify(wParam, lParam);
-    case WM_CONSOLE_SOCKET_EVENT:
-      return OnConsoleSocketNotify(wParam, lParam);
-    case WM_TFTP_STEP:
-      return OnTftpStep(wParam, lParam);
-    case WM_TFTP_SOCKET_EVENT:
-      return OnTftpSocketNotify(wParam, lParam);
-    default:
-      return CDialog::WindowProc(message, wParam, lParam);
+  LRESULT result = 0;
+  if (m_run.HandleMessage(message, wParam, lParam, result)) return result;
+  return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CUpgradeDlg::OnTimer(UINT_PTR nIDEvent) {
+  m_run.OnTimer(nIDEvent);
+  CDialog::OnTimer(nIDEvent);
+}
+
+void CUpgradeDlg::OnExecute() {
+  if (m_run.IsActive()) return;
+
+  // A text the user typed that Shift_JIS cannot hold is refused, never
+  // altered into something else.
+  int nRefusedId = 0;
+  if (int nRefused = FindUnrepresentableInput(nRefusedId)) {
+    CErrorMessage().Show(nRefused);
+    if (CDialogControl* field = GetDlgItem(nRefusedId)) GotoDlgCtrl(field);
+    return;
   }
+  if (int nCode = m_run.Begin(m_strAddress, m_strLoginPassword, m_strAdminPassword, m_bSeparateAdmin == 1))
+    CErrorMessage().Show(nCode);
+}
+
+void CUpgradeDlg::ReportError(int nCode, const char* pszExtra) {
+  if (pszExtra != nullptr) {
+    CErrorMessage().Show(nCode, pszExtra);
+  } else {
+    CErrorMessage().Show(nCode);
+  }
+}
+
+void CUpgradeDlg::RunSucceeded() { RememberAddress(); }
+
+void CUpgradeDlg::TransferClosed() { m_bTransferEnded = 1; }
+
+void CUpgradeDlg::RunEnded() {
+  if (CDialogControl* address = GetDlgItem(IDC_ADDRESS)) GotoDlgCtrl(address);
 }
 
 int CUpgradeDlg::FindUnrepresentableInput(int& nControlId) const {

@@ -263,3 +263,10 @@ int CRouterConsole::OnConsoleEvent(int nCode) {
   m_nExchangeResult = nCode;
   return 0;
 }
+
+void CRouterConsole::AbortExchange(int nCode) {
+  if (m_nExchangeState != EXCHANGE_WAITING) return;
+  if (StopReplyTimer()) m_nReplyTimerId = 0;
+  m_nExchangeResult = nCode;
+  m_nExchangeState = EXCHANGE_DONE;
+}

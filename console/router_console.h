@@ -95,6 +95,11 @@ class CRouterConsole {
   // PROMPT_END.
   static int ScanPromptTable(int bErrors, const char* text, const PromptEntry* table);
 
+  // Ends an exchange that is waiting for the router at once, with nCode as
+  // its result (the user stopped the run). Nothing is sent; the connection
+  // stays as it is. Does nothing when no exchange waits.
+  void AbortExchange(int nCode);
+
   // Handlers fed by the dialog.
   int OnConsoleData();
   int OnConsoleEvent(int nCode);

@@ -14,6 +14,12 @@ CSetData::CSetData(const settings::FileOps& fileOps)
   SetDefaultConnectParams();
 }
 
+CSetData::CSetData(InMemory)
+    : m_fileOps(settings::FileOps::System()), m_bInMemory(true), m_strFileTag(settings::SETTINGS_FILE_TAG) {
+  SetDefaultHistory();
+  SetDefaultConnectParams();
+}
+
 CSetData::~CSetData() {
   if (IsChanged()) Save();
 }
@@ -38,6 +44,7 @@ std::string CSetData::GetFileName() const {
 }
 
 bool CSetData::Load() {
+  if (m_bInMemory) return false;
   CWaitCursor wait;
   const std::string name = GetFileName();
   settings::FileByteReader reader;
@@ -59,6 +66,7 @@ bool CSetData::Load() {
 }
 
 void CSetData::Save() {
+  if (m_bInMemory) return;
   CWaitCursor wait;
   std::vector<std::uint8_t> bytes;
   settings::CSettingsArchive ar(bytes);

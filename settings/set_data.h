@@ -29,6 +29,11 @@ class CSetData {
   // The same, with the file operations of a save going through `fileOps`
   // (which must outlive the record). Lets a test make a write fail.
   explicit CSetData(const settings::FileOps& fileOps);
+  // A record that lives in memory only: it reads no file and writes none
+  // (the default history and connection parameters). For a program that
+  // must leave the user's settings file alone.
+  struct InMemory {};
+  explicit CSetData(InMemory);
   // Writes the file when the history changed.
   virtual ~CSetData();
 
@@ -49,6 +54,7 @@ class CSetData {
   bool Load();
   // Writes the file (atomically: a temporary file beside it, renamed over
   // it). Reports nothing; a file that cannot be written stays untouched.
+  // An in-memory record writes nothing.
   void Save();
 
   // Entry 0 and the last used address "192.168.0.1", entries 1 to 9 empty.
@@ -69,6 +75,7 @@ class CSetData {
  private:
   const settings::FileOps& m_fileOps;
   bool m_bChanged = false;
+  bool m_bInMemory = false;
   std::array<std::string, settings::HISTORY_ENTRY_COUNT> m_strHistory;
   std::string m_strLastAddress;
   ConnectParams m_connect;

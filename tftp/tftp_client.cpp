@@ -16,6 +16,7 @@ int CTftpClient::Start(const TftpRequest& request, HWND owner) {
   m_nBlockNumber = 0;
   m_nLastDataLength = 0;
   m_nBytesDone = 0;
+  m_nResendCount = 0;
   m_bLastBlock = 0;
   m_nResult = 0;
   m_nTotalBytes = 0;
@@ -276,7 +277,10 @@ int CTftpClient::BuildError() {
   return m_pSocket->Send(m_strServerAddress, m_outPacket, m_nOutLength);
 }
 
-int CTftpClient::ResendLast() { return m_pSocket->Send(m_strServerAddress, m_outPacket, m_nOutLength); }
+int CTftpClient::ResendLast() {
+  ++m_nResendCount;
+  return m_pSocket->Send(m_strServerAddress, m_outPacket, m_nOutLength);
+}
 
 TftpPacketKind CTftpClient::ReceivePacket() {
   int length = TFTP_MAX_DATAGRAM;

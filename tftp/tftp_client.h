@@ -94,6 +94,10 @@ class CTftpClient : public CAsyncSocket {
   void SetSavePath(const std::string& path) { m_strSavePath = path; }
   ReceivedBlockList& GetReceivedBlocks() { return m_receivedBlocks; }
   int GetRetryCount() const { return m_nRetryCount; }
+  // Image bytes the router has acknowledged in this transfer (a write).
+  std::int32_t GetBytesDone() const { return m_nBytesDone; }
+  // Packets sent again in this transfer after a wait ran out.
+  std::int32_t GetResendCount() const { return m_nResendCount; }
   WORD GetBlockNumber() const { return m_nBlockNumber; }
 
  private:
@@ -134,6 +138,7 @@ class CTftpClient : public CAsyncSocket {
   WORD m_nBlockNumber = 0;
   std::int32_t m_nLastDataLength = 0;
   std::int32_t m_nBytesDone = 0;
+  std::int32_t m_nResendCount = 0;
   int m_bLastBlock = 0;
 
   UINT m_nServerPort = TFTP_SERVER_PORT;

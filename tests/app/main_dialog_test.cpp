@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/about_dialog.h"
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"

@@ -24,7 +24,7 @@
 
 #include "app/about_dialog.h"
 #include "app/error_message.h"
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "app/ui_language.h"

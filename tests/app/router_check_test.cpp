@@ -3,7 +3,7 @@
 // dialog opens with the last used address.
 #include <gtest/gtest.h>
 
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "app_harness.h"

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/error_message.h"
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/message_box.h"

@@ -133,6 +133,27 @@ TEST_F(SetDataTest, NothingIsWrittenWhenTheHistoryDidNotChange) {
   EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
 }
 
+TEST_F(SetDataTest, AnInMemoryRecordNeitherReadsNorWritesTheFile) {
+  // No file: none is created, not even by a changed history or a Save.
+  {
+    CSetData data{CSetData::InMemory{}};
+    EXPECT_EQ(HistoryOf(data), DefaultBlock());
+    data.SetHistory(SampleBlock());
+    data.Save();
+  }
+  EXPECT_NE(::access(SETTINGS_FILE, F_OK), 0);
+  // A file of the user's: it is not read, and stays byte for byte.
+  const Bytes original = settings::EncodeHistory(SampleBlock());
+  WriteFileBytes(SETTINGS_FILE, original);
+  {
+    CSetData data{CSetData::InMemory{}};
+    EXPECT_EQ(HistoryOf(data), DefaultBlock());
+    EXPECT_FALSE(data.Load());
+    data.SetHistory(DefaultBlock());
+  }
+  EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
+}
+
 TEST_F(SetDataTest, PasswordsAndConnectionParametersNeverReachTheFile) {
   WriteFileBytes(SETTINGS_FILE, settings::EncodeHistory(SampleBlock()));
   {

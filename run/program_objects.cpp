@@ -1,3 +1,3 @@
-#include "app/program_objects.h"
+#include "run/program_objects.h"
 
 CTftpClient* g_pTftpClient = nullptr;

@@ -1,6 +1,7 @@
 // The program-wide objects: the settings record, the console session and the
-// TFTP engine. The main dialog creates them when it is made and deletes them
-// when it goes; every part that needs one reaches it through its pointer.
+// TFTP engine. The front end creates them when it starts (the main dialog
+// when it is made) and deletes them when it goes; every part that needs one
+// reaches it through its pointer.
 // g_pSetData lives with the settings record and g_pRouterConsole with the
 // console session; the TFTP engine's pointer is defined here.
 #pragma once

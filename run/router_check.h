@@ -1,0 +1,7 @@
+// What the router check makes of a connection attempt's code.
+#pragma once
+
+// True for the codes that prove a router answered even though the login
+// went no further: 0, a refused login or administrator password, another
+// administrator, another model.
+bool RouterAnswered(int nCode);

@@ -5,6 +5,7 @@
 #include "platform/message_loop.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
+#include "run/console_events.h"
 #include "run/program_objects.h"
 #include "tftp/tftp_step_pacer.h"
 
@@ -325,11 +326,7 @@ RunStop CUpgradeRun::Stop() {
 }
 
 void CUpgradeRun::ReportConsoleEvent(int nCode) {
-  if (g_pRouterConsole == nullptr) return;
-  int nResult = g_pRouterConsole->OnConsoleEvent(nCode);
-  if (nResult == 0) return;  // no session, or a waiting exchange took it
-  if (nResult & 0x8000) g_pRouterConsole->Disconnect();
-  m_view.ReportError(nResult, nullptr);
+  if (int nResult = TakeConsoleEvent(nCode)) m_view.ReportError(nResult, nullptr);
 }
 
 LRESULT CUpgradeRun::OnConsoleNotify(WPARAM wParam, LPARAM lParam) {

@@ -28,6 +28,73 @@ bool IsTerminal(int fd) {
 
 }  // namespace
 
+bool IsFleetUpgrade(const std::vector<std::string>& vecArgs) {
+  for (const std::string& s : vecArgs)
+    if (s == "--routers" || s.rfind("--routers=", 0) == 0) return true;
+  return false;
+}
+
+bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& command, std::string& strError) {
+  command = FleetCommand{};
+  command.nJobs = kDefaultJobs;
+  bool bRouters = false;
+  for (size_t i = 0; i < vecArgs.size(); ++i) {
+    std::string strName = vecArgs[i];
+    std::string strValue;
+    bool bInline = false;
+    if (size_t nEq = strName.find('='); strName.rfind("--", 0) == 0 && nEq != std::string::npos) {
+      strValue = strName.substr(nEq + 1);
+      strName.erase(nEq);
+      bInline = true;
+    }
+    if (strName == "--separate-admin") {
+      if (bInline) {
+        strError = "--separate-admin takes no value";
+        return false;
+      }
+      command.bSeparateAdmin = true;
+      continue;
+    }
+    if (strName != "--routers" && strName != "--jobs" && strName != "--password-file" && strName != "--report") {
+      strError = strName.rfind("-", 0) == 0 ? "unknown option " + strName
+                                            : "a router address (" + strName + ") does not go with --routers";
+      return false;
+    }
+    if (!bInline) {
+      if (i + 1 >= vecArgs.size()) {
+        strError = strName + " needs a value";
+        return false;
+      }
+      strValue = vecArgs[++i];
+    }
+    if (strValue.empty()) {
+      strError = strName + " needs a value";
+      return false;
+    }
+    if (strName == "--routers") {
+      command.strRoutersFile = strValue;
+      bRouters = true;
+    } else if (strName == "--jobs") {
+      char* pEnd = nullptr;
+      long n = strtol(strValue.c_str(), &pEnd, 10);
+      if (*pEnd != '\0' || n < 1 || n > kMaxJobs) {
+        strError = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+        return false;
+      }
+      command.nJobs = static_cast<int>(n);
+    } else if (strName == "--password-file") {
+      command.strPasswordFile = strValue;
+    } else {
+      command.strReportPath = strValue;
+    }
+  }
+  if (!bRouters) {
+    strError = "--routers FILE is missing";
+    return false;
+  }
+  return true;
+}
+
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
   if (command.nJobs < 1 || command.nJobs > kMaxJobs) {
     strError = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fleet {
 
@@ -12,6 +13,7 @@ struct FleetCommand {
   std::string strRoutersFile;
   int nJobs = 4;
   bool bSeparateAdmin = false;
+  std::string strPasswordFile;  // empty = ask on the terminal
   std::string strReportPath;  // empty = none, "-" = standard output
   std::string strExecutable;  // empty = this program (/proc/self/exe)
 };
@@ -27,5 +29,14 @@ using CommonPasswords = std::function<bool(std::string& strLogin, std::string& s
 // Exit status as the command line program documents it (0, 1, 2, 130);
 // messages for wrong usage in strError.
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError);
+
+// True when the arguments after "upgrade" ask for a fleet (--routers).
+bool IsFleetUpgrade(const std::vector<std::string>& vecArgs);
+
+// The arguments after "upgrade": --routers FILE, --jobs N, --separate-admin,
+// --password-file FILE, --report FILE, each in any order, "--opt VALUE" or
+// "--opt=VALUE". A router address beside --routers, an unknown option or a
+// missing value is wrong usage (false, with a message).
+bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& command, std::string& strError);
 
 }  // namespace fleet

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/fleet_command.h"
 #include "cli/fleet_file.h"
 #include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
@@ -209,6 +210,50 @@ TEST(FleetTable, FramesAreDrawnOverEachOther) {
 TEST(FleetPlain, LinesCarryTheAddressAndNoControlCharacters) {
   EXPECT_EQ(PlainLine("10.0.0.1", "ファイルを送信しています..."), "10.0.0.1: ファイルを送信しています...\n");
   EXPECT_EQ(PlainLine("10.0.0.1", "a\x1b[2Kb\r\nc"), "10.0.0.1: a [2Kb  c\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FleetArgs, OptionsInAnyOrderAndWrongUsage) {
+  FleetCommand c;
+  std::string strError;
+  EXPECT_TRUE(IsFleetUpgrade({"--jobs", "3", "--routers=f"}));
+  EXPECT_FALSE(IsFleetUpgrade({"192.168.0.1", "--separate-admin"}));
+  ASSERT_TRUE(ParseFleetArgs({"--jobs", "8", "--routers", "shops.txt", "--separate-admin", "--password-file=pw",
+                              "--report", "-"},
+                             c, strError))
+      << strError;
+  EXPECT_EQ(c.strRoutersFile, "shops.txt");
+  EXPECT_EQ(c.nJobs, 8);
+  EXPECT_TRUE(c.bSeparateAdmin);
+  EXPECT_EQ(c.strPasswordFile, "pw");
+  EXPECT_EQ(c.strReportPath, "-");
+  ASSERT_TRUE(ParseFleetArgs({"--routers", "f"}, c, strError));
+  EXPECT_EQ(c.nJobs, kDefaultJobs);
+  EXPECT_FALSE(c.bSeparateAdmin);
+
+  struct Refused {
+    std::vector<std::string> vecArgs;
+    const char* szWhy;
+  };
+  const std::vector<Refused> refused = {
+      {{"--routers"}, "--routers needs a value"},
+      {{"--routers="}, "--routers needs a value"},
+      {{"--jobs", "3"}, "--routers FILE is missing"},
+      {{"--routers", "f", "--jobs", "0"}, "--jobs takes a number from 1 to 256"},
+      {{"--routers", "f", "--jobs", "257"}, "--jobs takes a number"},
+      {{"--routers", "f", "--jobs", "4x"}, "--jobs takes a number"},
+      {{"--routers", "f", "192.168.0.1"}, "does not go with --routers"},
+      {{"--routers", "f", "--password", "x"}, "unknown option --password"},
+      {{"--routers", "f", "--separate-admin=1"}, "takes no value"},
+  };
+  for (const Refused& r : refused) {
+    strError.clear();
+    EXPECT_FALSE(ParseFleetArgs(r.vecArgs, c, strError)) << r.vecArgs[0];
+    EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
+  }
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ BoxState& State() {
   return state;
 }
 
+const char* const BOX_TEMPLATE_NAME = "MESSAGE_BOX";
+
 // "ＭＳ Ｐゴシック"
 const char* const BOX_FONT = "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
 
@@ -89,6 +91,8 @@ bool AnswerMessageBox(HWND box) {
 
 HWND OpenMessageBox() { return State().open.empty() ? 0 : State().open.back(); }
 
+bool IsMessageBoxTemplate(const DialogTemplate& tmpl) { return tmpl.name == BOX_TEMPLATE_NAME; }
+
 DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& caption, UINT style) {
   // Sizes in dialog units: a line of text is 8 units high, and a Shift_JIS
   // byte takes about 4 units (a full-width character is two bytes).
@@ -106,7 +110,7 @@ DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& ca
 
   DialogTemplate tmpl;
   tmpl.id = 0;
-  tmpl.name = "MESSAGE_BOX";
+  tmpl.name = BOX_TEMPLATE_NAME;
   tmpl.caption = caption;
   tmpl.cx = cx;
   tmpl.cy = buttonY + 14 + 7;

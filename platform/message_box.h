@@ -61,6 +61,8 @@ HWND OpenMessageBox();
 
 // The template a box is shown with (icon, text, OK), sized to its text.
 DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& caption, UINT style);
+// Whether tmpl is a box's template (a box announces itself as an alert).
+bool IsMessageBoxTemplate(const DialogTemplate& tmpl);
 // Control ids inside a box.
 constexpr int IDC_MESSAGE_TEXT = 0xFFFF;
 constexpr int IDC_MESSAGE_ICON = 20;

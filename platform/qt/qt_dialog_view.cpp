@@ -18,9 +18,12 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include "platform/control_labels.h"
 #include "platform/dialog.h"
 #include "platform/dialog_input.h"
+#include "platform/message_box.h"
 #include "platform/message_loop.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_group_box.h"
 #include "platform/resources.h"
 #include "platform/sjis_text.h"
@@ -40,17 +43,7 @@ QString ToQt(const std::string& sjis) { return QString::fromStdString(SjisToUtf8
 
 // Static texts show "&X" as an underlined X in Windows; Qt labels without a
 // buddy would show the "&", so it is taken out ("&&" stays one "&").
-QString LabelText(const std::string& sjis) {
-  QString text = ToQt(sjis);
-  QString out;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) {
-      ++i;
-    }
-    out += text[i];
-  }
-  return out;
-}
+QString LabelText(const std::string& sjis) { return StripMnemonic(ToQt(sjis)); }
 
 // The dialog's window: a close request becomes WM_CLOSE in the queue.
 class DialogWindow final : public QWidget {
@@ -168,6 +161,9 @@ void QtDialogView::Create() {
   Qt::WindowFlags flags = (appWindow ? Qt::Window : Qt::Dialog) | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   if (systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   m_window = new DialogWindow(m_dialog, flags);
+  bool box = IsMessageBoxTemplate(tmpl);
+  const ControlTemplate* boxText = box ? tmpl.FindControl(IDC_MESSAGE_TEXT) : nullptr;
+  MarkDialogWindow(m_window, box, boxText ? LabelText(boxText->text) : QString());
   m_window->setWindowModality(Qt::ApplicationModal);
   m_font = DialogFont(tmpl);
   m_window->setFont(m_font);
@@ -184,6 +180,9 @@ void QtDialogView::Create() {
   // Group boxes lie under the controls they frame.
   for (const auto& [control, widget] : m_widgets)
     if (control->Kind() == ControlKind::GROUP_BOX && widget) widget->lower();
+  const auto& controls = m_dialog.Controls();
+  for (std::size_t i = 0; i < controls.size(); ++i)
+    if (auto label = LabelOf(tmpl, i)) SetLabelledBy(m_widgets[controls[i].get()], m_widgets[controls[*label].get()]);
 }
 
 void QtDialogView::BuildControl(CDialogControl& control) {
@@ -346,6 +345,8 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     if (what & CHANGE_TEXT) group->setTitle(ToQt(control.GetText()));
   }
+  if ((what & CHANGE_TEXT) && (control.Kind() == ControlKind::LABEL || control.Kind() == ControlKind::GROUP_BOX))
+    LabelTextChanged(widget);
   // Qt moves the focus away from a widget that is disabled; it comes back
   // when the dialog's focused control is enabled again.
   bool refocus = (what & CHANGE_FOCUS) || ((what & CHANGE_ENABLED) && control.IsWindowEnabled());

@@ -14,6 +14,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_view.h"
 #include "platform/message_loop.h"
+#include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_dialog_view.h"
 #include "platform/sjis_text.h"
 #include "platform/wait_cursor.h"
@@ -106,6 +107,7 @@ bool GrabDialogToPng(const CDialog& dialog, const QString& path) {
 }
 
 void InstallQtUi(MessageLoop& loop) {
+  InstallAccessibility();
   loop.SetWaiter(std::make_unique<QtEventWaiter>());
   SetDialogViewFactory([](CDialog& dialog) -> std::unique_ptr<DialogView> {
     return std::make_unique<QtDialogView>(dialog);

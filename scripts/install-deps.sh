@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev                                     # the window (Qt 6 Widgets)
   fonts-ipafont-gothic                             # a Japanese font for the dialogs
   xvfb xdotool imagemagick                         # a display for the window tests and the demo, screenshots
+  at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0  # the screen reader test: accessibility bus, its reader
   iproute2 util-linux                              # private network namespaces (ip, unshare)
   curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote

@@ -68,7 +68,14 @@ class LabelledAccessible final : public QAccessibleInterface {
   QAccessibleInterface* child(int index) const override { return m_inner->child(index); }
   int childCount() const override { return m_inner->childCount(); }
   int indexOfChild(const QAccessibleInterface* child) const override { return m_inner->indexOfChild(child); }
-  QString text(QAccessible::Text t) const override { return m_inner->text(t); }
+  // The label's text names the control; Qt names a combo box on Linux by
+  // its current text (which stays its value).
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name)
+      if (auto* widget = qobject_cast<QWidget*>(object()); widget != nullptr && !widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    return m_inner->text(t);
+  }
   void setText(QAccessible::Text t, const QString& text) override { m_inner->setText(t, text); }
   QRect rect() const override { return m_inner->rect(); }
   QAccessible::Role role() const override { return m_inner->role(); }

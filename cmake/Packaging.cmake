@@ -1,10 +1,6 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB).
-# The version record's facts: file version 0.8.0.0, product version 0.8.0.1,
-# product name "QUARNE ZB-Series ﾕｰﾃｨﾘﾃｨ", internal name "ZB-Firmcast".
-set(FIRMCAST_FILE_VERSION "0.8.0.0")
-set(FIRMCAST_PRODUCT_VERSION "0.8.0.1")
-set(FIRMCAST_PRODUCT_NAME "QUARNE ZB-Series ﾕｰﾃｨﾘﾃｨ")
-set(FIRMCAST_INTERNAL_NAME "ZB-Firmcast")
+# The version facts (FIRMCAST_*_VERSION, _NAME) come from
+# cmake/VersionFacts.cmake, read before the programs.
 
 # The project's web address (a reserved .invalid name until the project has
 # a site of its own), and what follows from it: the AppStream id is the

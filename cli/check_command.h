@@ -1,0 +1,36 @@
+// zb-firmcast-cli check ADDRESS: the router check of the window program's
+// start-up. The console is opened with empty passwords and closed again; a
+// router counts as found when it answered (also with a refused login, a
+// busy administrator or another model).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "cli/cli_window.h"
+#include "cli/run_report.h"
+
+namespace cli {
+
+class CheckCommand : public CWnd {
+ public:
+  explicit CheckCommand(std::string address) : m_strAddress(std::move(address)) {}
+
+  // Runs the check on the current loop. Returns the exit status: 0 a
+  // router answered, 1 none did, 130 stopped by Ctrl-C. Lines for the
+  // person go to outFd (the verdict) and errFd (errors).
+  int Run(RunReport& report, int outFd, int errFd);
+
+  // A second Ctrl-C: called just before the program ends at once.
+  std::function<void()> onEndNow;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  std::string m_strAddress;
+  int m_nSignals = 0;
+  int m_errFd = 2;
+};
+
+}  // namespace cli

@@ -1,0 +1,20 @@
+#include "cli/cli_window.h"
+
+#include "platform/message_loop.h"
+
+namespace cli {
+
+HWND& SignalTarget() {
+  static HWND target = 0;
+  return target;
+}
+
+std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(SignalPipe& signals) {
+  return std::make_unique<SignalAwareWaiter>(signals, [](int signo) {
+    if (HWND target = SignalTarget()) ::PostMessage(target, WM_CLI_SIGNAL, static_cast<WPARAM>(signo), 0);
+  });
+}
+
+std::int64_t LoopNowMs() { return platform::MessageLoop::Current().GetClock().NowMs(); }
+
+}  // namespace cli

@@ -1,0 +1,148 @@
+#include "cli/upgrade_command.h"
+
+#include <cstdlib>
+
+#include "cli/cli_texts.h"
+#include "platform/message_loop.h"
+#include "platform/sjis_text.h"
+#include "run/program_objects.h"
+#include "run/status_texts.h"
+
+namespace cli {
+
+namespace {
+
+// Once a second the display's clock and the flash-write seconds move on.
+constexpr UINT_PTR TICK_TIMER_ID = 20;
+constexpr UINT TICK_MS = 1000;
+
+}  // namespace
+
+UpgradeCommand::UpgradeCommand(std::string address, bool separateAdmin, ProgressDisplay& display)
+    : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {}
+
+int UpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
+                        RunReport& report) {
+  CreateHandle();
+  SignalTarget() = GetSafeHwnd();
+  m_started = std::chrono::system_clock::now();
+  m_nStartMs = LoopNowMs();
+
+  int status = 1;
+  int nCode = loginSjis && adminSjis ? m_run.Begin(m_strAddress, *loginSjis, *adminSjis, m_bSeparateAdmin)
+                                     : ERR_BAD_PASSWORD;
+  if (nCode != 0) {
+    m_nRefusedCode = nCode;
+    ReportError(nCode, nullptr);
+  } else {
+    if (m_display.WantsTicks()) SetTimer(TICK_TIMER_ID, TICK_MS);
+    while (::AfxPumpMessage()) {
+    }
+    KillTimer(TICK_TIMER_ID);
+  }
+  Tick();
+  m_display.Finish();
+  FillReport(report);
+  if (report.result == "ok") status = 0;
+  if (report.result == "interrupted") status = 130;
+  SignalTarget() = 0;
+  DestroyHandle();
+  return status;
+}
+
+void UpgradeCommand::FillReport(RunReport& report) const {
+  report.address = m_strAddress;
+  report.started = m_started;
+  report.ended = std::chrono::system_clock::now();
+  report.seconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
+  report.bytes = g_pTftpClient != nullptr ? g_pTftpClient->GetBytesDone() : 0;
+  report.resends = g_pTftpClient != nullptr ? g_pTftpClient->GetResendCount() : 0;
+  if (m_run.HasOldTftpHost()) {
+    report.tftpHostBefore =
+        TftpHostSetting{TftpHostModeName(m_run.GetOldTftpMode()), platform::SjisToUtf8(m_run.GetOldTftpHost())};
+  }
+  int nCode = m_nRefusedCode != 0 ? m_nRefusedCode : m_run.GetEndCode();
+  report.code = nCode;
+  if (m_run.WasStopped()) {
+    report.result = "interrupted";
+    report.message = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
+  } else if (m_bSucceeded && nCode == 0) {
+    report.result = "ok";
+    report.message = StatusText(TFTP_FINISH);
+  } else {
+    report.result = "failed";
+    report.message = m_strEndMessage;
+  }
+}
+
+LRESULT UpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (m_run.HandleMessage(message, wParam, lParam, result)) return result;
+  if (message == WM_TIMER) {
+    if (wParam == TICK_TIMER_ID) {
+      Tick();
+    } else {
+      m_run.OnTimer(static_cast<UINT_PTR>(wParam));
+    }
+    return 0;
+  }
+  if (message == WM_CLI_SIGNAL) OnSignal();
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void UpgradeCommand::OnSignal() {
+  if (++m_nSignals >= 2) {
+    // The second Ctrl-C: nothing more is sent, nothing more is awaited.
+    m_display.Message(TEXT_ENDING_NOW);
+    m_display.Finish();
+    RunReport report;
+    FillReport(report);
+    report.result = "interrupted";
+    if (report.code == 0) report.message = TEXT_INTERRUPTED;
+    if (onEndNow) onEndNow(report);
+    std::_Exit(130);
+  }
+  switch (m_run.Stop()) {
+    case RunStop::Stopping:
+      m_display.Message(TEXT_STOPPING);
+      break;
+    case RunStop::FlashWriting:
+      m_display.Message(TEXT_FLASH_WRITING);
+      break;
+    case RunStop::CleaningUp:
+      m_display.Message(TEXT_CLEANING_UP);
+      break;
+    case RunStop::NotRunning:
+      m_display.Message(TEXT_FINISHING);
+      break;
+  }
+}
+
+void UpgradeCommand::Tick() {
+  std::int64_t now = LoopNowMs();
+  int flashSeconds = m_nFlashStartMs < 0 ? -1 : static_cast<int>((now - m_nFlashStartMs) / 1000);
+  m_display.Tick(now - m_nStartMs, flashSeconds);
+}
+
+void UpgradeCommand::ShowTftpState(std::int16_t nState) {
+  m_nFlashStartMs = nState == TFTP_WRITING_FLASH ? LoopNowMs() : -1;
+  m_display.Status(StatusText(nState));
+  Tick();
+}
+
+void UpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
+
+void UpgradeCommand::ReportError(int nCode, const char* pszExtra) {
+  m_display.Message(ErrorLine(nCode, pszExtra));
+  // The message of the code that ends the run (other console errors are
+  // only shown).
+  bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
+  if (bEndCode && m_strEndMessage.empty()) {
+    m_strEndMessage = ErrorText(nCode);
+    if (pszExtra != nullptr) m_strEndMessage += " <" + platform::SjisToUtf8(pszExtra) + ">";
+  }
+}
+
+void UpgradeCommand::RunEnded() { ::PostQuitMessage(0); }
+
+}  // namespace cli

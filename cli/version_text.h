@@ -1,0 +1,8 @@
+// The version facts that --version prints (the installed VERSION file's
+// text: product name, internal name, file and product version, program
+// version, the firmware revision carried).
+#pragma once
+
+namespace cli {
+extern const char* const VERSION_TEXT;
+}

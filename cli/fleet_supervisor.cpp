@@ -57,9 +57,15 @@ class CSignalPipe {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &m_old[i]);
+    // A display or report reader that goes away must not end the parent:
+    // its runs would lose their reader mid-transfer. Writes then just fail.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &m_oldPipe);
   }
   ~CSignalPipe() {
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_old[i], nullptr);
+    sigaction(SIGPIPE, &m_oldPipe, nullptr);
     g_nSignalPipe = -1;
     if (m_nRead >= 0) close(m_nRead);
     if (m_nWrite >= 0) close(m_nWrite);
@@ -72,6 +78,7 @@ class CSignalPipe {
   int m_nRead = -1;
   int m_nWrite = -1;
   struct sigaction m_old[std::size(kSignals)] {};
+  struct sigaction m_oldPipe {};
 };
 
 void WriteAll(int fd, const std::string& s) {
@@ -102,6 +109,8 @@ struct Child {
   bool bExited = false;
   int nWaitStatus = 0;
   bool bKilled = false;  // by the second Ctrl-C
+  bool bHung = false;    // killed after nSilenceLimitMs without a word
+  Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
   WallClock::time_point tStarted;
@@ -291,6 +300,7 @@ void CFleetLoop::ReadOutput(Child& c) {
       c.nOut = -1;
       return;
     }
+    c.tLastWord = Clock::now();
     c.strOutBuf.append(buf, static_cast<size_t>(n));
     size_t nStart = 0;
     for (size_t nEnd; (nEnd = c.strOutBuf.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
@@ -311,6 +321,7 @@ void CFleetLoop::ReadErrors(Child& c) {
       c.nErr = -1;
       return;
     }
+    c.tLastWord = Clock::now();
     c.strErrTail.append(buf, static_cast<size_t>(n));
     if (c.strErrTail.size() > kStderrKept) c.strErrTail.erase(0, c.strErrTail.size() - kStderrKept);
   }
@@ -362,7 +373,11 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   }
   // No report: the run's process died (or was killed by the second Ctrl-C).
   std::string strHow;
-  if (WIFSIGNALED(c.nWaitStatus)) {
+  if (c.bHung) {
+    char sz[64];
+    snprintf(sz, sizeof sz, "said nothing for %.1f s and was killed", m_settings.nSilenceLimitMs / 1000.0);
+    strHow = sz;
+  } else if (WIFSIGNALED(c.nWaitStatus)) {
     strHow = "killed by signal " + std::to_string(WTERMSIG(c.nWaitStatus));
   } else {
     strHow = "ended with status " + std::to_string(WEXITSTATUS(c.nWaitStatus));
@@ -481,6 +496,7 @@ int CFleetLoop::Run(std::string& strError) {
         continue;
       }
       ++m_nRunning;
+      c.tLastWord = Clock::now();
       Show(c, "started");
     }
     // Interrupted: the routers that never started end here.
@@ -512,12 +528,28 @@ int CFleetLoop::Run(std::string& strError) {
         vecOwners.emplace_back(&c, false);
       }
     }
-    // Wake for a pending redraw, and each second for the elapsed time.
+    // Wake for a pending redraw, each second for the elapsed time, and when
+    // the quietest run reaches the silence limit.
     int nTimeout = -1;
+    {
+      auto tNow = Clock::now();
+      for (Child& c : m_children) {
+        if (c.pid <= 0 || c.bExited || c.bHung) continue;
+        auto nLeft = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         c.tLastWord + std::chrono::milliseconds(m_settings.nSilenceLimitMs) - tNow)
+                         .count();
+        if (nLeft <= 0) {
+          kill(-c.pid, SIGKILL);
+          c.bHung = true;
+          continue;
+        }
+        if (nTimeout < 0 || nLeft < nTimeout) nTimeout = static_cast<int>(nLeft);
+      }
+    }
     if (m_settings.bTerminal) {
       auto tNow = Clock::now();
       int nToSecond = 1000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tStart).count() % 1000);
-      nTimeout = nToSecond;
+      nTimeout = nTimeout < 0 ? nToSecond : std::min(nTimeout, nToSecond);
       if (m_bDirty) {
         int nToDraw = kRedrawMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tLastDraw).count());
         nTimeout = std::clamp(nToDraw, 0, nTimeout);
@@ -530,7 +562,7 @@ int CFleetLoop::Run(std::string& strError) {
       break;
     }
     if (nReady == 0) {
-      m_bDirty = true;  // the elapsed time moved on
+      m_bDirty = m_bDirty || m_settings.bTerminal;  // the elapsed time moved on
       continue;
     }
     if (nReady > 0 && vecPoll[0].revents) {

@@ -22,6 +22,10 @@ struct FleetSettings {
   std::string strReportPath;  // empty = no report, "-" = standard output
   int nDisplayFd = 1;         // where the table or the plain lines go
   bool bTerminal = false;     // the live table (else plain lines)
+  // A run that says nothing for this long is taken for hung: it is killed
+  // and fails. Every wait of a run is far shorter (the flash write reports
+  // each second).
+  int nSilenceLimitMs = 300000;
 };
 
 // Exit status of the fleet run.

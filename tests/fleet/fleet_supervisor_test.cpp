@@ -49,7 +49,8 @@ class FleetSupervisor : public ::testing::Test {
     ASSERT_EQ(system(strCommand.c_str()), 0);
   }
 
-  int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false) {
+  int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false,
+          int nSilenceLimitMs = 300000) {
     std::vector<FleetJob> jobs;
     for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false});
     FleetSettings settings;
@@ -60,6 +61,7 @@ class FleetSupervisor : public ::testing::Test {
     if (fd < 0) fd = open((m_strDir + "/display").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     settings.nDisplayFd = fd;
     settings.bTerminal = bTerminal;
+    settings.nSilenceLimitMs = nSilenceLimitMs;
     std::string strError;
     int nExit = RunFleet(jobs, settings, strError);
     if (nDisplayFd < 0) close(fd);
@@ -153,6 +155,16 @@ TEST_F(FleetSupervisor, SecondCtrlCKillsAtOnce) {
   EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "result").value_or("-"), "interrupted");
   EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "message").value_or("-"), "stopped at once by a second interrupt");
   EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "message").value_or("-"), "not started");
+}
+
+TEST_F(FleetSupervisor, AHungRunIsKilledAndTheOthersGoOn) {
+  EXPECT_EQ(Run({"10.0.0.7", "10.0.0.1"}, 2, -1, false, 400), kExitFailed);
+  std::map<std::string, std::string> reports = Reports();
+  EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "result").value_or("-"), "ok");
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.7"], "code").value_or(-1), 32894);
+  EXPECT_NE(JsonStringField(reports["10.0.0.7"], "message").value_or("").find("said nothing for 0.4 s and was killed"),
+            std::string::npos)
+      << reports["10.0.0.7"];
 }
 
 TEST_F(FleetSupervisor, LiveTableOnAPseudoTerminal) {

@@ -6,6 +6,7 @@
 //   .1 succeeds   .2 fails with 33074   .3 dies of SIGABRT without a report
 //   .4 presses Ctrl-C on its parent, then stops when interrupted
 //   .5 succeeds after 300 ms   .6 ignores interrupts and presses Ctrl-C twice
+//   .7 hangs after its first status line
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       kill(getppid(), SIGINT);
       usleep(100000);
       kill(getppid(), SIGINT);
+      for (;;) pause();
+    case 7:
       for (;;) pause();
     default:
       return 2;

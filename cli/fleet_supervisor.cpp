@@ -148,6 +148,7 @@ class CFleetLoop {
   std::vector<Child> m_children;
   int m_nReportFd = -1;
   int m_nInterrupts = 0;
+  bool m_bChildEnded = true;  // SIGCHLD came: some run may be waiting to be reaped
   size_t m_nNextToStart = 0;
   int m_nRunning = 0;
   CTableScreen m_screen;
@@ -571,6 +572,7 @@ int CFleetLoop::Run(std::string& strError) {
       while ((n = read(signals.Fd(), sigs, sizeof sigs)) > 0) {
         for (ssize_t i = 0; i < n; ++i) {
           if (sigs[i] == SIGINT || sigs[i] == SIGTERM) Interrupt();
+          if (sigs[i] == SIGCHLD) m_bChildEnded = true;
           if (sigs[i] == SIGWINCH && m_settings.bTerminal) {
             UpdateSize();
             m_bDirty = true;
@@ -584,7 +586,11 @@ int CFleetLoop::Run(std::string& strError) {
       if (vecOwners[i - 1].second) ReadOutput(c);
       else ReadErrors(c);
     }
-    ReapChildren();
+    // Reaping looks at every run: only after SIGCHLD, not for each line read.
+    if (m_bChildEnded) {
+      m_bChildEnded = false;
+      ReapChildren();
+    }
     for (Child& c : m_children) FinishIfEnded(c);
     if (m_nInterrupts >= 2) {
       // Killed: reap them now and end at once.

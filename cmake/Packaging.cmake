@@ -152,7 +152,7 @@ set(CPACK_DEBIAN_GUI_PACKAGE_NAME "zb-firmcast")
 set(CPACK_DEBIAN_GUI_DESCRIPTION "${FIRMCAST_GUI_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME "zb-firmcast-cli")
 set(CPACK_DEBIAN_CLI_DESCRIPTION
-    "${FIRMCAST_PRODUCT_NAME}: firmware upgrade of QUARNE ZBN30e routers from a terminal\n\
+    "command-line firmware upgrade for QUARNE ZBN30e routers\n\
 zb-firmcast-cli upgrades QUARNE ZBN30e routers to the firmware revision it\n\
 carries inside itself (QUARNE ZBN30e Rev. 3.02.15) from a terminal, a script\n\
 or over SSH: one router, or a list of routers several at once, with a\n\

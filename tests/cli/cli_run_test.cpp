@@ -1,0 +1,284 @@
+// The command line program's upgrade and check, run in this process on a
+// loop with a test clock (protocol waits take no real time) against the
+// simulated router on 127.0.1.7, with Ctrl-C raised as a real SIGINT that
+// reaches the run through the signal pipe and the loop's poll().
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/app_harness.h"
+#include "cli/check_command.h"
+#include "cli/cli_texts.h"
+#include "cli/cli_window.h"
+#include "cli/core_objects.h"
+#include "cli/progress_display.h"
+#include "cli/run_report.h"
+#include "cli/signal_pipe.h"
+#include "cli/upgrade_command.h"
+#include "platform/clock.h"
+#include "platform/message_loop.h"
+#include "tftp/firmware_image.h"
+
+namespace {
+
+constexpr char ADDRESS[] = "127.0.1.7";
+constexpr char PASSWORD[] = "Zq9#pw";
+
+std::string ImageBytes() {
+  std::string bytes;
+  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
+    const TftpBlock* block = GetImageBlock(n);
+    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
+  }
+  return bytes;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// What the run showed; onChange may raise a signal at a chosen moment.
+class RecordingDisplay final : public cli::ProgressDisplay {
+ public:
+  void Status(const std::string& text) override {
+    statuses.push_back(text);
+    Changed();
+  }
+  void Percent(int percent) override {
+    percents.push_back(percent);
+    Changed();
+  }
+  void Tick(std::int64_t, int flashSeconds) override { lastFlashSeconds = flashSeconds; }
+  void Message(const std::string& line) override { messages.push_back(line); }
+  void Finish() override { finished = true; }
+  bool WantsTicks() const override { return true; }
+
+  std::vector<std::string> statuses;
+  std::vector<int> percents;
+  std::vector<std::string> messages;
+  int lastFlashSeconds = -1;
+  bool finished = false;
+  std::function<bool(const RecordingDisplay&)> raiseWhen;
+  bool raised = false;
+
+ private:
+  void Changed() {
+    if (!raised && raiseWhen && raiseWhen(*this)) {
+      raised = true;
+      ::raise(SIGINT);
+    }
+  }
+};
+
+// The program's objects and its loop on a test clock that jumps to the
+// next timer whenever nothing happens for a short real time.
+class CliRun {
+ public:
+  CliRun() : m_loop(&m_clock, cli::MakeSignalWaiter(m_signals)) {
+    m_loop.SetAutoAdvance(false, 300);
+    m_loop.SetIdleHandler([this](std::optional<std::int64_t> next) {
+      if (raiseOnIdle && !raisedOnIdle) {
+        raisedOnIdle = true;
+        ::raise(SIGINT);
+        return true;
+      }
+      if (next && *next > 0) m_clock.Advance(*next);
+      return next.has_value();
+    });
+  }
+  std::int64_t NowMs() const { return m_clock.NowMs(); }
+
+  bool raiseOnIdle = false;
+  bool raisedOnIdle = false;
+
+ private:
+  platform::ManualClock m_clock;
+  cli::SignalPipe m_signals;
+  platform::MessageLoop m_loop;
+  cli::CoreObjects m_objects;
+};
+
+enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, FlashWrite };
+
+struct UpgradeCase {
+  const char* name;
+  std::vector<std::string> simOptions;
+  Trigger trigger;
+  int exitStatus;
+  const char* result;
+  int code;
+  const char* errorLine;  // a message that must have been shown ("" none)
+  bool tftpHostTouched;   // a "tftp host" line reached the router
+  bool cleanedUp;         // the console's last line is "tftp host none"
+  bool imageStored;       // the router holds the whole image
+};
+
+void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
+
+class CliUpgradeTest : public ::testing::TestWithParam<UpgradeCase> {};
+
+TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
+  const UpgradeCase& c = GetParam();
+  std::vector<std::string> options = {"--bind", ADDRESS, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                                      "--tftp-host", "10.9.8.7"};
+  options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+  apptest::RouterSim sim(options);
+  ASSERT_TRUE(sim.Ready());
+
+  CliRun run;
+  RecordingDisplay display;
+  const std::string flashText = cli::StatusText(TFTP_WRITING_FLASH);
+  std::int64_t flashStartMs = 0;
+  switch (c.trigger) {
+    case Trigger::None:
+      break;
+    case Trigger::FirstIdle:
+      run.raiseOnIdle = true;
+      break;
+    case Trigger::TransferPrepared:
+      display.raiseWhen = [](const RecordingDisplay& d) {
+        return !d.statuses.empty() && d.statuses.back() == cli::StatusText(TFTP_PREPARE);
+      };
+      break;
+    case Trigger::ThirtyPercent:
+      display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
+      break;
+    case Trigger::FlashWrite:
+      display.raiseWhen = [&](const RecordingDisplay& d) {
+        if (d.statuses.empty() || d.statuses.back() != flashText) return false;
+        flashStartMs = run.NowMs();
+        return true;
+      };
+      break;
+  }
+  cli::UpgradeCommand upgrade(ADDRESS, false, display);
+  cli::RunReport report;
+  int status = upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report);
+
+  EXPECT_EQ(status, c.exitStatus);
+  EXPECT_EQ(report.result, c.result);
+  EXPECT_EQ(report.code, c.code);
+  EXPECT_TRUE(display.finished);
+  std::string shown;
+  for (const std::string& m : display.messages) shown += m + "\n";
+  if (*c.errorLine != '\0') {
+    EXPECT_NE(shown.find(c.errorLine), std::string::npos) << shown;
+  }
+  if (c.trigger != Trigger::None) {
+    EXPECT_TRUE(display.raised || run.raisedOnIdle);
+  }
+
+  const std::string transcript = sim.Transcript();
+  EXPECT_EQ(transcript.find("tftp host") != std::string::npos, c.tftpHostTouched) << transcript;
+  EXPECT_EQ(EndsWith(transcript, "tftp host none\r"), c.cleanedUp) << transcript;
+  EXPECT_EQ(sim.HasStored("exec"), c.imageStored);
+  if (c.imageStored) {
+    EXPECT_TRUE(sim.Stored("exec") == ImageBytes());
+  }
+  if (c.imageStored && c.trigger == Trigger::None) {
+    EXPECT_EQ(report.bytes, IMAGE_SIZE);
+  }
+  if (c.trigger == Trigger::ThirtyPercent) {
+    EXPECT_GE(report.bytes, IMAGE_SIZE * 30 / 100);
+    EXPECT_LT(report.bytes, IMAGE_SIZE);
+  }
+  if (c.trigger == Trigger::FlashWrite) {
+    // Only the waiting stopped: long before the three minutes were over.
+    EXPECT_LT(run.NowMs() - flashStartMs, 10'000);
+    EXPECT_NE(shown.find(cli::TEXT_FLASH_WRITING), std::string::npos) << shown;
+  }
+  if (c.trigger == Trigger::FirstIdle) {  // no reply wait ran out
+    EXPECT_LT(report.seconds, 10.0);
+  }
+
+  // The run read the router's setting before it changed it.
+  if (c.tftpHostTouched) {
+    ASSERT_TRUE(report.tftpHostBefore.has_value());
+    EXPECT_EQ(report.tftpHostBefore->mode, "address");
+    EXPECT_EQ(report.tftpHostBefore->address, "10.9.8.7");
+  }
+  // The password appears nowhere the program wrote.
+  std::string everything = cli::ReportJson(report) + shown;
+  for (const std::string& s : display.statuses) everything += s;
+  EXPECT_EQ(everything.find(PASSWORD), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUpgradeTest,
+    ::testing::Values(
+        UpgradeCase{"Succeeds", {}, Trigger::None, 0, "ok", 0, "", true, false, true},
+        UpgradeCase{"BadLoginPassword", {"--login-password", "other"}, Trigger::None, 1, "failed", 33074,
+                    "error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です", false, false, false},
+        UpgradeCase{"TftpErrorFromTheRouter", {"--tftp-error-at", "7:disk full"}, Trigger::None, 1, "failed", 33300,
+                    "error 33300 (0x8214): 相手先からｴﾗｰ通知がありました <disk full>", true, true, false},
+        UpgradeCase{"CtrlCWhileTheConsoleIsSilent", {"--console-silent"}, Trigger::FirstIdle, 130, "interrupted", 0,
+                    cli::TEXT_STOPPING, false, false, false},
+        UpgradeCase{"CtrlCBeforeTheTransfer", {}, Trigger::TransferPrepared, 130, "interrupted", 0,
+                    cli::TEXT_STOPPING, true, true, false},
+        UpgradeCase{"CtrlCDuringTheTransfer", {}, Trigger::ThirtyPercent, 130, "interrupted", 0, cli::TEXT_STOPPING,
+                    true, true, false},
+        UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
+                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
+    [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
+
+// A password the router cannot take is refused before anything is sent.
+TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
+  apptest::RouterSim sim({"--bind", ADDRESS});
+  ASSERT_TRUE(sim.Ready());
+  CliRun run;
+  RecordingDisplay display;
+  cli::UpgradeCommand upgrade(ADDRESS, false, display);
+  cli::RunReport report;
+  EXPECT_EQ(upgrade.Run(std::string("123456789"), std::string("123456789"), report), 1);
+  EXPECT_EQ(report.code, 32802);
+  EXPECT_EQ(sim.Transcript(), "");
+  EXPECT_EQ(display.messages, (std::vector<std::string>{"error 32802 (0x8022): 指定されたﾊﾟｽﾜｰﾄﾞが無効です"}));
+}
+
+// The check: a router that refuses the empty login still counts as found; a
+// console that never speaks fails after the two reply waits of the test
+// clock, with the code, its text and the hint.
+TEST(CliCheck, AnsweringAndSilentRouters) {
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    const char* result;
+    int code;
+  };
+  for (const Case& c : {Case{{"--login-password", "secret"}, 0, "ok", 0},
+                        Case{{"--console-silent"}, 1, "failed", 33073}}) {
+    std::vector<std::string> options = {"--bind", ADDRESS};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    apptest::RouterSim sim(options);
+    ASSERT_TRUE(sim.Ready());
+    CliRun run;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    cli::CheckCommand check(ADDRESS);
+    cli::RunReport report;
+    EXPECT_EQ(check.Run(report, out[1], out[1]), c.status);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    EXPECT_EQ(report.result, c.result);
+    EXPECT_EQ(report.code, c.code);
+    if (c.status == 0) {
+      EXPECT_EQ(text, std::string(ADDRESS) + ": " + cli::TEXT_ROUTER_ANSWERED + "\n");
+    } else {
+      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
+      EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
+      EXPECT_GE(report.seconds, 20.0);  // the test clock's two reply waits
+    }
+    EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
+  }
+}
+
+}  // namespace

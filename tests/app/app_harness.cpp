@@ -20,6 +20,7 @@
 #include "platform/dialog_input.h"
 #include "platform/message_box.h"
 #include "settings/settings_names.h"
+#include "tftp/firmware_image.h"
 
 namespace apptest {
 
@@ -36,6 +37,15 @@ ScratchWorkDir::ScratchWorkDir() {
 ScratchWorkDir::~ScratchWorkDir() {
   if (!m_previous.empty() && ::chdir(m_previous.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << m_previous;
   if (!m_path.empty()) std::system(("chmod -R u+w '" + m_path + "' 2>/dev/null; rm -rf '" + m_path + "'").c_str());
+}
+
+std::string ImageBytes() {
+  std::string bytes;
+  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
+    const TftpBlock* block = GetImageBlock(n);
+    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
+  }
+  return bytes;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -40,6 +40,8 @@ class ScratchWorkDir {
 };
 
 std::string ReadFile(const std::string& path);
+// The built-in firmware image's 983,040 bytes, as the router must store them.
+std::string ImageBytes();
 bool FileExists(const std::string& path);
 // Writes the settings file of the working directory with this history.
 void WriteSettings(const settings::HistoryBlock& history);

@@ -27,14 +27,7 @@ std::vector<std::string> MessageTexts() {
   return texts;
 }
 
-std::string ImageBytes() {
-  std::string bytes;
-  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
-    const TftpBlock* block = GetImageBlock(n);
-    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
-  }
-  return bytes;
-}
+using apptest::ImageBytes;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

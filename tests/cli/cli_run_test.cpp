@@ -30,15 +30,6 @@ namespace {
 constexpr char ADDRESS[] = "127.0.1.7";
 constexpr char PASSWORD[] = "Zq9#pw";
 
-std::string ImageBytes() {
-  std::string bytes;
-  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
-    const TftpBlock* block = GetImageBlock(n);
-    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
-  }
-  return bytes;
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -179,7 +170,7 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
   EXPECT_EQ(EndsWith(transcript, "tftp host none\r"), c.cleanedUp) << transcript;
   EXPECT_EQ(sim.HasStored("exec"), c.imageStored);
   if (c.imageStored) {
-    EXPECT_TRUE(sim.Stored("exec") == ImageBytes());
+    EXPECT_TRUE(sim.Stored("exec") == apptest::ImageBytes());
   }
   if (c.imageStored && c.trigger == Trigger::None) {
     EXPECT_EQ(report.bytes, IMAGE_SIZE);

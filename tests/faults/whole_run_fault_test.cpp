@@ -36,14 +36,7 @@ std::vector<std::string> Shown() {
 
 std::string Message(int code, const char* extra = nullptr) { return CErrorMessage::BuildMessage(code, extra); }
 
-std::string ImageBytes() {
-  std::string bytes;
-  for (int n = 1; n <= IMAGE_BLOCKS; ++n) {
-    const TftpBlock* block = GetImageBlock(n);
-    bytes.append(reinterpret_cast<const char*>(block->data), static_cast<std::size_t>(block->length));
-  }
-  return bytes;
-}
+using apptest::ImageBytes;
 
 // "転送は失敗しました" (the transfer failed), "転送は正常に終了しました"
 // (the transfer ended normally).

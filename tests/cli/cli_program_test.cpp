@@ -79,8 +79,9 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "")
   return o;
 }
 
-// Runs the program in a pseudo-terminal; everything it wrote there.
-Outcome RunInTerminal(std::vector<std::string> args) {
+// Runs the program in a pseudo-terminal; everything it wrote there. When it
+// asks for a password, typed is typed in (with the Enter key).
+Outcome RunInTerminal(std::vector<std::string> args, const std::string& typed = "") {
   args.insert(args.begin(), Program());
   int master = -1;
   winsize size{};
@@ -95,10 +96,16 @@ Outcome RunInTerminal(std::vector<std::string> args) {
   }
   Outcome o;
   char buffer[4096];
+  bool bTyped = typed.empty();
   for (;;) {
     ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO once the program has ended
     o.out.append(buffer, static_cast<std::size_t>(n));
+    if (!bTyped && o.out.find("パスワード: ") != std::string::npos) {
+      bTyped = true;
+      std::string line = typed + "\r";
+      if (::write(master, line.data(), line.size()) < 0) ADD_FAILURE() << "typing";
+    }
   }
   ::close(master);
   int status = 0;
@@ -188,6 +195,15 @@ TEST_F(CliProgramTest, OnATerminalOneLineIsRedrawnAndTheLastDrawShowsTheEnd) {
   EXPECT_NE(finalLine.find("転送は正常に終了しました"), std::string::npos) << finalLine;
   EXPECT_EQ(finalLine.back(), '\n');
   EXPECT_EQ(o.out.find(PASSWORD), std::string::npos);
+}
+
+TEST_F(CliProgramTest, ThePasswordIsAskedOnTheTerminalWithoutEcho) {
+  Outcome o = RunInTerminal({"upgrade", ADDRESS}, PASSWORD);
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.out.rfind("ログインパスワード: ", 0), 0u) << o.out;
+  EXPECT_EQ(o.out.find(PASSWORD), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("転送は正常に終了しました"), std::string::npos) << o.out;
+  EXPECT_EQ(sim.Stored("exec").size(), 983040u);
 }
 
 TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce) {

@@ -97,6 +97,20 @@ def typed(text):
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
 
 
+def click(obj):
+    """A left click in the middle of the control, where the reader says it
+    is. Dialogs are closed with the mouse: Qt's AT-SPI bridge holds each key
+    until the registry has seen it, and loses (leaks) a key whose window is
+    gone by then, such as the release of the key that closed it."""
+    r = obj.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(r.x + r.width // 2), str(r.y + r.height // 2),
+                    "click", "1"], check=True)
+
+
+def focused(obj):
+    return obj is not None and states(obj).contains(Atspi.StateType.FOCUSED)
+
+
 def focus_window(title):
     """Gives the X focus to the visible window of that title."""
     def probe():
@@ -275,8 +289,8 @@ if check_dialog is not None:
           "no text change of the hint")
     focus_window(TITLE)
     key("Tab")  # to OK, the one tab stop
-    wait_for("the focus on OK", lambda: states(ok).contains(Atspi.StateType.FOCUSED))
-    key("Return")
+    wait_for("the focus on OK", lambda: focused(ok))
+    click(ok)
 
 # 2. The main dialog.
 print("== main dialog", flush=True)
@@ -299,10 +313,20 @@ for role, name in ((BTN, "実行(T)"), (BTN, "終了(E)"), (CHK, "ﾊﾟｽﾜ�
     expect_control(main, role, name)
 check(len(children(main)) == 14, "the main dialog has %d controls" % len(children(main)))
 
-# Ticking the check box renames the password field with its label.
+# Ticking the check box renames the password field with its label. Each
+# key waits until the reader sees the focus where the key goes.
 focus_window(TITLE)
-key("Tab", "Tab", "Tab", "space")
+combo = child_by(main, CB, ADDRESS)
+wait_for("the focus in the address field", lambda: any(focused(o) for o in [combo] + children(combo)))
+login = child_by(main, PT, PASSWORD)
+execute = child_by(main, BTN, "実行(T)")
+separate = child_by(main, CHK)
+for target in (login, execute, separate):
+    key("Tab")
+    wait_for("the focus on %s %r" % (target.get_role_name(), target.get_name()), lambda: focused(target))
+key("space")
 wait_for("the login password field's new name", lambda: child_by(main, PT, LOGIN_PASSWORD))
+check(states(separate).contains(Atspi.StateType.CHECKED), "the check box is not checked")
 expect_control(main, PT, LOGIN_PASSWORD, labelled_by=(L, LOGIN_PASSWORD))
 check(events_of("object:property-change:accessible-name", PT, LOGIN_PASSWORD),
       "no name change of the login password field")
@@ -318,16 +342,16 @@ if about is not None:
     expect_control(about, T, "ZB-Firmcast Ver.", labelled_by=(L, "ZB-Firmcast Ver."), text="0.80b")
     expect_control(about, BTN, "OK")
     check(len(children(about)) == 6, "the About box has %d controls" % len(children(about)))
-    focus_window("ﾊﾞｰｼﾞｮﾝ情報 ZBFirmcast")
-    key("Return")
+    click(child_by(about, BTN, "OK"))
     wait_for("the About box to close", lambda: window_named("ﾊﾞｰｼﾞｮﾝ情報 ZBFirmcast") is None)
 
 # 4. A message box: a password of nine characters.
 print("== message box", flush=True)
 focus_window(TITLE)
-key("shift+Tab", "shift+Tab")  # from the check box back to the login password field
-field = wait_for("the focus in the password field",
-                 lambda: (f := child_by(main, PT, PASSWORD)) and states(f).contains(Atspi.StateType.FOCUSED) and f)
+field = login
+for target in (execute, login):  # from the check box back to the login password field
+    key("shift+Tab")
+    wait_for("the focus on %s %r" % (target.get_role_name(), target.get_name()), lambda: focused(target))
 typed("123456789")
 # A reader gets no password text, only how many characters it has.
 wait_for("nine characters in the password field", lambda: characters(field) == 9)
@@ -339,20 +363,17 @@ if box is not None:
     check(box.get_description() == "指定されたﾊﾟｽﾜｰﾄﾞが無効です", "the box's description is %r" % box.get_description())
     expect_control(box, L, "指定されたﾊﾟｽﾜｰﾄﾞが無効です")
     expect_control(box, BTN, "OK")
-    focus_window("ZB-Firmcast")
-    key("Return")
+    click(child_by(box, BTN, "OK"))
     wait_for("the message box to close", lambda: window_named("ZB-Firmcast") is None)
 
 # 5. One run: the address of the simulated router, no password.
 print("== run", flush=True)
 focus_window(TITLE)
-wait_for("the focus back in the password field", lambda: states(field).contains(Atspi.StateType.FOCUSED))
+wait_for("the focus back in the password field", lambda: focused(field))
 key(*["BackSpace"] * 9)
 wait_for("an empty password field", lambda: characters(field) == 0)
 key("shift+Tab")
-combo = child_by(main, CB, ADDRESS)
-wait_for("the focus in the address field", lambda: any(
-    states(o).contains(Atspi.StateType.FOCUSED) for o in [combo] + children(combo)))
+wait_for("the focus in the address field", lambda: any(focused(o) for o in [combo] + children(combo)))
 key("End", *["BackSpace"] * 12)
 typed("127.0.0.1")
 del events[:]
@@ -373,20 +394,15 @@ check(len(values) >= 10, "only %d value events of the progress bar" % len(values
 check(value_of(bar) == 100, "the progress bar reads %s at the end" % value_of(bar))
 check(text_of(percent) == "100", "the percentage reads %r at the end" % text_of(percent))
 
-# The end: Alt+E, pressed again while the run's last step still refuses it.
-end = time.monotonic() + LIMIT
-while app_proc.poll() is None and time.monotonic() < end:
-    focus_window(TITLE)
-    key("alt+e")
-    try:
-        app_proc.wait(timeout=2)
-    except subprocess.TimeoutExpired:
-        pass
-if app_proc.poll() is None:
-    fail("the program did not end on Alt+E")
+# The end: a click on Exit (enabled again once the run is over).
+exit_button = child_by(main, BTN, "終了(E)")
+wait_for("Exit enabled", lambda: states(exit_button).contains(Atspi.StateType.ENABLED))
+click(exit_button)
+try:
+    check(app_proc.wait(timeout=LIMIT) == 0, "the program ended with status %d" % app_proc.returncode)
+except subprocess.TimeoutExpired:
+    fail("the program did not end on Exit")
     app_proc.kill()
-else:
-    check(app_proc.returncode == 0, "the program ended with status %d" % app_proc.returncode)
 if failures:
     print("%d failure(s)" % len(failures))
     sys.exit(1)

@@ -46,6 +46,11 @@ cd "$work/cwd"
 printf '\011%s\0\0\0\0\0\0\0\0\0\011%s' 127.0.0.1 127.0.0.3 >ZB-FirmcastV080.dat
 
 allow_x_client_leaks "$work"
+# The accessibility bus puts its socket under XDG_RUNTIME_DIR, named after
+# the display; every test in a namespace has display :0, so each gets a
+# folder of its own.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 # The Japanese texts, whatever locale the tests run in.
 unset LC_ALL LC_MESSAGES LANGUAGE
 export LANG=C.UTF-8

@@ -55,6 +55,7 @@ constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
 
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_NOPREFIX = 0x0080;  // "&" is shown as it is, not as a mnemonic marker
 
 // Combo box styles.
 constexpr DWORD CBS_DROPDOWN = 0x0002;

@@ -16,6 +16,8 @@ struct BoxState {
   std::vector<MessageBoxRecord> history;
   MessageBoxHandler handler;
   std::vector<HWND> open;
+  // Two thirds of a 1024-pixel-wide screen, until a front end says better.
+  int maxWidth = 420;
 };
 BoxState& State() {
   static BoxState state;
@@ -71,7 +73,39 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+bool IsSjisLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Breaks a line into pieces of at most maxBytes bytes: after the last space
+// that fits (the space itself is dropped), else after the last whole
+// character that fits.
+void AppendWrapped(const std::string& line, std::size_t maxBytes, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (line.size() - start > maxBytes) {
+    std::size_t end = start;  // the end of the last whole character that fits
+    std::size_t space = std::string::npos;
+    for (std::size_t i = start; i < line.size();) {
+      std::size_t width = IsSjisLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size() ? 2 : 1;
+      if (i + width - start > maxBytes) break;
+      if (line[i] == ' ' && i > start) space = i;
+      i += width;
+      end = i;
+    }
+    if (end == start) end = start + 1;  // never stall
+    if (space != std::string::npos) {
+      out.push_back(line.substr(start, space - start));
+      start = space + 1;
+    } else {
+      out.push_back(line.substr(start, end - start));
+      start = end;
+    }
+  }
+  out.push_back(line.substr(start));
+}
+
 }  // namespace
+
+void SetMessageBoxMaxWidth(int dialogUnits) { State().maxWidth = std::max(dialogUnits, 120); }
+int MessageBoxMaxWidth() { return State().maxWidth; }
 
 void SetApplicationTitle(const std::string& sjisTitle) { State().title = sjisTitle; }
 const std::string& ApplicationTitle() { return State().title; }
@@ -96,11 +130,20 @@ bool IsMessageBoxTemplate(const DialogTemplate& tmpl) { return tmpl.name == BOX_
 DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& caption, UINT style) {
   // Sizes in dialog units: a line of text is 8 units high, and a Shift_JIS
   // byte takes about 4 units (a full-width character is two bytes).
-  std::vector<std::string> lines = SplitLines(text);
-  std::size_t widest = 0;
-  for (const std::string& line : lines) widest = std::max(widest, line.size());
   bool icon = (style & MB_ICONMASK) != 0;
   int textX = icon ? 41 : 12;
+  // A long text (a router's error text may hold about 1,000 bytes) is
+  // broken into lines so that the box stays within its widest.
+  const std::size_t maxBytes = static_cast<std::size_t>(std::max((State().maxWidth - textX - 12 - 6) / 4, 10));
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitLines(text)) AppendWrapped(line, maxBytes, lines);
+  std::string shown;
+  std::size_t widest = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) shown += '\n';
+    shown += lines[i];
+    widest = std::max(widest, lines[i].size());
+  }
   int textW = std::max<int>(static_cast<int>(widest) * 4 + 6, 40);
   int textH = static_cast<int>(lines.size()) * 8 + 2;
   int textY = icon && textH < 20 ? 10 + (20 - textH) / 2 : 10;
@@ -131,7 +174,8 @@ DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& ca
   ControlTemplate label;
   label.id = IDC_MESSAGE_TEXT;
   label.kind = ControlKind::LABEL;
-  label.text = text;
+  label.text = shown;
+  label.style = WS_VISIBLE | SS_NOPREFIX;
   label.x = textX;
   label.y = textY;
   label.cx = textW;

@@ -59,10 +59,16 @@ bool AnswerMessageBox(HWND box);
 // The innermost open box's handle, or 0.
 HWND OpenMessageBox();
 
-// The template a box is shown with (icon, text, OK), sized to its text.
+// The template a box is shown with (icon, text, OK), sized to its text. The
+// text is shown as it is ("&" included); a line wider than the box may be
+// is broken (at a space where there is one, never inside a character).
 DialogTemplate MessageBoxTemplate(const std::string& text, const std::string& caption, UINT style);
 // Whether tmpl is a box's template (a box announces itself as an alert).
 bool IsMessageBoxTemplate(const DialogTemplate& tmpl);
+// The widest a box may be, in dialog units (a front end sets it from its
+// screen: about two thirds of the screen's width).
+void SetMessageBoxMaxWidth(int dialogUnits);
+int MessageBoxMaxWidth();
 // Control ids inside a box.
 constexpr int IDC_MESSAGE_TEXT = 0xFFFF;
 constexpr int IDC_MESSAGE_ICON = 20;

@@ -312,7 +312,10 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
   if (what & CHANGE_ENABLED) widget->setEnabled(control.IsWindowEnabled());
   if (what & CHANGE_VISIBLE) widget->setVisible(control.IsWindowVisible());
   if (auto* label = qobject_cast<QLabel*>(widget)) {
-    if ((what & CHANGE_TEXT) && control.Kind() == ControlKind::LABEL) label->setText(LabelText(control.GetText()));
+    if ((what & CHANGE_TEXT) && control.Kind() == ControlKind::LABEL) {
+      bool literal = (control.GetStyle() & SS_NOPREFIX) != 0;
+      label->setText(literal ? ToQt(control.GetText()) : LabelText(control.GetText()));
+    }
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     if (what & CHANGE_TEXT) {
       auto shown = Utf8ToSjis(edit->text().toStdString());

@@ -9,10 +9,12 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/dialog.h"
 #include "platform/dialog_view.h"
+#include "platform/message_box.h"
 #include "platform/message_loop.h"
 #include "platform/qt/qt_accessibility.h"
 #include "platform/qt/qt_dialog_view.h"
@@ -109,6 +111,11 @@ bool GrabDialogToPng(const CDialog& dialog, const QString& path) {
 void InstallQtUi(MessageLoop& loop) {
   InstallAccessibility();
   loop.SetWaiter(std::make_unique<QtEventWaiter>());
+  // A message box is at most two thirds of the screen wide.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    DialogBaseUnits units = BaseUnitsFor(DialogFont(MessageBoxTemplate("", "", MB_OK)));
+    if (units.x > 0) SetMessageBoxMaxWidth(screen->availableGeometry().width() * 2 / 3 * 4 / units.x);
+  }
   SetDialogViewFactory([](CDialog& dialog) -> std::unique_ptr<DialogView> {
     return std::make_unique<QtDialogView>(dialog);
   });

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -114,7 +115,11 @@ void CheckLayout(CDialog& dlg) {
     QString text = Utf8(control->GetText());
     switch (control->Kind()) {
       case platform::ControlKind::LABEL: {
-        EXPECT_EQ(ShownText(w), WithoutMnemonic(text));
+        if (control->GetStyle() & platform::SS_NOPREFIX) {
+          EXPECT_EQ(ShownText(w), text);
+        } else {
+          EXPECT_EQ(ShownText(w), WithoutMnemonic(text));
+        }
         auto* label = static_cast<QLabel*>(w);
         QRect needed = fm.boundingRect(QRect(0, 0, w->width(), 10000), Qt::TextWordWrap, label->text());
         EXPECT_LE(needed.height(), w->height()) << text.toStdString();
@@ -391,6 +396,60 @@ TEST_F(QtDialogTest, EveryTemplateFitsItsTextsInBothLanguages) {
   SetUiLanguage(UiLanguage::JAPANESE);
   app_resources::RegisterAppResources();
   EXPECT_EQ(Utf8(LoadStringText(IDS_ABOUTBOX)).toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(ZBFirmcast) (&A)...");
+}
+
+// A box shows its text as it is ("&" is no mnemonic marker there), and a
+// long text is broken into lines so that the box, OK included, stays within
+// two thirds of the screen.
+TEST_F(QtDialogTest, MessageBoxTextIsLiteralAndALongTextIsWrapped) {
+  std::string longText;
+  for (int i = 0; longText.size() < 1000; ++i) longText += "block " + std::to_string(i) + " rejected by flash; ";
+  std::string sjisLong = Sjis("ﾌﾗｯｼｭ書き込みｴﾗｰ") + std::string(300, 'x') + Sjis("全角の文字が続きます") + "end";
+  struct Case {
+    const char* name;
+    std::string extra;
+  };
+  const Case cases[] = {
+      {"ampersand", "Read & write error && more"},
+      {"1,000 bytes of words", longText},
+      {"one long word and Shift_JIS", sjisLong},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ClearMessageBoxHistory();
+    const std::string text = Sjis("相手先からｴﾗｰ通知がありました") + "\n<" + c.extra + ">";
+    platform::SetMessageBoxHandler([&](const platform::MessageBoxRecord& box) {
+      auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(box.box));
+      ASSERT_NE(dialog, nullptr);
+      QCoreApplication::processEvents();
+      CheckLayout(*dialog);
+      QWidget* window = platform::qt::DialogWidget(*dialog);
+      QWidget* ok = platform::qt::ControlWidget(*dialog, IDOK);
+      QWidget* label = platform::qt::ControlWidget(*dialog, platform::IDC_MESSAGE_TEXT);
+      EXPECT_LE(window->width(), screen.width() * 2 / 3 + 1);
+      EXPECT_TRUE(window->rect().contains(ok->geometry()));
+      // Every byte of the text is shown; only line breaks (for a space or
+      // between two characters) were added.
+      QString shown = ShownText(label);
+      QString expected = Utf8(text);
+      EXPECT_EQ(shown.count(QLatin1Char('&')), expected.count(QLatin1Char('&')));
+      EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')),
+                QString(expected).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')));
+      if (c.extra.size() > 100) {
+        Screenshot(*dialog, "message_box_long_text");
+        EXPECT_GT(shown.count(QLatin1Char('\n')), 3);
+      }
+      platform::AnswerMessageBox(box.box);
+    });
+    CProbeDlg dlg(IDD_ROUTER_CHECK, [&](CProbeDlg& d) {
+      EXPECT_EQ(AfxMessageBox(text, MB_ICONEXCLAMATION), IDOK);
+      d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(platform::MessageBoxHistory().size(), 1u);
+    EXPECT_EQ(platform::MessageBoxHistory()[0].text, text);  // the box's own record keeps the text whole
+  }
 }
 
 // Qt input for the sample dialog: every press waits in the queue.

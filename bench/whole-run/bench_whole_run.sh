@@ -40,6 +40,11 @@ fi
 
 . "$source_dir/tests/support/scratch_dir.sh"
 scratch_dir firmcast-bench
+# The program reports its status line and percentage on standard error, which
+# the timings below wait for; it gets a runtime directory of its own.
+export ZB_FIRMCAST_PROGRESS=1
+mkdir -p -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 now_ms() { date +%s%3N; }
 

@@ -41,7 +41,10 @@ cd "$work/cwd"
 printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 >ZB-FirmcastV080.dat
 
 allow_x_client_leaks "$work"
-"$program" >"$work/app.out" 2>&1 &
+private_runtime_dir "$work"
+# Without ZB_FIRMCAST_PROGRESS=1 the program reports no progress on its
+# standard error.
+env -u ZB_FIRMCAST_PROGRESS "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 
 # The router check logs in once and closes itself; then the main window.
@@ -66,6 +69,9 @@ xdotool key --clearmodifiers alt+e
 wait_for 200 sh -c "! kill -0 $app_pid" || fail "the program did not end on Alt+E"
 wait "$app_pid" || fail "the program ended with an error"
 app_pid=
+
+grep -a -q -E '^(status|percent): ' "$work/app.out" && fail "progress reported without ZB_FIRMCAST_PROGRESS=1"
+grep -a -q 'XDG_RUNTIME_DIR' "$work/app.out" && fail "the program found no runtime directory"
 
 expected=$(printf '\010%s\011%s\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 127.0.0.1 | od -An -tx1)
 actual=$(od -An -tx1 ZB-FirmcastV080.dat)

@@ -68,7 +68,9 @@ printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.2 >ZB-FirmcastV080.dat
 cp ZB-FirmcastV080.dat "$work/settings.before"
 
 allow_x_client_leaks "$work"
-"$program" >"$work/app.out" 2>&1 &
+private_runtime_dir "$work"
+# The status line and percentage, reported on standard error.
+ZB_FIRMCAST_PROGRESS=1 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 
 wait_for 600 find_main_window "$work/window" || fail "the main window did not come up"

@@ -29,6 +29,14 @@ allow_x_client_leaks() {
   export LSAN_OPTIONS
 }
 
+# private_runtime_dir <dir>: gives the program a runtime directory of its own
+# (Qt asks for one and warns without it) under <dir>.
+private_runtime_dir() {
+  mkdir -p -m 700 "$1/runtime"
+  XDG_RUNTIME_DIR="$1/runtime"
+  export XDG_RUNTIME_DIR
+}
+
 # find_main_window <file>: when exactly one visible window carries the main
 # dialog's title and it is the larger of the two windows of that title (the
 # router check's is smaller), writes its id into <file>.

@@ -8,12 +8,25 @@
 # It ends by checking that the router received the image byte for byte.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
+echo "[1/3] Checking the Debian packages the build needs (installing what is missing)..."
 "$root/scripts/install-deps.sh"
 
 build="$root/build-try"
-echo "Building (this takes a few minutes the first time)..."
+echo "[2/3] Configuring the build in $build..."
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFIRMCAST_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zb-firmcast router-sim -j"$(nproc)" >/dev/null
+echo "[3/3] Compiling the program and the simulated router (a few minutes the first time)..."
+if [ -t 1 ]; then
+  # On a terminal the build tool keeps one progress line up to date.
+  cmake --build "$build" --target zb-firmcast router-sim -j"$(nproc)"
+else
+  # Elsewhere every tenth of its progress lines, so that a log shows it working.
+  cmake --build "$build" --target zb-firmcast router-sim -j"$(nproc)" |
+    awk '/^\[[0-9]+\/[0-9]+\]/ { s = $1; gsub(/[][]/, "", s); split(s, n, "/")
+           if (n[1] == n[2] || n[1] % 10 == 1) { print "  " $1 " " $NF; fflush() }
+           next }
+         { print; fflush() }'
+fi
+echo "Built."
 
 run="$root/try-it-runs/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$run/work" "$run/router" "$run/screenshots"

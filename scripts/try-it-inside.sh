@@ -9,6 +9,38 @@ password=demo
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; }
 trap cleanup EXIT
+# The program reports its status line and percentage on standard error, and
+# gets a runtime directory of its own (Qt warns without one).
+export ZB_FIRMCAST_PROGRESS=1
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR}" ]; then
+  mkdir -p -m 700 "$run/runtime"
+  export XDG_RUNTIME_DIR="$run/runtime"
+fi
+
+# show_settings: the settings file's strings as text, then its bytes in hex.
+show_settings() {
+  local file="$run/work/ZB-FirmcastV080.dat" bytes i=0 n k text entries=()
+  read -r -a bytes < <(od -An -v -tu1 "$file" | tr -s ' \n' ' '; echo) || true
+  while [ "$i" -lt "${#bytes[@]}" ] && [ "${#entries[@]}" -lt 11 ]; do
+    n=${bytes[$i]}; i=$((i + 1))
+    [ "$n" -lt 255 ] || { entries+=("(a long string)"); break; }
+    text=""
+    for ((k = 0; k < n; k++)); do text+=$(printf "\\$(printf %o "${bytes[$((i + k))]}")"); done
+    i=$((i + n))
+    entries+=("$text")
+  done
+  echo "Settings file $file ($(stat -c %s "$file") bytes):"
+  local shown=0
+  for ((k = 0; k < 10 && k < ${#entries[@]}; k++)); do
+    [ -n "${entries[$k]}" ] || continue
+    echo "  history entry $k: ${entries[$k]}"
+    shown=$((shown + 1))
+  done
+  [ "$shown" -gt 0 ] || echo "  history: empty"
+  echo "  last used address: ${entries[10]:-(none)}"
+  echo "  bytes:"
+  od -An -v -tx1 "$file" | sed 's/^/   /'
+}
 
 start_sim() {  # start_sim <log name> <args...>; waits for its READY line
   local name=$1; shift
@@ -58,17 +90,20 @@ shot() {  # the program's topmost window
   echo "  screenshot: $run/screenshots/$1.png"
 }
 
-# The start-up check meets a slow console first, so that it can be seen.
-start_sim probe --no-tftp --trickle --write-gap-ms 150 --max-sessions 1
+# The start-up check meets a slow console first (a few seconds), so that its
+# window can be seen and shot.
+start_sim probe --no-tftp --trickle --write-gap-ms 15 --max-sessions 1
 probe_pid=$sim_pid
 (cd "$run/work" && exec "$program" 2> "$run/program.log") &
 program_pid=$!
 pids+=("$program_pid")
 xdotool search --sync --name "ZB-Firmcast" >/dev/null
 sleep 0.3
-echo "Router check:"
+echo "Router check: the program looks for the router at the address it used last (127.0.0.1)"
+echo "  and logs in once; this simulated router answers slowly, so it takes a few seconds."
 shot 1-router-check
 wait "$probe_pid" || true
+echo "  The router answered; the check window closed itself."
 
 start_sim router --login-password "$password" --admin-password "$password" --tftp-delay-final-ack 2500
 window=$(xdotool search --sync --name "ZB-Firmcast <" | tail -n1)
@@ -89,7 +124,9 @@ while kill -0 "$program_pid" 2>/dev/null; do
       status:*) status=${line#status: } ;;
       percent:*) percent=${line#percent: } ;;
     esac
-    now="${status:-(empty)}  ${percent}%"
+    # Before the transfer starts the status line is still empty: nothing to show.
+    [ -n "$status" ] || continue
+    now="$status  ${percent}%"
     if [ "$now" != "$printed" ] && { [ "${line%%:*}" = status ] || [ $((percent % 10)) -eq 0 ]; }; then
       echo "  $now"
       printed=$now
@@ -112,5 +149,5 @@ echo "Pressing Alt+E (Exit)."
 xdotool key alt+e
 for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
 echo "Console lines the router received: $(tr '\r' '\n' < "$run/router/console.txt" | grep -c . || true)"
-echo "Settings file: $(od -An -c "$run/work/ZB-FirmcastV080.dat" | tr -s ' ' | head -c 200)"
+show_settings
 check_result

@@ -42,9 +42,7 @@ printf '\010%s\0\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 >ZB-FirmcastV080.dat
 
 allow_x_client_leaks "$work"
 private_runtime_dir "$work"
-# Without ZB_FIRMCAST_PROGRESS=1 the program reports no progress on its
-# standard error.
-env -u ZB_FIRMCAST_PROGRESS "$program" >"$work/app.out" 2>&1 &
+ZB_FIRMCAST_PROGRESS=1 "$program" >"$work/app.out" 2>&1 &
 app_pid=$!
 
 # The router check logs in once and closes itself; then the main window.
@@ -70,10 +68,28 @@ wait_for 200 sh -c "! kill -0 $app_pid" || fail "the program did not end on Alt+
 wait "$app_pid" || fail "the program ended with an error"
 app_pid=
 
-grep -a -q -E '^(status|percent): ' "$work/app.out" && fail "progress reported without ZB_FIRMCAST_PROGRESS=1"
 grep -a -q 'XDG_RUNTIME_DIR' "$work/app.out" && fail "the program found no runtime directory"
 
 expected=$(printf '\010%s\011%s\0\0\0\0\0\0\0\0\011%s' 10.0.0.7 127.0.0.1 127.0.0.1 | od -An -tx1)
 actual=$(od -An -tx1 ZB-FirmcastV080.dat)
 [ "$expected" = "$actual" ] || fail "settings file: $actual"
+
+# Once more without ZB_FIRMCAST_PROGRESS: a whole upgrade, and not one line
+# of progress on standard error.
+touch "$work/second-start"
+sleep 1
+env -u ZB_FIRMCAST_PROGRESS "$program" >"$work/app2.out" 2>&1 &
+app_pid=$!
+wait_for 200 find_main_window "$work/window" || fail "the main window did not come up the second time"
+window=$(cat "$work/window")
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key --clearmodifiers Return
+wait_for 600 test "$work/sim/exec" -nt "$work/second-start" || fail "the second upgrade was not written"
+sleep 1
+xdotool windowfocus --sync "$window" || true
+xdotool key --clearmodifiers alt+e
+wait_for 200 sh -c "! kill -0 $app_pid" || fail "the program did not end on Alt+E the second time"
+app_pid=
+grep -a -E '^(status|percent): ' "$work/app2.out" && fail "progress reported without ZB_FIRMCAST_PROGRESS=1"
 echo "PASS: router found, upgrade written (983040 bytes), \"$final_status\", program ended by Alt+E, settings file written"

@@ -116,12 +116,13 @@ bool PumpUntil(Pred done, int realLimitMs = 10000) {
 // from a list of steps. It records every byte it receives.
 class CTestPeer {
  public:
-  enum Kind { SEND, EXPECT, PAUSE, CLOSE, RESET, FLOOD };
+  enum Kind { SEND, EXPECT, PAUSE, CLOSE, RESET, FLOOD, AWAIT };
   struct Step {
     Kind kind;
     std::string bytes;
     std::size_t count = 0;  // FLOOD: total bytes to send
     int ms = 0;
+    const std::atomic<bool>* flag = nullptr;  // AWAIT: goes on once the test sets it
   };
   static Step Send(std::string b) { return {SEND, std::move(b)}; }
   static Step Expect(std::string b) { return {EXPECT, std::move(b)}; }
@@ -129,6 +130,9 @@ class CTestPeer {
   static Step Close() { return {CLOSE, {}}; }
   static Step Reset() { return {RESET, {}}; }
   static Step Flood(std::string pattern, std::size_t total) { return {FLOOD, std::move(pattern), total}; }
+  // Waits (reading what comes) until the test sets the flag, e.g. once the
+  // client has taken the bytes sent before: a reset drops unread data.
+  static Step Await(const std::atomic<bool>& flag) { return {AWAIT, {}, 0, 0, &flag}; }
 
   explicit CTestPeer(unsigned port = 0) {
     m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -259,6 +263,9 @@ class CTestPeer {
           while (!m_stop && std::chrono::steady_clock::now() < until) ReadSome(5);
           break;
         }
+        case AWAIT:
+          while (!m_stop && !step.flag->load()) ReadSome(5);
+          break;
         case CLOSE:
           ::shutdown(m_conn, SHUT_WR);
           break;

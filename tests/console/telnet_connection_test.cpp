@@ -81,9 +81,14 @@ TEST_F(TelnetConnection, OpeningBlockOnFirstDataThenBatchesOfAtMost80) {
 }
 
 TEST_F(TelnetConnection, ResetIsReportedAsSocketFailure) {
+  // The reset comes once the text has been read: a reset throws away what
+  // the client has not read yet, and a busy machine may read late.
   CTestPeer peer;
-  peer.Run({CTestPeer::Send("hi"), CTestPeer::Pause(100), CTestPeer::Reset()});
+  std::atomic<bool> textRead{false};
+  peer.Run({CTestPeer::Send("hi"), CTestPeer::Await(textRead), CTestPeer::Reset()});
   ASSERT_EQ(Open(peer.Port()), 0);
+  ASSERT_TRUE(PumpUntil([&] { return m_owner.m_text == "hi"; }));
+  textRead = true;
   ASSERT_TRUE(PumpUntil([&] { return m_owner.Count(WM_CONSOLE_SOCKET_EVENT, CONSOLE_EVENT_ERROR) > 0; }));
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(m_owner.Count(WM_CONSOLE_SOCKET_EVENT, CONSOLE_EVENT_ERROR, ERR_NET_DEVICE), 1);

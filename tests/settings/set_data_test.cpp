@@ -278,16 +278,34 @@ TEST_F(SetDataTest, ExistingFileKeepsItsModeAndASymlinkStaysALink) {
   EXPECT_EQ(DirectoryNames("."), (std::vector<std::string>{SETTINGS_FILE, "real.dat"}));
 }
 
-TEST_F(SetDataTest, ADirectoryInTheFilesPlaceLeavesTheDefaultsInMemory) {
-  ASSERT_EQ(::mkdir(SETTINGS_FILE, 0755), 0);
-  {
-    CSetData data;
-    EXPECT_FALSE(data.Load());
-    EXPECT_EQ(HistoryOf(data), DefaultBlock());
-    data.SetHistory(SampleBlock());
+// Something other than a regular file in the file's place: it is neither
+// read (a FIFO without a writer would block the read forever) nor replaced,
+// and the defaults stay in memory.
+TEST_F(SetDataTest, ANonRegularFileInTheFilesPlaceLeavesTheDefaultsInMemory) {
+  struct Case {
+    const char* name;
+    int (*make)(const char* path);
+    bool (*isIt)(mode_t mode);
+  };
+  const Case cases[] = {
+      {"directory", [](const char* path) { return ::mkdir(path, 0755); },
+       [](mode_t mode) { return S_ISDIR(mode); }},
+      {"FIFO", [](const char* path) { return ::mkfifo(path, 0644); },
+       [](mode_t mode) { return S_ISFIFO(mode); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.make(SETTINGS_FILE), 0);
+    {
+      CSetData data;
+      EXPECT_FALSE(data.Load());
+      EXPECT_EQ(HistoryOf(data), DefaultBlock());
+      data.SetHistory(SampleBlock());
+    }
+    EXPECT_TRUE(c.isIt(StatOf(SETTINGS_FILE).st_mode));
+    EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
+    ASSERT_TRUE(::rmdir(SETTINGS_FILE) == 0 || ::unlink(SETTINGS_FILE) == 0);
   }
-  EXPECT_TRUE(S_ISDIR(StatOf(SETTINGS_FILE).st_mode));
-  EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
 }
 
 // Read-only cases need permission bits to count. As root they do not, so the
@@ -359,6 +377,36 @@ TEST_F(ReadOnlyTest, AWritableFileInADirectoryThatRefusesReplacingIsWrittenInPla
     EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
     ASSERT_EQ(::unlink(SETTINGS_FILE), 0);
   }
+}
+
+// A file that exists but cannot be read (mode 000): the defaults stay in
+// memory and the file is neither replaced nor changed, not even by a changed
+// history at the end.
+TEST_F(ReadOnlyTest, AnUnreadableFileLeavesTheDefaultsInMemoryAndTheFileUntouched) {
+  const Bytes original = settings::EncodeHistory(SampleBlock());
+  WriteFileBytes(SETTINGS_FILE, original);
+  ASSERT_EQ(::chmod(SETTINGS_FILE, 0), 0);
+  GiveToUnprivilegedUser(".");
+  const ino_t inode = StatOf(SETTINGS_FILE).st_ino;
+
+  const ChildOutcome outcome = RunUnprivileged([] {
+    CSetData data;
+    if (HistoryOf(data) != DefaultBlock()) return CHILD_WRONG_HISTORY;
+    if (data.Load()) return CHILD_WRONG_LOAD;
+    HistoryBlock changed = DefaultBlock();
+    changed[1] = "10.7.7.7";
+    data.SetHistory(changed);
+    return CHILD_OK;
+  });
+  if (!outcome.ran) {
+    GTEST_SKIP() << "unreadable-file check not possible here: " << outcome.why;
+  }
+  EXPECT_EQ(outcome.exitCode, CHILD_OK);
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_EQ(StatOf(SETTINGS_FILE).st_ino, inode);
+  EXPECT_EQ(StatOf(SETTINGS_FILE).st_mode & 07777, 0u);
+  EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
+  EXPECT_EQ(DirectoryNames("."), std::vector<std::string>{SETTINGS_FILE});
 }
 
 TEST_F(ReadOnlyTest, ReadOnlyDirectoryWithoutAFileRunsOnTheDefaults) {

@@ -399,6 +399,75 @@ TEST_F(TftpReadTest, ASaveFailureEndsTheReadWithItsCode) {
   EXPECT_EQ(client.GetReceivedBlocks().Count(), 0u);
 }
 
+TEST_F(TftpReadTest, NoAnswerToTheReadRequestEndsAfterFiveSendings) {
+  { std::ofstream(savePath, std::ios::binary) << "old"; }
+  ASSERT_EQ(owner.Run(ReadConfig()), ERR_TFTP_TIMEOUT);
+  auto requests = router.Got(TFTP_OP_RRQ);
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(router.m_received.size(), 5u);
+  EXPECT_EQ(Gaps(requests), kFiveSecondsApart);
+  EXPECT_EQ(owner.FirstIn(TFTP_FAILED)->atMs - requests.front().atMs, 25000);
+  EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 7, 8, 9, 0}));
+  EXPECT_EQ(ReadFile(savePath), "old");
+}
+
+TEST_F(TftpReadTest, AnErrorDuringTheReadEndsItAndNothingIsSentBack) {
+  { std::ofstream(savePath, std::ios::binary) << "old"; }
+  router.SetScript([](CScriptedRouter& r, const Bytes& b) {
+    if (Opcode(b) == TFTP_OP_RRQ) r.Reply(DataPacket(1, Pattern(512, 2)));
+    if (Opcode(b) == TFTP_OP_ACK && BlockOf(b) == 1) r.Reply(ErrorPacket(3, "Disk full"));
+  });
+  ASSERT_EQ(owner.Run(ReadConfig()), ERR_TFTP_PEER_ERROR);
+  EXPECT_EQ(client.GetPeerErrorText(), "Disk full");
+  // The ERROR is neither answered nor followed by a resend: the request and
+  // the ACK of block 1 are all the router ever gets.
+  ASSERT_EQ(router.m_received.size(), 2u);
+  EXPECT_EQ(router.m_received[1].bytes, AckPacket(1));
+  EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 5, 7, 8, 9, 0}));
+  EXPECT_EQ(ReadFile(savePath), "old");
+  EXPECT_EQ(client.GetReceivedBlocks().Count(), 0u);
+}
+
+TEST_F(TftpReadTest, ALostDataBlockCostsOneResendOfTheAcknowledgement) {
+  const Bytes file = Pattern(700, 4);
+  router.SetScript([&](CScriptedRouter& r, const Bytes& b) {
+    if (Opcode(b) == TFTP_OP_RRQ) r.Reply(DataPacket(1, Bytes(file.begin(), file.begin() + 512)));
+    // The first answer to ACK 1 is lost on the way.
+    if (Opcode(b) == TFTP_OP_ACK && BlockOf(b) == 1 && r.Copies(TFTP_OP_ACK, 1) == 2)
+      r.Reply(DataPacket(2, Bytes(file.begin() + 512, file.end())));
+  });
+  ASSERT_EQ(owner.Run(ReadConfig()), 0);
+  auto firstAcks = router.Got(TFTP_OP_ACK, 1);
+  ASSERT_EQ(firstAcks.size(), 2u);
+  EXPECT_EQ(firstAcks[1].atMs - firstAcks[0].atMs, 5000);
+  EXPECT_EQ(router.Got(TFTP_OP_ACK, 2).size(), 1u);
+  EXPECT_EQ(router.m_received.size(), 4u);
+  EXPECT_EQ(ReadFile(savePath), std::string(file.begin(), file.end()));
+}
+
+TEST_F(TftpReadTest, ADuplicateDataBlockIsIgnored) {
+  const Bytes file = Pattern(700, 6);
+  const Bytes block1(file.begin(), file.begin() + 512);
+  router.SetScript([&](CScriptedRouter& r, const Bytes& b) {
+    if (Opcode(b) == TFTP_OP_RRQ) {
+      r.Reply(DataPacket(1, block1));
+      r.Reply(DataPacket(1, block1));
+    }
+    if (Opcode(b) == TFTP_OP_ACK && BlockOf(b) == 1) {
+      r.Reply(DataPacket(2, Bytes(file.begin() + 512, file.end())));
+      r.Reply(DataPacket(1, block1));  // a late copy after the next block
+    }
+  });
+  const std::int64_t start = clock.NowMs();
+  ASSERT_EQ(owner.Run(ReadConfig()), 0);
+  // Each block is acknowledged once and stored once; no timer expired.
+  EXPECT_EQ(router.Got(TFTP_OP_ACK, 1).size(), 1u);
+  EXPECT_EQ(router.Got(TFTP_OP_ACK, 2).size(), 1u);
+  EXPECT_EQ(router.m_received.size(), 3u);
+  EXPECT_EQ(clock.NowMs(), start);
+  EXPECT_EQ(ReadFile(savePath), std::string(file.begin(), file.end()));
+}
+
 struct LocalFailureCase {
   const char* address;
   int code;

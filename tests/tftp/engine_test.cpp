@@ -1,7 +1,9 @@
 // The transfer engine driven as the main dialog drives it, against a router
 // stand-in on loopback. Every protocol wait runs on the manual clock.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "scripted_router.h"
@@ -466,6 +469,96 @@ TEST_F(TftpReadTest, ADuplicateDataBlockIsIgnored) {
   EXPECT_EQ(router.m_received.size(), 3u);
   EXPECT_EQ(clock.NowMs(), start);
   EXPECT_EQ(ReadFile(savePath), std::string(file.begin(), file.end()));
+}
+
+// Makes every later send of the engine fail: its UDP descriptor is replaced
+// by an IPv6-only socket, from which an IPv4 destination is unreachable.
+// Nothing ever arrives on that socket, so no other event gets in the way.
+bool BreakEngineSends(int routerFd) {
+  for (int fd = 3; fd < 1024; ++fd) {
+    if (fd == routerFd) continue;
+    sockaddr_storage addr{};
+    socklen_t addrLength = sizeof addr;
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addrLength) != 0 ||
+        addr.ss_family != AF_INET)
+      continue;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_DGRAM) continue;
+    const int v6 = ::socket(AF_INET6, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    if (v6 < 0 || ::setsockopt(v6, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) return false;
+    const bool swapped = ::dup2(v6, fd) == fd;
+    ::close(v6);
+    return swapped;
+  }
+  return false;
+}
+
+struct LateSendFailureCase {
+  const char* name;
+  bool read;
+  std::int16_t breakAtSubState;  // the sends fail from the step after this one
+  std::size_t datagramsReceived;
+  std::vector<std::int16_t> states;
+};
+
+// A send that fails once the transfer is under way ends it with the send's
+// code, whichever packet it was.
+TEST_F(TftpEngineTest, ASendThatFailsAfterTheStartEndsTheTransfer) {
+  char tmpl[] = "/tmp/tftp-late-XXXXXX";
+  const std::string dir = ::mkdtemp(tmpl);
+  const LateSendFailureCase cases[] = {
+      // DATA 1 to 3 went out; DATA 4 cannot.
+      {"DATA", false, TFTP_SUB_SEND_DATA, 4, {1, 2, 3, 4, 7, 8, 9, 0}},
+      // DATA 3 is not answered; its resend cannot go out.
+      {"resend", false, TFTP_SUB_RESEND, 4, {1, 2, 3, 4, 7, 8, 9, 0}},
+      // No memory for DATA 2; the ERROR that reports it cannot go out.
+      {"ERROR packet", true, TFTP_SUB_SEND_ERROR, 2, {1, 2, 3, 5, 7, 8, 9, 0}},
+  };
+  for (const LateSendFailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    router.m_received.clear();
+    owner.m_trace.clear();
+    TftpRequest request = WriteExec();
+    if (c.read) {
+      request.direction = TFTP_READ;
+      request.fileKind = TFTP_FILE_CONFIG;
+      request.configSuffix = "abc";
+      client.SetSavePath(dir + "/config");
+      client.GetReceivedBlocks().SetBlockLimit(1);
+      router.SetScript([](CScriptedRouter& r, const Bytes& b) {
+        if (Opcode(b) == TFTP_OP_RRQ) r.Reply(DataPacket(1, Pattern(512, 1)));
+        if (Opcode(b) == TFTP_OP_ACK) r.Reply(DataPacket(BlockOf(b) + 1, Pattern(100, 2)));
+      });
+    } else {
+      const bool leaveBlock3Unanswered = c.breakAtSubState == TFTP_SUB_RESEND;
+      router.SetScript([leaveBlock3Unanswered](CScriptedRouter& r, const Bytes& b) {
+        if (leaveBlock3Unanswered && Opcode(b) == TFTP_OP_DATA && BlockOf(b) == 3) return;
+        AnswerWrite(r, b);
+      });
+    }
+    bool broken = false;
+    owner.m_afterStep = [&] {
+      const bool due = c.breakAtSubState == TFTP_SUB_SEND_DATA
+                           ? router.Copies(TFTP_OP_DATA, -1) == 3
+                           : true;
+      if (!broken && due && client.GetSubState() == c.breakAtSubState) {
+        broken = true;
+        ASSERT_TRUE(BreakEngineSends(router.GetDescriptor()));
+      }
+    };
+    EXPECT_EQ(owner.Run(request), ERR_TFTP_DEVICE);
+    EXPECT_TRUE(broken);
+    EXPECT_EQ(router.m_received.size(), c.datagramsReceived);
+    EXPECT_TRUE(router.Got(TFTP_OP_ERROR).empty());
+    EXPECT_EQ(owner.States(), c.states);
+    EXPECT_EQ(client.GetState(), TFTP_IDLE);
+    EXPECT_EQ(client.GetReceivedBlocks().Count(), 0u);
+    client.GetReceivedBlocks().SetBlockLimit(std::numeric_limits<std::size_t>::max());
+  }
+  EXPECT_EQ(::access((dir + "/config").c_str(), F_OK), -1);
+  ::rmdir(dir.c_str());
 }
 
 struct LocalFailureCase {

@@ -148,6 +148,8 @@ TEST_F(RouterScript, RefusalsAndTheirCodes) {
       {"wrong model, no login prompt", {"--model", "ZBN31x", "--no-login-prompt"}, "", "", ERR_WRONG_MODEL, "\r"},
       {"wrong model and wrong password", {"--model", "ZBN31x", "--login-password", "right"}, "x", "",
        ERR_BAD_LOGIN_PASSWORD, "x\rx\rx\r"},
+      {"console info off refused", {"--refuse", "console info off"}, "", "", ERR_ROUTER_ERROR,
+       ConnectBytes("", "")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -312,8 +312,10 @@ bool CDialog::HandleDialogKey(MSG& msg, CDialogControl* target) {
       MoveFocus(shift);
       return true;
     case VK_RETURN: {
+      // A multi-line edit that keeps Enter takes it as a new line; a read-only
+      // one cannot, so Enter stays the dialog's.
       if (target != nullptr && target->Kind() == ControlKind::EDIT && (target->GetStyle() & platform::ES_MULTILINE) &&
-          (target->GetStyle() & platform::ES_WANTRETURN))
+          (target->GetStyle() & platform::ES_WANTRETURN) && (target->GetStyle() & platform::ES_READONLY) == 0)
         return false;
       CDialogControl* button = nullptr;
       int id = IDOK;

@@ -30,7 +30,7 @@
 //   Enter      -> WM_COMMAND(default button or the focused push button,
 //                 BN_CLICKED); nothing when that button is disabled; IDOK
 //                 when the dialog has no default button. A multi-line edit
-//                 with ES_WANTRETURN keeps Enter.
+//                 with ES_WANTRETURN keeps Enter unless it is read-only.
 //   Esc        -> WM_COMMAND(IDCANCEL)
 //   Tab, Shift+Tab -> focus to the next / previous tab stop (template order)
 //   Space      -> clicks the focused push button, toggles and clicks the

@@ -384,6 +384,83 @@ TEST_F(DialogInputTest, NestedModalDialogDisablesTheOuterOne) {
   EXPECT_EQ(CDialog::ActiveModal(), nullptr);
 }
 
+// A notice: its only button (OK, no default push button) starts disabled and
+// is enabled later, beside a read-only multi-line text that keeps Enter and
+// takes the focus only from a click.
+constexpr int IDC_NOTICE_TEXT = 20;
+constexpr UINT WM_NOTICE_ENABLE_OK = WM_USER + 1;
+constexpr UINT WM_NOTICE_GIVE_UP = WM_USER + 2;
+
+platform::DialogTemplate NoticeTemplate() {
+  using namespace platform;
+  DialogTemplate t;
+  t.id = 9001;
+  t.name = "NOTICE";
+  t.caption = "Notice";
+  t.cx = 200;
+  t.cy = 110;
+  t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  t.controls = {
+      ControlTemplate{IDOK, ControlKind::PUSH_BUTTON, "OK", 75, 90, 50, 14, WS_VISIBLE | WS_TABSTOP | WS_DISABLED},
+      ControlTemplate{IDC_NOTICE_TEXT, ControlKind::EDIT, "", 20, 30, 150, 40,
+                      WS_VISIBLE | ES_MULTILINE | ES_READONLY | WS_BORDER | ES_AUTOVSCROLL | ES_WANTRETURN},
+  };
+  return t;
+}
+
+class CNoticeDlg : public CDialog {
+ public:
+  CNoticeDlg() : CDialog(NoticeTemplate()) {}
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    if (onInit) onInit(*this);
+    return TRUE;
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NOTICE_ENABLE_OK) {
+      GetDlgItem(IDOK)->EnableWindow(TRUE);
+      return 0;
+    }
+    if (message == WM_NOTICE_GIVE_UP) {
+      EndDialog(-2);
+      return 0;
+    }
+    if (message == WM_COMMAND && !GetDlgItem(IDOK)->IsWindowEnabled()) ++commandsWhileDisabled;
+    return CDialog::WindowProc(message, wParam, lParam);
+  }
+  std::function<void(CNoticeDlg&)> onInit;
+  int commandsWhileDisabled = 0;
+};
+
+TEST_F(DialogInputTest, EnterAndEscEndADialogWhoseOnlyButtonIsEnabledLater) {
+  struct Case {
+    const char* name;
+    bool clickText;  // the user clicked into the read-only text first
+    UINT key;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Enter, nothing focused", false, VK_RETURN, IDOK},
+      {"Esc, nothing focused", false, VK_ESCAPE, IDCANCEL},
+      {"Enter, the read-only text focused", true, VK_RETURN, IDOK},
+      {"Esc, the read-only text focused", true, VK_ESCAPE, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CNoticeDlg dlg;
+    dlg.onInit = [&c](CNoticeDlg& d) {
+      HWND self = d.GetSafeHwnd();
+      in::PressKey(self, VK_RETURN);  // OK is still disabled: nothing happens
+      PostMessage(self, WM_NOTICE_ENABLE_OK, 0, 0);
+      if (c.clickText) in::Click(d.GetDlgItem(IDC_NOTICE_TEXT)->GetSafeHwnd());
+      in::PressKey(self, c.key);
+      PostMessage(self, WM_NOTICE_GIVE_UP, 0, 0);  // reached only when the key did nothing
+    };
+    EXPECT_EQ(dlg.DoModal(), c.expected);
+    EXPECT_EQ(dlg.commandsWhileDisabled, 0);
+  }
+}
+
 TEST_F(DialogInputTest, MissingTemplateFailsAndQuitEndsTheDialog) {
   CDialog missing(12345u);
   EXPECT_EQ(missing.DoModal(), -1);

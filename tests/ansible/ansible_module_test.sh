@@ -5,7 +5,7 @@
 # site_upgrade.yml, which checks each router's result itself.
 #   ansible_module_test.sh <zb-firmcast-cli> <router-sim> <integrations/ansible> <image sha256 source>
 # 1. ansible-doc renders the module's documentation, and its options are the
-#    module's argument spec.
+#    module's argument_spec.
 # 2. Wrong use (no login password, a line break in a password, no program)
 #    fails the task before zb-firmcast-cli runs.
 # 3. --check -vvv: every router is contacted on its console, none gets a TFTP
@@ -66,7 +66,7 @@ export ANSIBLE_NOCOLOR=True ANSIBLE_FORCE_COLOR=False ANSIBLE_STDOUT_CALLBACK=de
 export ANSIBLE_LOCALHOST_WARNING=False ANSIBLE_HOST_KEY_CHECKING=False
 unset ANSIBLE_INVENTORY ANSIBLE_VAULT_PASSWORD_FILE 2>/dev/null || true
 
-# 1. The documentation renders, and its options are the argument spec.
+# 1. The documentation renders, and its options are the argument_spec.
 ansible-doc -t module zb_firmcast >"$work/doc.out" 2>"$work/doc-err.out" || fail "ansible-doc failed"
 for want in '> ZB_FIRMCAST' '= router' '- login_password' '- admin_password' '- check_only' '- cli' \
             'EXAMPLES:' 'RETURN VALUES:' '- code' '- message' '- report'; do
@@ -74,27 +74,27 @@ for want in '> ZB_FIRMCAST' '= router' '- login_password' '- admin_password' '- 
 done
 ! grep -q -e WARNING -e ERROR "$work/doc-err.out" || fail "ansible-doc warns"
 ansible-doc -t module -j zb_firmcast >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
-"$python" - "$work/doc.json" "$integration/library/zb_firmcast.py" <<'EOF' || fail "documentation and argument spec differ"
+"$python" - "$work/doc.json" "$integration/library/zb_firmcast.py" <<'EOF' || fail "documentation and argument_spec differ"
 import ast, json, sys, yaml
 doc = json.load(open(sys.argv[1]))['zb_firmcast']
 tree = ast.parse(open(sys.argv[2]).read())
-spec = next(kw.value for node in ast.walk(tree) if isinstance(node, ast.Call)
+argspec = next(kw.value for node in ast.walk(tree) if isinstance(node, ast.Call)
             for kw in node.keywords if kw.arg == 'argument_spec')
-spec = {kw.arg: {k.arg: ast.literal_eval(k.value) for k in kw.value.keywords} for kw in spec.keywords}
+argspec = {kw.arg: {k.arg: ast.literal_eval(k.value) for k in kw.value.keywords} for kw in argspec.keywords}
 options = doc['doc']['options']
 problems = []
-if set(spec) != set(options):
-    problems.append('options %s, argument spec %s' % (sorted(options), sorted(spec)))
-for name in set(spec) & set(options):
-    s, o = spec[name], options[name]
+if set(argspec) != set(options):
+    problems.append('options %s, argument_spec %s' % (sorted(options), sorted(argspec)))
+for name in set(argspec) & set(options):
+    s, o = argspec[name], options[name]
     if s.get('type', 'str') != o.get('type', 'str'):
-        problems.append('%s: type %s in the spec, %s in the documentation' % (name, s.get('type'), o.get('type')))
+        problems.append('%s: type %s in the argument_spec, %s in the documentation' % (name, s.get('type'), o.get('type')))
     if bool(s.get('required')) != bool(o.get('required')):
         problems.append('%s: required differs' % name)
     if s.get('default') != o.get('default'):
         problems.append('%s: default differs' % name)
 for name in ('login_password', 'admin_password'):
-    if not spec.get(name, {}).get('no_log'):
+    if not argspec.get(name, {}).get('no_log'):
         problems.append('%s is not no_log' % name)
 if not {'code', 'message', 'report'} <= set(doc['return'] or {}):
     problems.append('return values lack code, message or report')

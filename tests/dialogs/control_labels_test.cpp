@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(BothLanguages, ControlLabelsOfTheApp,
 TEST(ControlLabels, LayoutCases) {
   using K = ControlKind;
   auto C = [](int id, K kind, const char* text, int x, int y, int cx, int cy) {
-    return TestControl(id, kind, text, x, y, cx, cy);
+    return platform::ControlTemplate{id, kind, text, x, y, cx, cy};
   };
   struct Case {
     const char* what;

@@ -22,21 +22,6 @@ constexpr int IDC_SAMPLE_STATUS = 18;  // read-only edit
 constexpr UINT WM_SAMPLE_STEP = WM_USER + 100;
 constexpr UINT IDM_SAMPLE_ABOUT = 0x0010;
 
-// One control of a test template.
-inline platform::ControlTemplate TestControl(int id, platform::ControlKind kind, const char* text, int x, int y, int cx,
-                                             int cy, DWORD style = platform::WS_VISIBLE) {
-  platform::ControlTemplate c;
-  c.id = id;
-  c.kind = kind;
-  c.text = text;
-  c.x = x;
-  c.y = y;
-  c.cx = cx;
-  c.cy = cy;
-  c.style = style;
-  return c;
-}
-
 inline platform::DialogTemplate SampleTemplate() {
   using namespace platform;
   DialogTemplate t;
@@ -48,7 +33,7 @@ inline platform::DialogTemplate SampleTemplate() {
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
   t.fontFace = "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";
   auto add = [&](int id, ControlKind kind, const char* text, int x, int y, int cx, int cy, DWORD style) {
-    t.controls.push_back(TestControl(id, kind, text, x, y, cx, cy, style));
+    t.controls.push_back(ControlTemplate{id, kind, text, x, y, cx, cy, style});
   };
   add(IDC_SAMPLE_COMBO, ControlKind::COMBO_BOX, "", 60, 5, 100, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN);
   add(IDC_SAMPLE_NAME_LABEL, ControlKind::LABEL, "&Name", 5, 25, 50, 8, WS_VISIBLE);

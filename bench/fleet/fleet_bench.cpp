@@ -10,7 +10,9 @@
 // 32 x one router's; each run's peak RSS <= 8 MB. A second fleet of 128
 // shows the scaling, with the CPU bound of this machine beside it (the
 // fleet's CPU time divided by the cores). Exit status 1 when a target is
-// missed or a run fails. The last line:
+// missed or a run fails. Before the last line, the floor: the same number
+// of DATA/ACK exchanges as bare UDP between processes (udp_lockstep_floor),
+// and the ratio no program could beat on this machine. The last line:
 //   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, cpu <ms> ms, rss per run <MB> MB
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +31,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "udp_lockstep_floor.h"
 
 extern char** environ;
 
@@ -196,6 +200,9 @@ int main(int argc, char** argv) {
 
   FleetResult large = RunFleet(strCli, strSim, strDir, nLarge, nLarge);
   FleetResult fleet = RunFleet(strCli, strSim, strDir, nRouters, nRouters);
+  // 983,040 bytes are 1,920 full blocks and the empty one that ends the file.
+  constexpr int kImageExchanges = 983040 / 512 + 1;
+  LockstepFloor floor = MeasureUdpLockstepFloor(nRouters, kImageExchanges);
   std::string strCommand = "rm -rf " + strDir;
   if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", strDir.c_str());
 
@@ -213,6 +220,13 @@ int main(int argc, char** argv) {
          "cpu bound %.0f ms (%ld cores)\n",
          nLarge, nLarge, large.usage.dWallMs, one.dWallMs, large.usage.dWallMs / one.dWallMs, large.usage.dCpuMs,
          large.usage.dMaxRssMb, large.usage.dCpuMs / static_cast<double>(nCores), nCores);
+  if (floor.bOk) {
+    printf("floor (%d x %d DATA/ACK exchanges as bare UDP, no program): wall %.0f ms, cpu %.0f ms; "
+           "best ratio possible %.2f\n",
+           nRouters, kImageExchanges, floor.dWallMs, floor.dCpuMs, (one.dWallMs + floor.dWallMs) / one.dWallMs);
+  } else {
+    printf("floor: the bare UDP exchange failed\n");
+  }
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB\n",
          nRouters, nRouters, fleet.usage.dWallMs, one.dWallMs, dRatio, fleet.usage.dCpuMs, fleet.usage.dMaxRssMb);
   return bMet ? 0 : 1;

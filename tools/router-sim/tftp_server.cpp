@@ -100,8 +100,10 @@ void CTftpServer::OnReadable(int fd) {
 void CTftpServer::Send(const std::string& strPacket, const sockaddr_in& to) {
   int fd = m_nReplyFd >= 0 ? m_nReplyFd : m_nFd;
   ssize_t n = sendto(fd, strPacket.data(), strPacket.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  m_log.Line("tftp send " + Endpoint(to) + " " + DescribeTftpPacket(strPacket) +
-             (n < 0 ? std::string(" failed: ") + strerror(errno) : std::string()));
+  // Every packet passes here: build its log line only when there is a log.
+  if (m_log.IsOpen())
+    m_log.Line("tftp send " + Endpoint(to) + " " + DescribeTftpPacket(strPacket) +
+               (n < 0 ? std::string(" failed: ") + strerror(errno) : std::string()));
 }
 
 void CTftpServer::SendError(uint16_t nCode, std::string_view strText, const sockaddr_in& to) {
@@ -109,7 +111,7 @@ void CTftpServer::SendError(uint16_t nCode, std::string_view strText, const sock
 }
 
 void CTftpServer::HandleDatagram(std::string_view strPacket, const sockaddr_in& from) {
-  m_log.Line("tftp recv " + Endpoint(from) + " " + DescribeTftpPacket(strPacket));
+  if (m_log.IsOpen()) m_log.Line("tftp recv " + Endpoint(from) + " " + DescribeTftpPacket(strPacket));
   if (m_options.bTftpSilent) return;
   if (strPacket.size() < 2) {
     m_log.Line("tftp ignored: garbage");
@@ -214,6 +216,9 @@ bool CTftpServer::BeginWrite(const TftpRequestPacket&, const std::string& strPat
     SendError(TFTP_ERR_ACCESS, "Cannot store the file", m_peer);
     return false;
   }
+  // An image is about a megabyte: store it in 64 KiB writes, not 4 KiB ones
+  // (a fleet of routers shares one process).
+  setvbuf(m_pFile, nullptr, _IOFBF, 64 * 1024);
   m_phase = Phase::WRITING;
   m_bNetascii = bNetascii;
   m_decoder = CNetasciiDecoder();

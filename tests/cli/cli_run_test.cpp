@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,7 +48,10 @@ class RecordingDisplay final : public cli::ProgressDisplay {
     Changed();
   }
   void Tick(std::int64_t, int flashSeconds) override { lastFlashSeconds = flashSeconds; }
-  void Message(const std::string& line) override { messages.push_back(line); }
+  void Message(const std::string& line) override {
+    messages.push_back(line);
+    if (line == raiseAgainAfter) ::raise(SIGINT);
+  }
   void Finish() override { finished = true; }
   bool WantsTicks() const override { return true; }
 
@@ -57,6 +62,7 @@ class RecordingDisplay final : public cli::ProgressDisplay {
   bool finished = false;
   std::function<bool(const RecordingDisplay&)> raiseWhen;
   bool raised = false;
+  std::string raiseAgainAfter;  // Ctrl-C once more when this message shows
 
  private:
   void Changed() {
@@ -217,6 +223,31 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
                     "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
     [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
+
+// The second Ctrl-C, pressed while the first one's clean-up runs, ends the
+// program at once with status 130 and an interrupted report; the run does
+// not go on to its end.
+TEST(CliUpgradeInterrupt, ASecondCtrlCEndsAtOnce) {
+  apptest::RouterSim sim({"--bind", ADDRESS, "--login-password", PASSWORD, "--admin-password", PASSWORD});
+  ASSERT_TRUE(sim.Ready());
+  auto runInterruptedTwice = [] {
+    CliRun run;
+    RecordingDisplay display;
+    display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
+    display.raiseAgainAfter = cli::TEXT_STOPPING;
+    cli::UpgradeCommand upgrade(ADDRESS, false, display);
+    upgrade.onEndNow = [&display](const cli::RunReport& report) {
+      std::fprintf(stderr, "ended now: %s, shown last: %s\n", report.result.c_str(),
+                   display.messages.empty() ? "" : display.messages.back().c_str());
+    };
+    cli::RunReport report;
+    const int status = upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report);
+    std::fprintf(stderr, "the run went on to its end: %d\n", status);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(runInterruptedTwice(), ::testing::ExitedWithCode(130),
+              std::string("ended now: interrupted, shown last: ") + cli::TEXT_ENDING_NOW);
+}
 
 // A password the router cannot take is refused before anything is sent.
 TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {

@@ -18,6 +18,7 @@ namespace {
 using console_test::CBareConsole;
 using console_test::CSimRouter;
 using console_test::CTestOwner;
+using console_test::CTestPeer;
 using console_test::PumpUntil;
 
 // Real milliseconds of quiet after which the clock jumps to the next timer.
@@ -31,6 +32,45 @@ const std::string kEucLabel = "\xA5\xA2\xA5\xAF\xA5\xBB\xA5\xB9\xB5\xF6\xB2\xC4:
 // What the console receives for a whole Connect.
 std::string ConnectBytes(const std::string& login, const std::string& admin) {
   return login + "\r" + "zbdummy\r" + "administrator\r" + admin + "\r" + "console info off\r";
+}
+
+// The bytes a scripted router received, without the TELNET commands: what
+// was typed on its console.
+std::string Typed(const std::string& raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\xFF') {
+      text += raw[i];
+    } else if (i + 1 < raw.size() && raw[i + 1] == '\xFF') {
+      text += raw[++i];
+    } else if (i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) >= 251) {
+      i += 2;  // WILL, WONT, DO, DONT and the option
+    } else {
+      ++i;
+    }
+  }
+  return text;
+}
+
+// A router with the login password "pw" and the administrator password
+// "ad", played step by step: the whole preparation, "show tftp" and one
+// "tftp host" with this PC's address, each reply echoing its command.
+std::vector<CTestPeer::Step> PreparedRouter(const std::string& dummyReply, const std::string& showTftpReply) {
+  return {CTestPeer::Send("\r\nPassword:"),
+          CTestPeer::Expect("pw\r"),
+          CTestPeer::Send("\r\nQUARNE ZBN30e Rev. 3.02.15\r\n\r\nr> "),
+          CTestPeer::Expect("zbdummy\r"),
+          CTestPeer::Send("zbdummy\r\n" + dummyReply),
+          CTestPeer::Expect("administrator\r"),
+          CTestPeer::Send("administrator\r\nPassword:"),
+          CTestPeer::Expect("ad\r"),
+          CTestPeer::Send("\r\nr# "),
+          CTestPeer::Expect("console info off\r"),
+          CTestPeer::Send("console info off\r\nr# "),
+          CTestPeer::Expect("show tftp\r"),
+          CTestPeer::Send("show tftp\r\n" + showTftpReply),
+          CTestPeer::Expect("tftp host 127.0.0.1\r"),
+          CTestPeer::Send("tftp host 127.0.0.1\r\nr# ")};
 }
 
 class RouterScript : public ::testing::Test {
@@ -201,9 +241,81 @@ TEST_F(RouterScript, NothingListening) {
   EXPECT_EQ(Connect(), ERR_NO_ROUTER_REPLY);
   EXPECT_GE(m_clock.NowMs() - start, 20000);
   ExpectNoConnectionLeft();
-  SetParams("router.example", "", "");
-  EXPECT_EQ(Connect(), ERR_BAD_ADDRESS);
-  ExpectNoConnectionLeft();
+  // Refused by the system at once, without any wait: an address that is not
+  // dotted-decimal IPv4, and one without a route (only loopback exists in
+  // this network namespace, so nothing is sent).
+  for (const auto& [address, code] : {std::pair<const char*, int>{"router.example", ERR_BAD_ADDRESS},
+                                      std::pair<const char*, int>{"192.0.2.1", ERR_CONSOLE_OPEN}}) {
+    SCOPED_TRACE(address);
+    SetParams(address, "", "");
+    start = m_clock.NowMs();
+    EXPECT_EQ(Connect(), code);
+    EXPECT_EQ(m_clock.NowMs(), start);
+    ExpectNoConnectionLeft();
+  }
+  EXPECT_TRUE(m_owner.m_shown.empty());
+}
+
+// Replies the simulated router does not give, played by a scripted router:
+// a login answered with the console's error text and the prompt, and pager
+// prompts inside the script. A pager prompt ends its exchange like a
+// complete reply; nothing is typed to answer it, and the script goes on
+// with its next command.
+TEST_F(RouterScript, ScriptedRouterReplies) {
+  const std::string loginRefused = "pw\r\nError: Login incorrect\r\n> ";
+  const std::string dummyError = "Error: unknown command\r\nr> ";
+  const std::string showTftp = "Permitted host: 127.0.0.9\r\nr# ";
+  const std::string whole = ConnectBytes("pw", "ad") + "show tftp\r" + "tftp host 127.0.0.1\r";
+  struct Case {
+    const char* name;
+    std::vector<CTestPeer::Step> steps;
+    int connect;
+    std::string typed;
+  };
+  const std::vector<Case> cases = {
+      // The error reply completes its exchange (318): the password counts
+      // as refused and goes out three times in all.
+      {"login answered with the error text and the prompt",
+       {CTestPeer::Send("\r\nPassword:"), CTestPeer::Expect("pw\r"), CTestPeer::Send(loginRefused),
+        CTestPeer::Expect("pw\r"), CTestPeer::Send(loginRefused), CTestPeer::Expect("pw\r"),
+        CTestPeer::Send(loginRefused)},
+       ERR_BAD_LOGIN_PASSWORD, "pw\rpw\rpw\r"},
+      {"login answered with a pager prompt",
+       {CTestPeer::Send("\r\nPassword:"), CTestPeer::Expect("pw\r"), CTestPeer::Send("\r\nnews\r\n---more---"),
+        CTestPeer::Expect("pw\r"), CTestPeer::Send("\r\n---more---"), CTestPeer::Expect("pw\r"),
+        CTestPeer::Send("\r\n---more---")},
+       ERR_BAD_LOGIN_PASSWORD, "pw\rpw\rpw\r"},
+      {"no pager", PreparedRouter(dummyError, showTftp), 0, whole},
+      // The English pager text is what the console's language is learned
+      // from.
+      {"zbdummy answered with a pager prompt", PreparedRouter("help follows\r\n---more---", showTftp), 0, whole},
+      {"show tftp paged after the setting",
+       PreparedRouter(dummyError, "Permitted host: 127.0.0.9\r\nfiles: 3\r\n---more---"), 0, whole},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestPeer peer;
+    peer.Run(c.steps);
+    m_console.SetConsolePort(peer.Port());
+    SetParams("127.0.0.1", "pw", "ad");
+    EXPECT_EQ(Connect(), c.connect);
+    if (c.connect == 0) {
+      EXPECT_EQ(m_console.GetLanguage(), CONSOLE_LANG_ENGLISH);
+      int mode = -1;
+      std::string address;
+      EXPECT_EQ(m_console.ReadTftpHost(mode, address), 0);
+      EXPECT_EQ(mode, TFTP_HOST_ADDRESS);
+      EXPECT_EQ(address, "127.0.0.9");
+      EXPECT_EQ(m_console.SetTftpHost(TFTP_HOST_ADDRESS, "127.0.0.1"), 0);
+      m_console.Disconnect();
+    }
+    ExpectNoConnectionLeft();
+    EXPECT_TRUE(PumpUntil([&] { return peer.Finished(); }, 2000)) << peer.Error();
+    EXPECT_EQ(peer.Error(), "");
+    EXPECT_EQ(Typed(peer.Received()), c.typed);
+    EXPECT_TRUE(m_owner.m_shown.empty());
+  }
+  m_console.SetConsolePort(CONSOLE_TELNET_PORT);
 }
 
 TEST_F(RouterScript, ErrorEventsDuringAndAfterConnect) {

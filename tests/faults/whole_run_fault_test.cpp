@@ -27,6 +27,7 @@ using apptest::ProgramRun;
 using apptest::RouterSim;
 
 constexpr int ERR_NET_DEVICE_CODE = 33055;  // a socket notification carried an error
+constexpr int ERR_ROUTER_ERROR_CODE = 318;   // the console answered with its error text
 
 std::vector<std::string> Shown() {
   std::vector<std::string> texts;
@@ -47,6 +48,7 @@ enum class Cleanup {
   NONE_SET,       // the TFTP host was set to none after the failure
   HOST_KEPT,      // the router still names this PC (success, or unreachable for the clean-up)
   NEVER_ALLOWED,  // the run stopped before this PC was allowed
+  REFUSED,        // the router refused to allow this PC: the run stopped there
 };
 
 struct RunCase {
@@ -85,6 +87,7 @@ TEST_P(WholeRunFaultTest, EndsAsStated) {
     for (int id : {IDC_ADDRESS, IDC_LOGIN_PASSWORD, IDC_EXECUTE, IDCANCEL})
       EXPECT_TRUE(ProgramRun::Enabled(dlg, id)) << id;
     EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(g_pRouterConsole->GetSocket(), nullptr);
     EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
   });
   EXPECT_TRUE(run.bOpenAfterScript);
@@ -101,6 +104,10 @@ TEST_P(WholeRunFaultTest, EndsAsStated) {
     case Cleanup::NEVER_ALLOWED:
       EXPECT_EQ(typed.find("tftp host 127.0.0.1\r"), std::string::npos);
       EXPECT_EQ(typed.find("tftp host none"), std::string::npos);
+      EXPECT_EQ(sim.Log().find("WRQ"), std::string::npos) << "a transfer started";
+      break;
+    case Cleanup::REFUSED:
+      EXPECT_TRUE(typed.ends_with("show tftp\rtftp host 127.0.0.1\r")) << typed;
       EXPECT_EQ(sim.Log().find("WRQ"), std::string::npos) << "a transfer started";
       break;
   }
@@ -132,6 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "*", Cleanup::HOST_KEPT, false, false},
         // Reset in the middle of "tftp host 127.0.0.1": one message, no
         // transfer.
+        // The router answers "tftp host 127.0.0.1" with its error text: one
+        // message, the session closed, no transfer.
+        RunCase{"RouterRefusesThisPcAsTftpHost", {"--refuse", "tftp host 127.0.0.1"}, {Message(ERR_ROUTER_ERROR_CODE)}, "",
+                "0", Cleanup::REFUSED, false, false},
         RunCase{"ConsoleResetWhileTheTftpHostIsSet", {"--reset-after", "60"}, {Message(ERR_NET_DEVICE_CODE)}, "", "0",
                 Cleanup::NEVER_ALLOWED, false, false},
         RunCase{"HostileButWorkingConsole",

@@ -1,15 +1,20 @@
 // Whole upgrade runs against the simulated router on ports 23 and 69: a
 // successful write, a router's TFTP ERROR, a transfer time-out, a refused
 // login, a router error or a console that goes away while the TFTP host is
-// read, and the dialog's behaviour while a run is active.
+// read, the dialog's behaviour while a run is active, and console error
+// events that arrive while no exchange waits, in a run and in the router
+// check.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "run/program_objects.h"
+#include "app/error_message.h"
 #include "app/resources/app_resources.h"
+#include "app/router_check_dialog.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"
+#include "platform/dialog_view.h"
 #include "platform/message_box.h"
 #include "platform/sjis_text.h"
 #include "tftp/firmware_image.h"
@@ -267,5 +272,84 @@ TEST_F(UpgradeRunTest, InputsAreDisabledAndKeysThrownAwayWhileTheConsoleWaits) {
   });
   EXPECT_TRUE(run.bOpenAfterScript) << "a key thrown away reached the dialog";
 }
+
+// A console error event that arrives while the session is open and no
+// exchange waits is shown by the dialog that runs the session: a local
+// failure (bit 0x8000) closes the session before its box opens, a router's
+// refusal (318 to 322) leaves it open. In a run the event comes while the
+// box of a refused "show tftp" is open; in the router check it is sent
+// between the step that opened the session and the one that closes it.
+struct IdleEventCase {
+  const char* name;
+  bool duringCheck;
+  UINT message;
+  int code;
+};
+
+void PrintTo(const IdleEventCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleConsoleEventTest : public UpgradeRunTest, public ::testing::WithParamInterface<IdleEventCase> {};
+
+TEST_P(IdleConsoleEventTest, IsShownAndClosesTheSessionOnlyForALocalFailure) {
+  const IdleEventCase& c = GetParam();
+  const bool closes = (c.code & 0x8000) != 0;
+  Start(c.duringCheck ? std::vector<std::string>{} : std::vector<std::string>{"--refuse", "show tftp"});
+  ProgramRun run;
+  bool injected = false;
+  std::vector<int> openAtBox;  // the session's open flag as each box opened
+  platform::SetMessageBoxHandler([&](const platform::MessageBoxRecord& box) {
+    openAtBox.push_back(g_pRouterConsole->IsSessionOpen());
+    if (!c.duringCheck && !injected) {
+      injected = true;
+      ::PostMessage(box.owner, c.message, CONSOLE_EVENT_ERROR, c.code);
+    }
+  });
+  // Boxes are answered once everything queued has run, innermost first.
+  run.onIdle = [] {
+    if (HWND box = platform::OpenMessageBox()) platform::AnswerMessageBox(box);
+  };
+  platform::SetUiServiceHook([&] {
+    auto* check = dynamic_cast<CRouterCheckDlg*>(CDialog::ActiveModal());
+    if (!c.duringCheck || injected || check == nullptr || check->GetRunState() != CHECK_DISCONNECT) return;
+    if (g_pRouterConsole->IsSessionOpen() != 1) return;
+    injected = true;
+    check->SendMessage(c.message, CONSOLE_EVENT_ERROR, c.code);
+  });
+  run.Run([&](CUpgradeDlg& dlg) {
+    if (!c.duringCheck) run.Execute(dlg);
+    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(g_pRouterConsole->GetSocket(), nullptr);
+    ExpectInputsEnabled(dlg);
+  });
+  platform::SetUiServiceHook(nullptr);
+  platform::SetMessageBoxHandler(nullptr);
+
+  EXPECT_TRUE(injected);
+  std::vector<std::string> boxes;
+  for (const platform::MessageBoxRecord& box : platform::MessageBoxHistory()) boxes.push_back(box.text);
+  const std::string shown = CErrorMessage::BuildMessage(c.code, nullptr);
+  if (c.duringCheck) {
+    EXPECT_EQ(boxes, std::vector<std::string>{shown});
+    EXPECT_EQ(openAtBox, std::vector<int>{closes ? 0 : 1});
+    EXPECT_FALSE(run.check.bWaited);  // a router answered: the check closed itself
+  } else {
+    EXPECT_EQ(boxes, (std::vector<std::string>{CErrorMessage::BuildMessage(318, nullptr), shown}));
+    EXPECT_EQ(openAtBox, (std::vector<int>{1, closes ? 0 : 1}));
+    EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
+  }
+  EXPECT_EQ(Count(sim->Log(), "WRQ"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, IdleConsoleEventTest,
+    ::testing::Values(IdleEventCase{"RunServerClosed", false, WM_CONSOLE_EVENT, 33071},
+                      IdleEventCase{"RunNetDevice", false, WM_CONSOLE_SOCKET_EVENT, 33055},
+                      IdleEventCase{"RunRouterError", false, WM_CONSOLE_EVENT, 318},
+                      IdleEventCase{"RunAlreadyConnected", false, WM_CONSOLE_SOCKET_EVENT, 322},
+                      IdleEventCase{"CheckReceiveFailed", true, WM_CONSOLE_EVENT, 33058},
+                      IdleEventCase{"CheckNetDevice", true, WM_CONSOLE_SOCKET_EVENT, 33055},
+                      IdleEventCase{"CheckCodeOutsideTheTable", true, WM_CONSOLE_EVENT, 320},
+                      IdleEventCase{"CheckNoFreeConnection", true, WM_CONSOLE_SOCKET_EVENT, 321}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

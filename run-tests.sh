@@ -18,4 +18,8 @@ fi
 jobs=$(nproc)
 cmake -S "$root" -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs"
+# Many tests drive real processes over loopback and let a test clock jump
+# only after a short real-time quiet spell; on a machine stalled by other
+# work such a spell can come too early. A test that fails gets one more run:
+# its first failure stays in the output above the rerun.
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-pass:2

@@ -4,6 +4,7 @@ add_library(cli_fleet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fleet_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fleet_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_supervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_command.cpp
 )

@@ -9,6 +9,7 @@
 
 #include "cli/fleet_file.h"
 #include "cli/fleet_supervisor.h"
+#include "cli/fleet_texts.h"
 
 namespace fleet {
 
@@ -49,26 +50,25 @@ bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& comma
     }
     if (strName == "--separate-admin") {
       if (bInline) {
-        strError = "--separate-admin takes no value";
+        strError = TakesNoValueText(strName);
         return false;
       }
       command.bSeparateAdmin = true;
       continue;
     }
     if (strName != "--routers" && strName != "--jobs" && strName != "--password-file" && strName != "--report") {
-      strError = strName.rfind("-", 0) == 0 ? "unknown option " + strName
-                                            : "a router address (" + strName + ") does not go with --routers";
+      strError = strName.rfind("-", 0) == 0 ? UnknownOptionText(strName) : AddressWithRoutersText(strName);
       return false;
     }
     if (!bInline) {
       if (i + 1 >= vecArgs.size()) {
-        strError = strName + " needs a value";
+        strError = NeedsValueText(strName);
         return false;
       }
       strValue = vecArgs[++i];
     }
     if (strValue.empty()) {
-      strError = strName + " needs a value";
+      strError = NeedsValueText(strName);
       return false;
     }
     if (strName == "--routers") {
@@ -78,7 +78,7 @@ bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& comma
       char* pEnd = nullptr;
       long n = strtol(strValue.c_str(), &pEnd, 10);
       if (*pEnd != '\0' || n < 1 || n > kMaxJobs) {
-        strError = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+        strError = JobsRangeText(kMaxJobs);
         return false;
       }
       command.nJobs = static_cast<int>(n);
@@ -89,7 +89,7 @@ bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& comma
     }
   }
   if (!bRouters) {
-    strError = "--routers FILE is missing";
+    strError = TEXT_ROUTERS_MISSING;
     return false;
   }
   return true;
@@ -97,7 +97,7 @@ bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& comma
 
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
   if (command.nJobs < 1 || command.nJobs > kMaxJobs) {
-    strError = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+    strError = JobsRangeText(kMaxJobs);
     return kExitUsage;
   }
   FleetFile file;
@@ -112,8 +112,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
     job.strAddress = r.strAddress;
     if (r.bOwnPasswords) {
       if (command.bSeparateAdmin && !r.strAdmin) {
-        strError = command.strRoutersFile + ": line " + std::to_string(r.nLine) +
-                   ": --separate-admin needs the administrator password after the login password";
+        strError = SeparateAdminNeedsAdminText(command.strRoutersFile, r.nLine);
         return kExitUsage;
       }
       job.strLogin = r.strLogin;
@@ -130,7 +129,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   FleetSettings settings;
   settings.strExecutable = command.strExecutable.empty() ? ThisProgram() : command.strExecutable;
   if (settings.strExecutable.empty()) {
-    strError = "cannot find this program's own file (/proc/self/exe)";
+    strError = TEXT_NO_OWN_FILE;
     return kExitUsage;
   }
   settings.nJobs = command.nJobs;

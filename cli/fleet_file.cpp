@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "cli/fleet_texts.h"
+
 namespace fleet {
 
 namespace {
@@ -25,6 +27,8 @@ std::vector<std::string> Words(const std::string& strLine) {
   }
   return vecWords;
 }
+
+constexpr size_t kMaxListMiB = 16;
 
 bool IsDottedQuad(const std::string& strAddress) {
   in_addr addr{};
@@ -44,20 +48,20 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
     std::vector<std::string> vecWords = Words(strLine);
     if (vecWords.empty()) continue;
-    const std::string strWhere = "line " + std::to_string(nLine) + ": ";
+    const std::string strWhere = LineText(nLine);
     FleetRouter router;
     router.nLine = nLine;
     router.strAddress = vecWords[0];
     if (!IsDottedQuad(router.strAddress)) {
-      strError = strWhere + "\"" + router.strAddress + "\" is not an IPv4 address (like 192.168.0.1)";
+      strError = strWhere + NotAnAddressText(router.strAddress);
       return false;
     }
     if (!setSeen.insert(router.strAddress).second) {
-      strError = strWhere + "router " + router.strAddress + " is listed twice";
+      strError = strWhere + ListedTwiceText(router.strAddress);
       return false;
     }
     if (vecWords.size() > 3) {
-      strError = strWhere + "more than an address and two passwords";
+      strError = strWhere + TEXT_TOO_MANY_WORDS;
       return false;
     }
     if (vecWords.size() >= 2) {
@@ -66,8 +70,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
       if (vecWords.size() == 3) router.strAdmin = vecWords[2];
       for (size_t i = 1; i < vecWords.size(); ++i) {
         if (vecWords[i].size() > kMaxPasswordBytes) {
-          strError = strWhere + (i == 1 ? "the login" : "the administrator") + " password is longer than " +
-                     std::to_string(kMaxPasswordBytes) + " bytes";
+          strError = strWhere + PasswordTooLongText(i == 2, kMaxPasswordBytes);
           return false;
         }
       }
@@ -75,7 +78,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
     fleet.vecRouters.push_back(std::move(router));
   }
   if (fleet.vecRouters.empty()) {
-    strError = "no router address in the file";
+    strError = TEXT_NO_ADDRESS;
     return false;
   }
   fleet.bAnyPasswords = false;
@@ -90,7 +93,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
 bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& strError) {
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    strError = "cannot open the router list " + strPath + ": " + strerror(errno);
+    strError = CannotOpenListText(strPath, strerror(errno));
     return false;
   }
   struct stat st {};
@@ -98,7 +101,7 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
   bool bOk = fstat(fd, &st) == 0;
   if (bOk && !S_ISREG(st.st_mode)) {
     close(fd);
-    strError = "the router list " + strPath + " is not a regular file";
+    strError = NotRegularListText(strPath);
     return false;
   }
   char buf[4096];
@@ -109,16 +112,16 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
       break;
     }
     strText.append(buf, static_cast<size_t>(n));
-    if (strText.size() > (16u << 20)) {
+    if (strText.size() > (kMaxListMiB << 20)) {
       close(fd);
-      strError = "the router list " + strPath + " is larger than 16 MiB";
+      strError = ListTooLargeText(strPath, kMaxListMiB);
       return false;
     }
   }
   int nSavedErrno = errno;
   close(fd);
   if (!bOk) {
-    strError = "cannot read the router list " + strPath + ": " + strerror(nSavedErrno);
+    strError = CannotReadListText(strPath, strerror(nSavedErrno));
     return false;
   }
   if (!ParseFleetText(strText, fleet, strError)) {
@@ -128,9 +131,7 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
   if (fleet.bAnyPasswords && (st.st_mode & 077) != 0) {
     char szMode[8];
     snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    strError = "permissions " + std::string(szMode) + " for the router list " + strPath +
-               " are too open: it holds passwords, so it must be readable by its owner only "
-               "(chmod 600 " + strPath + ")";
+    strError = ListTooOpenText(strPath, szMode);
     return false;
   }
   return true;

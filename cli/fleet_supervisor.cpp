@@ -17,6 +17,7 @@
 #include "app/error_message.h"
 #include "cli/fleet_report.h"
 #include "cli/fleet_table.h"
+#include "cli/fleet_texts.h"
 #include "platform/sjis_text.h"
 
 extern char** environ;
@@ -277,7 +278,7 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       m_bDirty = true;
       if (c.nLastPlainFlash < 0 || c.row.nFlashSeconds / 30 > c.nLastPlainFlash / 30) {
         c.nLastPlainFlash = c.row.nFlashSeconds;
-        Show(c, "flash write: " + std::to_string(c.row.nFlashSeconds) + " s of 180 s waited");
+        Show(c, FlashWaitText(c.row.nFlashSeconds));
       }
       break;
     case ChildEvent::REPORT:
@@ -345,12 +346,8 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
   m_bDirty = true;
   if (m_nReportFd >= 0) WriteAll(m_nReportFd, strReportLine + "\n");
   std::string strWhat = c.row.strResult;
-  if (phase == RouterPhase::OK && c.row.bStarted) {
-    char sz[32];
-    snprintf(sz, sizeof sz, " (%.1f s)",
-             std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
-    strWhat += sz;
-  }
+  if (phase == RouterPhase::OK && c.row.bStarted)
+    strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat);
 }
 
@@ -365,9 +362,9 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
                         : *strResult == "failed" ? RouterPhase::FAILED
                                                  : RouterPhase::INTERRUPTED;
-    c.row.strResult = phase == RouterPhase::OK            ? "ok"
-                      : phase == RouterPhase::INTERRUPTED ? (nCode ? "interrupted, " + ErrorLine(nCode, strMessage)
-                                                                   : std::string("interrupted"))
+    c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
+                      : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(ErrorLine(nCode, strMessage))
+                                                                   : std::string(TEXT_RESULT_INTERRUPTED))
                                                           : ErrorLine(nCode, strMessage);
     EndRouter(c, phase, c.strReport);
     return;
@@ -375,13 +372,11 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   // No report: the run's process died (or was killed by the second Ctrl-C).
   std::string strHow;
   if (c.bHung) {
-    char sz[64];
-    snprintf(sz, sizeof sz, "said nothing for %.1f s and was killed", m_settings.nSilenceLimitMs / 1000.0);
-    strHow = sz;
+    strHow = HowSilentText(m_settings.nSilenceLimitMs / 1000.0);
   } else if (WIFSIGNALED(c.nWaitStatus)) {
-    strHow = "killed by signal " + std::to_string(WTERMSIG(c.nWaitStatus));
+    strHow = HowSignalText(WTERMSIG(c.nWaitStatus));
   } else {
-    strHow = "ended with status " + std::to_string(WEXITSTATUS(c.nWaitStatus));
+    strHow = HowStatusText(WEXITSTATUS(c.nWaitStatus));
   }
   std::string strTail = c.strErrTail;
   while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
@@ -393,15 +388,14 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   facts.nBytes = 0;
   if (c.bKilled) {
     facts.strResult = "interrupted";
-    facts.strMessage = "stopped at once by a second interrupt";
-    c.row.strResult = "interrupted (killed)";
+    facts.strMessage = TEXT_KILLED_MESSAGE;
+    c.row.strResult = TEXT_RESULT_KILLED;
     EndRouter(c, RouterPhase::INTERRUPTED, MakeReportLine(facts));
     return;
   }
   facts.strResult = "failed";
   facts.nCode = ERR_OTHER;
-  facts.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <the run's process " + strHow +
-                     " without a result" + (strTail.empty() ? "" : ": " + strTail) + ">";
+  facts.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = ErrorLine(ERR_OTHER, facts.strMessage);
   EndRouter(c, RouterPhase::FAILED, MakeReportLine(facts));
 }
@@ -415,8 +409,7 @@ void CFleetLoop::Interrupt() {
       if (c.pid > 0 && !c.bExited) kill(-c.pid, SIGINT);
     }
     if (!m_settings.bTerminal)
-      WriteAll(m_settings.nDisplayFd, "fleet: interrupted; waiting routers do not start, running ones stop "
-                                      "(press Ctrl-C again to end at once)\n");
+      WriteAll(m_settings.nDisplayFd, std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n");
   } else {
     KillAll();
   }
@@ -464,13 +457,13 @@ int CFleetLoop::Run(std::string& strError) {
       m_nReportFd = open(m_settings.strReportPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     }
     if (m_nReportFd < 0) {
-      strError = "cannot open the report " + m_settings.strReportPath + ": " + strerror(errno);
+      strError = CannotOpenReportText(m_settings.strReportPath, strerror(errno));
       return kExitUsage;
     }
   }
   CSignalPipe signals;
   if (!signals.Ok()) {
-    strError = std::string("cannot make a pipe: ") + strerror(errno);
+    strError = CannotMakePipeText(strerror(errno));
     return kExitUsage;
   }
   if (m_settings.bTerminal) UpdateSize();
@@ -489,8 +482,8 @@ int CFleetLoop::Run(std::string& strError) {
         facts.strAddress = c.job.strAddress;
         facts.strResult = "failed";
         facts.nCode = ERR_OTHER;
-        facts.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) +
-                           " <cannot start the run's process: " + strerror(errno) + ">";
+        facts.strMessage =
+            platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
         facts.tStarted = facts.tEnded = c.tStarted;
         c.row.strResult = ErrorLine(ERR_OTHER, facts.strMessage);
         EndRouter(c, RouterPhase::FAILED, MakeReportLine(facts));
@@ -498,7 +491,7 @@ int CFleetLoop::Run(std::string& strError) {
       }
       ++m_nRunning;
       c.tLastWord = Clock::now();
-      Show(c, "started");
+      Show(c, TEXT_STARTED);
     }
     // Interrupted: the routers that never started end here.
     if (m_nInterrupts > 0) {
@@ -507,9 +500,9 @@ int CFleetLoop::Run(std::string& strError) {
         ReportFacts facts;
         facts.strAddress = c.job.strAddress;
         facts.strResult = "interrupted";
-        facts.strMessage = "not started";
+        facts.strMessage = TEXT_NOT_STARTED_MESSAGE;
         facts.tStarted = facts.tEnded = WallClock::now();
-        c.row.strResult = "not started";
+        c.row.strResult = TEXT_NOT_STARTED;
         EndRouter(c, RouterPhase::INTERRUPTED, MakeReportLine(facts));
       }
     }
@@ -558,7 +551,7 @@ int CFleetLoop::Run(std::string& strError) {
     }
     int nReady = poll(vecPoll.data(), vecPoll.size(), nTimeout);
     if (nReady < 0 && errno != EINTR) {
-      strError = std::string("poll: ") + strerror(errno);
+      strError = PollFailedText(strerror(errno));
       KillAll();
       break;
     }
@@ -615,7 +608,7 @@ int CFleetLoop::Run(std::string& strError) {
     for (const Child& c : m_children)
       if (c.row.phase == RouterPhase::FAILED) WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, c.row.strResult));
   } else {
-    WriteAll(m_settings.nDisplayFd, "fleet: " + SummaryLine(counts, ElapsedSeconds()) + "\n");
+    WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
   if (m_nReportFd >= 0) close(m_nReportFd);
   if (m_nInterrupts > 0) return kExitInterrupted;

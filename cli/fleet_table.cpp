@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "cli/fleet_texts.h"
+
 namespace fleet {
 
 namespace {
@@ -15,7 +17,9 @@ constexpr int kBarColumns = 20;
 size_t NextChar(const std::string& s, size_t i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-  if (n == 1 || i + n > s.size()) {
+  bool bWhole = n > 1 && i + n <= s.size();
+  for (size_t k = 1; bWhole && k < n; ++k) bWhole = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+  if (!bWhole) {  // a stray byte: one column, and the bytes after it are characters of their own
     cp = c;
     return 1;
   }
@@ -48,11 +52,11 @@ std::string Bar(int nPercent) {
 std::string RowLine(const RouterRow& r) {
   std::string strStatus;
   switch (r.phase) {
-    case RouterPhase::WAITING: strStatus = "waiting"; break;
+    case RouterPhase::WAITING: strStatus = TEXT_WAITING; break;
     case RouterPhase::RUNNING:
-      strStatus = r.strStatus.empty() ? "starting" : r.strStatus;
+      strStatus = r.strStatus.empty() ? TEXT_STARTING : r.strStatus;
       break;
-    default: strStatus = r.bStarted ? r.strStatus : "not started"; break;
+    default: strStatus = r.bStarted ? r.strStatus : TEXT_NOT_STARTED; break;
   }
   std::string strPercent = "    ";
   if (r.bStarted) {
@@ -63,7 +67,7 @@ std::string RowLine(const RouterRow& r) {
   // result will.
   std::string strResult = r.strResult;
   if (r.phase == RouterPhase::RUNNING && r.nFlashSeconds >= 0)
-    strResult = "flash write " + std::to_string(r.nFlashSeconds) + " s of 180 s";
+    strResult = FlashWaitText(r.nFlashSeconds);
   return Pad(r.strAddress, kAddressColumns) + "  " + Pad(strStatus, kStatusColumns) + "  " + Bar(r.nPercent) + " " +
          strPercent + "  " + strResult;
 }
@@ -118,15 +122,6 @@ std::string FitWidth(const std::string& s, int nColumns) {
   return s.substr(0, i);
 }
 
-std::string SummaryLine(const FleetCounts& c, int nElapsedSeconds) {
-  std::string s = "done " + std::to_string(c.nDone) + "  failed " + std::to_string(c.nFailed);
-  if (c.nInterrupted > 0) s += "  interrupted " + std::to_string(c.nInterrupted);
-  s += "  running " + std::to_string(c.nRunning) + "  waiting " + std::to_string(c.nWaiting);
-  char sz[32];
-  snprintf(sz, sizeof sz, "  elapsed %d:%02d", nElapsedSeconds / 60, nElapsedSeconds % 60);
-  return s + sz;
-}
-
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
                                     int nElapsedSeconds) {
   nWidth = std::max(nWidth, 20);
@@ -145,8 +140,8 @@ std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWid
     std::sort(vecShown.begin(), vecShown.end());
   }
   for (size_t i : vecShown) vecLines.push_back(FitWidth(RowLine(rows[i]), nWidth));
-  if (nHidden > 0) vecLines.push_back(FitWidth("... " + std::to_string(nHidden) + " more routers", nWidth));
-  vecLines.push_back(FitWidth(SummaryLine(CountRows(rows), nElapsedSeconds), nWidth));
+  if (nHidden > 0) vecLines.push_back(FitWidth(MoreRoutersText(nHidden), nWidth));
+  vecLines.push_back(FitWidth(SummaryText(CountRows(rows), nElapsedSeconds), nWidth));
   return vecLines;
 }
 

@@ -16,7 +16,7 @@ struct RouterRow {
   std::string strStatus;   // the run's status text (UTF-8)
   int nPercent = 0;
   int nFlashSeconds = -1;  // seconds waited for the flash write, -1 outside it
-  std::string strResult;   // "ok", "error <code> (0x<hex>): <text>", "interrupted"
+  std::string strResult;   // what the result column shows once the router has ended
   bool bStarted = false;
 };
 
@@ -33,10 +33,6 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows);
 int DisplayWidth(const std::string& strUtf8);
 // The text cut to at most nColumns columns, whole characters only.
 std::string FitWidth(const std::string& strUtf8, int nColumns);
-
-// "done 3  failed 1  running 4  waiting 0" (and interrupted when any),
-// with the elapsed time.
-std::string SummaryLine(const FleetCounts& counts, int nElapsedSeconds);
 
 // The table's lines for a terminal of nWidth x nHeight: one per router and
 // the summary line last, each cut to the width. When the routers do not fit,

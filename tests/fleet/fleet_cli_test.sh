@@ -90,7 +90,7 @@ fleet8)
   no_password_anywhere
   ! grep -q "$(printf '[\001-\011\013-\037\177]')" "$work/out" || fail "control characters in the piped output"
   grep -q '^127.0.1.6: error 33300 (0x8214): ' "$work/out" || fail "no error line for 127.0.1.6"
-  tail -n 1 "$work/out" | grep -q '^fleet: done 6  failed 2  running 0  waiting 0' || fail "summary: $(tail -n 1 "$work/out")"
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 6  失敗 2  実行中 0  待機中 0  経過 ' || fail "summary: $(tail -n 1 "$work/out")"
   ;;
 
 ctrl-c)
@@ -118,6 +118,7 @@ ctrl-c)
     [ "$(report_field $a result)" = interrupted ] || fail "$a: result $(report_field $a result)"
     [ ! -s "$work/$a.typed" ] || fail "$a was started"
   done
+  grep -q '^全体: 中断します。待機中のルータは開始せず' "$work/out" || fail "no interrupt line: $(cat "$work/out")"
   no_password_anywhere
   ;;
 
@@ -133,10 +134,10 @@ display)
   grep -q "${esc}\[4A" "$work/out" || fail "the table was not redrawn in place"
   # The last frame: what follows the last cursor-up.
   last=$(awk -v RS="${esc}\\\\[4A" 'END { print }' "$work/out" | tr -d '\r' | sed "s/${esc}\[2K//g; s/${esc}\[J//g")
-  echo "$last" | grep -q '^127\.0\.1\.1 .*\[####################\] 100%  ok' || fail "last frame, 127.0.1.1: $last"
+  echo "$last" | grep -q '^127\.0\.1\.1 .*\[####################\] 100%  成功' || fail "last frame, 127.0.1.1: $last"
   echo "$last" | grep -q '^127\.0\.1\.2 .*error 33300 (0x8214)' || fail "last frame, 127.0.1.2: $last"
-  echo "$last" | grep -q '^127\.0\.1\.3 .*100%  ok' || fail "last frame, 127.0.1.3: $last"
-  echo "$last" | grep -q '^done 2  failed 1  running 0  waiting 0' || fail "last frame, summary: $last"
+  echo "$last" | grep -q '^127\.0\.1\.3 .*100%  成功' || fail "last frame, 127.0.1.3: $last"
+  echo "$last" | grep -q '^成功 2  失敗 1  実行中 0  待機中 0  経過 ' || fail "last frame, summary: $last"
   no_password_anywhere
   # Piped: plain lines, each starting with an address (or the summary).
   status=0
@@ -144,8 +145,8 @@ display)
     cat >"$work/out" || status=$?
   ! grep -q "$esc" "$work/out" || fail "escape sequences in the piped output"
   ! grep -q "$(printf '\r')" "$work/out" || fail "carriage returns in the piped output"
-  ! grep -v -E '^(127\.0\.1\.[123]: |fleet: )' "$work/out" || fail "a line without an address"
-  grep -q '^127\.0\.1\.3: ok (' "$work/out" || fail "no end line for 127.0.1.3"
+  ! grep -v -E '^(127\.0\.1\.[123]: |全体: )' "$work/out" || fail "a line without an address"
+  grep -q '^127\.0\.1\.3: 成功 (' "$work/out" || fail "no end line for 127.0.1.3"
   ;;
 *)
   fail "unknown case $case_name"

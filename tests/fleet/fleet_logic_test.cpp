@@ -50,14 +50,14 @@ TEST(FleetFile, AddressesCommentsAndPasswords) {
     const char* szWhy;
   };
   const Refused refused[] = {
-      {"192.168.0.1\n192.168.0.2\n192.168.0.1\n", "line 3: router 192.168.0.1 is listed twice"},
-      {"router1\n", "line 1: \"router1\" is not an IPv4 address"},
-      {"192.168.0.256\n", "is not an IPv4 address"},
-      {"192.168.000.001\n", "is not an IPv4 address"},
-      {"192.168.0.1 123456789\n", "line 1: the login password is longer than 8 bytes"},
-      {"192.168.0.1 a 123456789\n", "the administrator password is longer than 8 bytes"},
-      {"192.168.0.1 a b c\n", "more than an address and two passwords"},
-      {"# nothing\n\n", "no router address"},
+      {"192.168.0.1\n192.168.0.2\n192.168.0.1\n", "3 行目: ルータ 192.168.0.1 が 2 回書かれています"},
+      {"router1\n", "1 行目: \"router1\" は IPv4 アドレス (192.168.0.1 の形) ではありません"},
+      {"192.168.0.256\n", "は IPv4 アドレス"},
+      {"192.168.000.001\n", "は IPv4 アドレス"},
+      {"192.168.0.1 123456789\n", "1 行目: ログインパスワードが 8 バイトより長くなっています"},
+      {"192.168.0.1 a 123456789\n", "1 行目: 管理者パスワードが 8 バイトより長くなっています"},
+      {"192.168.0.1 a b c\n", "1 行目: アドレスと 2 つのパスワードより後ろに語があります"},
+      {"# nothing\n\n", "ファイルにルータのアドレスがありません"},
   };
   for (const Refused& r : refused) {
     strError.clear();
@@ -80,7 +80,7 @@ TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {
   std::string strError;
   write("10.0.0.1 secret\n", 0644);
   EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
-  EXPECT_NE(strError.find("permissions 0644"), std::string::npos) << strError;
+  EXPECT_NE(strError.find("のアクセス権 0644 は緩すぎます"), std::string::npos) << strError;
   EXPECT_EQ(strError.find("secret"), std::string::npos);
   write("10.0.0.1 secret\n", 0640);
   EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
@@ -90,7 +90,7 @@ TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {
   EXPECT_TRUE(ReadFleetFile(szPath, f, strError)) << strError;
   unlink(szPath);
   EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
-  EXPECT_NE(strError.find("cannot open the router list"), std::string::npos) << strError;
+  EXPECT_NE(strError.find("ルータの一覧 '" + std::string(szPath) + "' を開けません: "), std::string::npos) << strError;
 }
 
 TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
@@ -148,12 +148,39 @@ TEST(FleetChildLine, EventsOfTheMachineLines) {
 }
 
 TEST(FleetTable, WidthsOfJapaneseTextAndCutting) {
-  EXPECT_EQ(DisplayWidth("abc"), 3);
-  EXPECT_EQ(DisplayWidth("ファイル"), 8);
-  EXPECT_EQ(DisplayWidth("ﾛｸﾞｲﾝ"), 5);  // half-width katakana
-  EXPECT_EQ(FitWidth("ファイル", 5), "ファ");  // no half character
-  EXPECT_EQ(FitWidth("abc", 10), "abc");
-  EXPECT_EQ(FitWidth("\xff\xfe", 1), "\xff");
+  struct Case {
+    const char* szText;
+    int nWidth;    // DisplayWidth
+    int nColumns;  // FitWidth to these columns...
+    const char* szFit;  // ...gives this
+  };
+  const Case cases[] = {
+      {"abc", 3, 10, "abc"},
+      {"ファイル", 8, 5, "ファ"},  // no half character
+      {"ﾛｸﾞｲﾝ", 5, 3, "ﾛｸﾞ"},     // half-width katakana: one column each
+      {"待機中", 6, 6, "待機中"},
+      {"\xff\xfe", 2, 1, "\xff"},  // bytes that are no UTF-8: one column each
+      {"\xe3" "ab", 3, 2, "\xe3" "a"},  // a lead byte without its continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayWidth(c.szText), c.nWidth) << c.szText;
+    EXPECT_EQ(FitWidth(c.szText, c.nColumns), c.szFit) << c.szText;
+  }
+
+  // A status text too long for its column is cut at a whole character; a
+  // wide character that would straddle the column's edge leaves a space.
+  RouterRow row;
+  row.strAddress = "10.0.0.1";
+  row.phase = RouterPhase::RUNNING;
+  row.bStarted = true;
+  row.strStatus = "ルータのファームウェアを書き換えています (FROM)";  // 46 columns
+  std::string strLine = TableLines({row}, 200, 10, 0)[0];
+  EXPECT_EQ(strLine.substr(0, strLine.find('[')),
+            "10.0.0.1         ルータのファームウェアを書き換  ");
+  row.strStatus = "a" + row.strStatus;  // the edge now falls in the middle of a wide character
+  strLine = TableLines({row}, 200, 10, 0)[0];
+  EXPECT_EQ(strLine.substr(0, strLine.find('[')),
+            "10.0.0.1         aルータのファームウェアを書き   ");
 }
 
 TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
@@ -180,12 +207,18 @@ TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
   std::vector<std::string> lines = TableLines(rows, 200, 50, 75);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], "10.0.0.3         ファイルを送信しています...     [##########----------]  50%  ");
-  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  flash write 42 s of 180 s"),
+  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  FROM 書き込み待ち 42/180 s"),
             std::string::npos)
       << lines[3];
   EXPECT_NE(lines[1].find("error 33074 (0x8132)"), std::string::npos);
-  EXPECT_EQ(lines[4].substr(0, 25), "10.0.0.5         waiting ");
-  EXPECT_EQ(lines[6], "done 1  failed 1  running 2  waiting 2  elapsed 1:15");
+  // Wide characters take two columns: the bar starts in the same column on every line.
+  EXPECT_EQ(lines[4], "10.0.0.5         待機中                          [--------------------]       ");
+  EXPECT_EQ(lines[6], "成功 1  失敗 1  実行中 2  待機中 2  経過 1:15");
+  for (const std::string& s : lines) {
+    if (s.find('[') != std::string::npos) {
+      EXPECT_EQ(DisplayWidth(s.substr(0, s.find('['))), 49) << s;
+    }
+  }
   for (const std::string& s : lines) EXPECT_EQ(s.find('\x1b'), std::string::npos);
 
   // A narrow terminal cuts every line to its width.
@@ -197,7 +230,7 @@ TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
   EXPECT_EQ(lines[0].substr(0, 8), "10.0.0.2");
   EXPECT_EQ(lines[1].substr(0, 8), "10.0.0.3");
   EXPECT_EQ(lines[2].substr(0, 8), "10.0.0.4");
-  EXPECT_EQ(lines[3], "... 3 more routers");
+  EXPECT_EQ(lines[3], "... ほかに 3 台");
 }
 
 TEST(FleetTable, FramesAreDrawnOverEachOther) {
@@ -239,15 +272,15 @@ TEST(FleetArgs, OptionsInAnyOrderAndWrongUsage) {
     const char* szWhy;
   };
   const std::vector<Refused> refused = {
-      {{"--routers"}, "--routers needs a value"},
-      {{"--routers="}, "--routers needs a value"},
-      {{"--jobs", "3"}, "--routers FILE is missing"},
-      {{"--routers", "f", "--jobs", "0"}, "--jobs takes a number from 1 to 256"},
-      {{"--routers", "f", "--jobs", "257"}, "--jobs takes a number"},
-      {{"--routers", "f", "--jobs", "4x"}, "--jobs takes a number"},
-      {{"--routers", "f", "192.168.0.1"}, "does not go with --routers"},
-      {{"--routers", "f", "--password", "x"}, "unknown option --password"},
-      {{"--routers", "f", "--separate-admin=1"}, "takes no value"},
+      {{"--routers"}, "--routers には値が必要です"},
+      {{"--routers="}, "--routers には値が必要です"},
+      {{"--jobs", "3"}, "--routers FILE がありません"},
+      {{"--routers", "f", "--jobs", "0"}, "--jobs には 1 から 256 までの数を指定してください"},
+      {{"--routers", "f", "--jobs", "257"}, "--jobs には 1 から 256"},
+      {{"--routers", "f", "--jobs", "4x"}, "--jobs には 1 から 256"},
+      {{"--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません: 192.168.0.1"},
+      {{"--routers", "f", "--password", "x"}, "不明なオプション: --password"},
+      {{"--routers", "f", "--separate-admin=1"}, "--separate-admin は値を取りません"},
   };
   for (const Refused& r : refused) {
     strError.clear();

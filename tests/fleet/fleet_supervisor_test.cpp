@@ -118,7 +118,7 @@ TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
   const std::string& strDead = reports["10.0.0.3"];
   EXPECT_EQ(JsonStringField(strDead, "result").value_or("-"), "failed");
   EXPECT_EQ(JsonIntegerField(strDead, "code").value_or(-1), 32894);
-  EXPECT_NE(JsonStringField(strDead, "message").value_or("").find("killed by signal 6 without a result: something broke"),
+  EXPECT_NE(JsonStringField(strDead, "message").value_or("").find(" <実行プロセスが結果を出さずに終わりました (シグナル 6 で終了): something broke>"),
             std::string::npos)
       << strDead;
 
@@ -128,9 +128,10 @@ TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
   EXPECT_NE(strDisplay.find("10.0.0.1: ファイルを送信しています...\n"), std::string::npos);
   EXPECT_NE(strDisplay.find("10.0.0.1: 50%\n"), std::string::npos);
   EXPECT_NE(strDisplay.find("10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です\n"), std::string::npos);
-  EXPECT_NE(strDisplay.find("10.0.0.1: ok ("), std::string::npos);
+  EXPECT_NE(strDisplay.find("10.0.0.1: 開始しました\n"), std::string::npos);
+  EXPECT_NE(strDisplay.find("10.0.0.1: 成功 ("), std::string::npos);
   std::vector<std::string> vecDisplay = Lines(strDisplay);
-  EXPECT_EQ(vecDisplay.back().substr(0, 48), "fleet: done 5  failed 2  running 0  waiting 0  e");
+  EXPECT_EQ(vecDisplay.back().substr(0, 61), "全体: 成功 5  失敗 2  実行中 0  待機中 0  経過 ");
 }
 
 TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {
@@ -141,7 +142,7 @@ TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {
   EXPECT_EQ(JsonStringField(reports["10.0.0.4"], "result").value_or("-"), "interrupted");
   for (const char* szWaiting : {"10.0.0.1", "10.0.1.1"}) {
     EXPECT_EQ(JsonStringField(reports[szWaiting], "result").value_or("-"), "interrupted");
-    EXPECT_EQ(JsonStringField(reports[szWaiting], "message").value_or("-"), "not started");
+    EXPECT_EQ(JsonStringField(reports[szWaiting], "message").value_or("-"), "中断のため開始しませんでした");
   }
   for (const std::string& l : Lines(ReadAll(m_strDir + "/log")))
     EXPECT_EQ(l.find("10.0.0.1"), std::string::npos) << "a waiting router started: " << l;
@@ -153,8 +154,8 @@ TEST_F(FleetSupervisor, SecondCtrlCKillsAtOnce) {
   std::map<std::string, std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "result").value_or("-"), "interrupted");
-  EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "message").value_or("-"), "stopped at once by a second interrupt");
-  EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "message").value_or("-"), "not started");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "message").value_or("-"), "2 回目の中断ですぐに止めました");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "message").value_or("-"), "中断のため開始しませんでした");
 }
 
 TEST_F(FleetSupervisor, AHungRunIsKilledAndTheOthersGoOn) {
@@ -162,7 +163,7 @@ TEST_F(FleetSupervisor, AHungRunIsKilledAndTheOthersGoOn) {
   std::map<std::string, std::string> reports = Reports();
   EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "result").value_or("-"), "ok");
   EXPECT_EQ(JsonIntegerField(reports["10.0.0.7"], "code").value_or(-1), 32894);
-  EXPECT_NE(JsonStringField(reports["10.0.0.7"], "message").value_or("").find("said nothing for 0.4 s and was killed"),
+  EXPECT_NE(JsonStringField(reports["10.0.0.7"], "message").value_or("").find("(0.4 秒間何も出力しなかったので強制終了)"),
             std::string::npos)
       << reports["10.0.0.7"];
 }
@@ -187,10 +188,10 @@ TEST_F(FleetSupervisor, LiveTableOnAPseudoTerminal) {
     vecRows.push_back(strLast.substr(n + 5, strLast.find('\n', n) - n - 5 - 1));  // without the pty's CR
   ASSERT_EQ(vecRows.size(), 4u) << strLast;
   EXPECT_EQ(vecRows[0].substr(0, 8), "10.0.0.1");
-  EXPECT_NE(vecRows[0].find("[####################] 100%  ok"), std::string::npos) << vecRows[0];
+  EXPECT_NE(vecRows[0].find("[####################] 100%  成功"), std::string::npos) << vecRows[0];
   EXPECT_NE(vecRows[1].find("error 33074 (0x8132)"), std::string::npos) << vecRows[1];
-  EXPECT_NE(vecRows[2].find("100%  ok"), std::string::npos) << vecRows[2];
-  EXPECT_EQ(vecRows[3].substr(0, 40), "done 2  failed 1  running 0  waiting 0  ");
+  EXPECT_NE(vecRows[2].find("100%  成功"), std::string::npos) << vecRows[2];
+  EXPECT_EQ(vecRows[3].substr(0, 53), "成功 2  失敗 1  実行中 0  待機中 0  経過 ");
   // Below the table, each failure in full.
   EXPECT_NE(strOut.find("10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です\r\n"), std::string::npos);
 }

@@ -1,0 +1,77 @@
+// What the fleet mode (upgrade --routers) says to a person, UTF-8 Japanese
+// like the rest of the command line. What machines read stays as it is: the
+// report's keys and result values, the child's lines and the form
+// "error <code> (0x<hex>): <text>".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "cli/fleet_table.h"
+
+namespace fleet {
+
+// The table's status column, and the result column of a router that ended.
+extern const char* const TEXT_WAITING;             // not yet started
+extern const char* const TEXT_STARTING;            // started, no status text yet
+extern const char* const TEXT_NOT_STARTED;         // ended by Ctrl-C before it started
+extern const char* const TEXT_RESULT_OK;
+extern const char* const TEXT_RESULT_INTERRUPTED;
+extern const char* const TEXT_RESULT_KILLED;       // stopped by the second Ctrl-C
+// The plain line of a router whose run's process has started.
+extern const char* const TEXT_STARTED;
+// The report's messages of routers that the interrupt ended.
+extern const char* const TEXT_NOT_STARTED_MESSAGE;
+extern const char* const TEXT_KILLED_MESSAGE;
+// The first Ctrl-C, as a plain line.
+extern const char* const TEXT_FLEET_INTERRUPTED;
+// Begins the plain lines about the whole fleet (the others begin with an address).
+extern const char* const TEXT_FLEET_PREFIX;
+
+// "中断、error 33074 (0x8132): ..." (a failure had ended the run before the interrupt).
+std::string InterruptedAfterErrorText(const std::string& strErrorLine);
+// The flash-write wait so far: "FROM 書き込み待ち 42/180 s".
+std::string FlashWaitText(int nSeconds);
+// A router that ended well, with its time: "成功 (12.3 秒)".
+std::string OkWithSecondsText(double dSeconds);
+// The line standing for the routers a short terminal has no room for.
+std::string MoreRoutersText(size_t nHidden);
+// The summary: counts by phase (interrupted only when any) and the time elapsed.
+std::string SummaryText(const FleetCounts& counts, int nElapsedSeconds);
+
+// A run's process that ended without its report line. How it ended...
+std::string HowSilentText(double dSeconds);
+std::string HowSignalText(int nSignal);
+std::string HowStatusText(int nStatus);
+// ...and what the report says of it, with the last line it wrote to
+// standard error when there was one.
+std::string NoResultText(const std::string& strHow, const std::string& strLastLine);
+std::string CannotStartText(const std::string& strWhy);
+
+// Wrong usage of upgrade --routers.
+std::string TakesNoValueText(const std::string& strOption);
+std::string UnknownOptionText(const std::string& strOption);
+std::string AddressWithRoutersText(const std::string& strAddress);
+std::string NeedsValueText(const std::string& strOption);
+std::string JobsRangeText(int nMaxJobs);
+extern const char* const TEXT_ROUTERS_MISSING;
+std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
+extern const char* const TEXT_NO_OWN_FILE;
+std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
+std::string CannotMakePipeText(const std::string& strWhy);
+std::string PollFailedText(const std::string& strWhy);
+
+// The fleet file's faults.
+std::string LineText(int nLine);  // "3 行目: ", put before a line's fault
+std::string NotAnAddressText(const std::string& strWord);
+std::string ListedTwiceText(const std::string& strAddress);
+extern const char* const TEXT_TOO_MANY_WORDS;
+std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes);
+extern const char* const TEXT_NO_ADDRESS;
+std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy);
+std::string NotRegularListText(const std::string& strPath);
+std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);
+std::string CannotReadListText(const std::string& strPath, const std::string& strWhy);
+std::string ListTooOpenText(const std::string& strPath, const std::string& strMode);
+
+}  // namespace fleet

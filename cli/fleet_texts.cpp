@@ -34,7 +34,7 @@ std::string InterruptedAfterErrorText(const std::string& strErrorLine) {
 }
 
 std::string FlashWaitText(int nSeconds) {
-  return "FROM 書き込み待ち " + std::to_string(nSeconds) + "/" + std::to_string(TFTP_FLASH_WAIT_MS / 1000) + " s";
+  return "書き込み待ち " + std::to_string(nSeconds) + "/" + std::to_string(TFTP_FLASH_WAIT_MS / 1000) + " s";
 }
 
 std::string OkWithSecondsText(double dSeconds) {

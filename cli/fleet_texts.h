@@ -30,7 +30,8 @@ extern const char* const TEXT_FLEET_PREFIX;
 
 // "中断、error 33074 (0x8132): ..." (a failure had ended the run before the interrupt).
 std::string InterruptedAfterErrorText(const std::string& strErrorLine);
-// The flash-write wait so far: "FROM 書き込み待ち 42/180 s".
+// The flash-write wait so far, "書き込み待ち 42/180 s": short enough that the
+// table's result column shows it whole on a terminal of 100 columns.
 std::string FlashWaitText(int nSeconds);
 // A router that ended well, with its time: "成功 (12.3 秒)".
 std::string OkWithSecondsText(double dSeconds);

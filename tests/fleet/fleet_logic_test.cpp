@@ -207,7 +207,7 @@ TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
   std::vector<std::string> lines = TableLines(rows, 200, 50, 75);
   ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[2], "10.0.0.3         ファイルを送信しています...     [##########----------]  50%  ");
-  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  FROM 書き込み待ち 42/180 s"),
+  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  書き込み待ち 42/180 s"),
             std::string::npos)
       << lines[3];
   EXPECT_NE(lines[1].find("error 33074 (0x8132)"), std::string::npos);
@@ -223,6 +223,11 @@ TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
 
   // A narrow terminal cuts every line to its width.
   for (const std::string& s : TableLines(rows, 40, 50, 0)) EXPECT_LE(DisplayWidth(s), 40) << s;
+  // The whole flash-write wait fits a terminal of 100 columns.
+  std::vector<RouterRow> flash = {rows[3]};
+  flash[0].nFlashSeconds = 180;
+  std::string strFlash = TableLines(flash, 100, 50, 0)[0];
+  EXPECT_EQ(strFlash.substr(strFlash.size() - 28), "書き込み待ち 180/180 s") << strFlash;
 
   // A short terminal: running and failed routers first, then a count of the rest.
   lines = TableLines(rows, 200, 6, 0);

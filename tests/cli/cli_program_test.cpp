@@ -137,9 +137,13 @@ class CliProgramTest : public ::testing::Test {
 TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
   WriteFile(dir.File("open"), std::string(PASSWORD) + "\n", 0644);
   WriteFile(dir.File("one-line"), std::string(PASSWORD) + "\n", 0600);
+  const std::string twice = std::string(ADDRESS) + "\n127.0.1.20\n" + ADDRESS + "\n";
+  WriteFile(dir.File("twice"), twice, 0644);
+  WriteFile(dir.File("fleet-open"), std::string(ADDRESS) + " " + PASSWORD + "\n", 0644);
+  WriteFile(dir.File("fleet-login-only"), "# shop\n" + std::string(ADDRESS) + " " + PASSWORD + "\n", 0600);
   struct Case {
     std::vector<std::string> args;
-    const char* says;  // part of the message
+    std::string says;  // part of the message
   };
   const std::vector<Case> cases = {
       {{}, "check"},
@@ -152,6 +156,12 @@ TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
       {{"upgrade", ADDRESS, "--password-file", dir.File("missing")}, "missing"},
       {{"upgrade", ADDRESS, "--separate-admin", "--password-file", dir.File("one-line")}, "2 行目"},
       {{"upgrade", ADDRESS}, "--password-file"},  // no terminal to ask on
+      {{"upgrade", "--routers", dir.File("twice"), "--password-file", passwordFile},
+       std::string("3 行目: ルータ ") + ADDRESS + " が 2 回書かれています"},
+      {{"upgrade", "--routers", dir.File("missing")}, "ルータの一覧 '" + dir.File("missing") + "' を開けません: "},
+      {{"upgrade", "--routers", dir.File("fleet-open")}, "のアクセス権 0644 は緩すぎます"},
+      {{"upgrade", "--routers", dir.File("fleet-login-only"), "--separate-admin"},
+       dir.File("fleet-login-only") + ": 2 行目: --separate-admin では、ログインパスワードの後に管理者パスワードが必要です"},
   };
   for (const Case& c : cases) {
     Outcome o = RunProgram(c.args);

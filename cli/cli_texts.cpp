@@ -46,6 +46,5 @@ const char* const TEXT_ENDING_NOW = "すぐに終了します";
 const char* const TEXT_INTERRUPTED = "中断されました";
 const char* const TEXT_PROMPT_LOGIN = "ログインパスワード: ";
 const char* const TEXT_PROMPT_ADMIN = "管理者パスワード: ";
-const char* const TEXT_FLASH_WAIT = "FROM 書き込み待ち";
 
 }  // namespace cli

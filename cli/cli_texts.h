@@ -26,6 +26,5 @@ extern const char* const TEXT_ENDING_NOW;        // the second Ctrl-C
 extern const char* const TEXT_INTERRUPTED;       // the report's message of a stopped run
 extern const char* const TEXT_PROMPT_LOGIN;
 extern const char* const TEXT_PROMPT_ADMIN;
-extern const char* const TEXT_FLASH_WAIT;        // "flash write" before "<s>/180 s"
 
 }  // namespace cli

@@ -179,12 +179,12 @@ int main(int argc, char** argv) {
   }
   long nCores = sysconf(_SC_NPROCESSORS_ONLN);
 
-  // One router, alone: the median of three runs.
+  // One router, alone: the median of five runs.
   std::vector<Usage> vecOne;
   {
     Sim sim = StartSim(strSim, strDir, 1);
     if (sim.pid < 0) return 1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
       Usage u = Measure({strCli, "upgrade", Address(1), "--password-file", strDir + "/pw"});
       if (u.nExit != 0) {
         fprintf(stderr, "bench-fleet: one router's run ended with status %d\n", u.nExit);
@@ -195,8 +195,14 @@ int main(int argc, char** argv) {
     }
     StopSim(sim);
   }
+  // The median wall and, taken on its own, the median CPU time: one run's
+  // CPU time varies more than its wall time.
   std::sort(vecOne.begin(), vecOne.end(), [](const Usage& a, const Usage& b) { return a.dWallMs < b.dWallMs; });
-  Usage one = vecOne[1];
+  Usage one = vecOne[2];
+  std::vector<double> vecCpu;
+  for (const Usage& u : vecOne) vecCpu.push_back(u.dCpuMs);
+  std::sort(vecCpu.begin(), vecCpu.end());
+  one.dCpuMs = vecCpu[2];
 
   FleetResult large = RunFleet(strCli, strSim, strDir, nLarge, nLarge);
   FleetResult fleet = RunFleet(strCli, strSim, strDir, nRouters, nRouters);
@@ -210,7 +216,7 @@ int main(int argc, char** argv) {
   double dCpuLimit = 1.2 * nRouters * one.dCpuMs;
   bool bMet = fleet.bOk && large.bOk && dRatio <= 1.3 && fleet.usage.dCpuMs <= dCpuLimit &&
               fleet.usage.dMaxRssMb <= 8.0;
-  printf("one router: wall %.0f ms, cpu %.0f ms, rss %.1f MB (flash write %d ms; median of 3)\n", one.dWallMs,
+  printf("one router: wall %.0f ms, cpu %.0f ms, rss %.1f MB (flash write %d ms; medians of 5)\n", one.dWallMs,
          one.dCpuMs, one.dMaxRssMb, kFlashMs);
   printf("targets (%d routers): ratio %.2f <= 1.3 %s; cpu %.0f ms <= %.0f ms (1.2 x %d x one) %s; rss %.1f MB <= 8 MB %s\n",
          nRouters, dRatio, dRatio <= 1.3 ? "met" : "MISSED", fleet.usage.dCpuMs, dCpuLimit, nRouters,

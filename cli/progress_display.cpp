@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/cli_window.h"
 #include "tftp/tftp_client.h"
 
 namespace cli {
@@ -185,28 +186,51 @@ class ChildDisplay final : public ProgressDisplay {
   ChildDisplay(int outFd, int errFd) : m_out(outFd), m_err(errFd) {}
   void Status(const std::string& text) override {
     if (text == m_status) return;
+    SendPendingPercent();
     m_status = text;
     WriteAll(m_out, "status\t" + text + "\n");
   }
+  // The fleet redraws its table at most ten times a second and prints a
+  // plain line at each tenth, so a line for each of the hundred steps would
+  // only wake it: a new tenth and the end go out at once, other steps at
+  // most every 100 ms, and whatever is left with the next status, tick or
+  // the end of the run.
   void Percent(int percent) override {
     if (percent == m_percent) return;
     m_percent = percent;
-    WriteAll(m_out, "percent\t" + std::to_string(percent) + "\n");
+    const std::int64_t now = LoopNowMs();
+    if (m_sentPercent < 0 || percent / 10 != m_sentPercent / 10 || percent == 100 ||
+        now - m_sentMs >= kPercentEveryMs)
+      SendPercent(now);
   }
   void Tick(std::int64_t, int flashSeconds) override {
+    SendPendingPercent();
     if (flashSeconds < 0 || flashSeconds == m_flashSeconds) return;
     m_flashSeconds = flashSeconds;
     WriteAll(m_out, "flash\t" + std::to_string(flashSeconds) + "\n");
   }
   void Message(const std::string& line) override { WriteAll(m_err, line + "\n"); }
-  void Finish() override {}
+  void Finish() override { SendPendingPercent(); }
   bool WantsTicks() const override { return true; }
 
  private:
+  static constexpr std::int64_t kPercentEveryMs = 100;
+
+  void SendPercent(std::int64_t now) {
+    m_sentPercent = m_percent;
+    m_sentMs = now;
+    WriteAll(m_out, "percent\t" + std::to_string(m_percent) + "\n");
+  }
+  void SendPendingPercent() {
+    if (m_percent >= 0 && m_percent != m_sentPercent) SendPercent(LoopNowMs());
+  }
+
   int m_out;
   int m_err;
   std::string m_status;
   int m_percent = -1;
+  int m_sentPercent = -1;
+  std::int64_t m_sentMs = 0;
   int m_flashSeconds = -1;
 };
 

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,7 +224,9 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
                               "--tftp-error-at", "7:disk full"});
   ASSERT_TRUE(failing.Ready());
   for (bool goodRouter : {true, false}) {
+    const auto started = std::chrono::steady_clock::now();
     Outcome o = RunProgram({"upgrade", goodRouter ? ADDRESS : "127.0.1.9", "--child"}, std::string(PASSWORD) + "\n\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(o.status, goodRouter ? 0 : 1) << o.err;
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < o.out.size();) {
@@ -233,6 +237,8 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
     }
     ASSERT_FALSE(lines.empty());
     int lastPercent = -1;
+    int percentLines = 0;
+    std::set<int> tenths;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
       std::string kind = l.substr(0, l.find('\t'));
@@ -243,11 +249,17 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
         EXPECT_GE(p, lastPercent);
         EXPECT_LE(p, 100);
         lastPercent = p;
+        ++percentLines;
+        tenths.insert(p / 10);
       }
     }
+    // Every tenth reaches the parent, the steps between at most ten times a
+    // second: not a line for each of the hundred steps.
+    EXPECT_LE(percentLines, 11 + static_cast<int>(seconds * 10) + 1);
     const std::string& report = lines.back();
     if (goodRouter) {
       EXPECT_EQ(lastPercent, 100);
+      EXPECT_EQ(tenths.size(), 11u);
       EXPECT_NE(report.find("\"result\":\"ok\""), std::string::npos) << report;
     } else {
       EXPECT_NE(report.find("\"result\":\"failed\",\"code\":33300,\"message\":\"相手先からｴﾗｰ通知がありました <disk full>\""),

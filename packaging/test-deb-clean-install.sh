@@ -174,9 +174,13 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   # loopback: 192.168.0.1 is unreachable there, so the probe fails at once.
   rundir=/home/zbuser/run
   chroot "$root" install -d -o zbuser -g zbuser "$rundir"
+  # A runtime directory of its own, as a desktop session gives it (Qt warns
+  # without one).
+  runtime=/home/zbuser/runtime
+  chroot "$root" install -d -m 0700 -o zbuser -g zbuser "$runtime"
   log "starting zb-firmcast (offscreen, network namespace with only lo)"
   unshare --net -- sh -c "ip link set lo up && exec chroot --userspec=zbuser:zbuser \"$root\" \
-      env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+      env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$runtime \
       sh -c \"cd $rundir && exec zb-firmcast\"" \
       >"$root/tmp/program.log" 2>&1 &
   pid=$!
@@ -210,6 +214,10 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
   fi
   wait "$pid" 2>/dev/null || true
   log "program output:"; sed "s/^/  | /" "$root/tmp/program.log"
+  if grep -q "XDG_RUNTIME_DIR" "$root/tmp/program.log"; then
+    echo "FAIL: the program warned about its runtime directory" >&2
+    exit 1
+  fi
 
   # 4. The command line program: no Qt anywhere in what it needs, its
   # version, and a check of a simulated router on 127.0.0.1 in a network

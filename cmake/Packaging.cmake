@@ -84,13 +84,18 @@ if(TARGET zb-firmcast)
   if(TARGET zb-firmcast-screenshot AND NOT FIRMCAST_SANITIZE)
     set(shots ${FIRMCAST_PACKAGING_OUT}/screenshots)
     set(screenshots)
+    # A runtime directory of its own, as a desktop session gives it (Qt
+    # warns without one, and insists on mode 700).
+    set(runtime ${PROJECT_BINARY_DIR}/packaging/screenshot-runtime)
+    file(MAKE_DIRECTORY ${runtime})
+    file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     foreach(shot "main-window|en_US.UTF-8" "main-window-ja|ja_JP.UTF-8")
       string(REPLACE "|" ";" shot "${shot}")
       list(GET shot 0 name)
       list(GET shot 1 locale)
       add_custom_command(OUTPUT ${shots}/${name}.png
         COMMAND ${CMAKE_COMMAND} -E make_directory ${shots}
-        COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE QT_QPA_PLATFORM=offscreen LC_ALL=${locale}
+        COMMAND ${CMAKE_COMMAND} -E env --unset=LANGUAGE QT_QPA_PLATFORM=offscreen LC_ALL=${locale} XDG_RUNTIME_DIR=${runtime}
                 ${PROJECT_SOURCE_DIR}/tests/netns-run $<TARGET_FILE:zb-firmcast-screenshot> ${shots}/${name}.png
         DEPENDS zb-firmcast-screenshot
         COMMENT "Rendering the main window (${locale}) for the AppStream screenshot"

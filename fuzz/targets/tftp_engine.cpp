@@ -26,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -223,21 +224,23 @@ class CEngineRun {
     // Loopback nearly always delivers before sendto returns, but a busy
     // machine may hand the delivery to a kernel thread: wait until the
     // datagram is there, so that it cannot turn up after the check below.
-    pollfd p{fd, POLLIN, 0};
-    FUZZ_CHECK(::poll(&p, 1, 5000) == 1);
+    FUZZ_CHECK(Readable(fd, 5000));
     Pump();
-    // The socket read it at once, whether it took it or dropped it. Under
-    // heavy load the kernel has been seen to report the socket ready once
-    // more right after that read; whatever is there then must go with the
-    // next look at the queue, so only readiness that outlives a few looks
-    // means the engine left something unread.
-    for (int look = 0; look < 3 && StillReady(fd); ++look) Pump();
+    // The socket read it at once, whether it took it or dropped it.
     if (StillReady(fd)) ReportUnread(fd);
   }
 
-  static bool StillReady(int fd) {
+  static bool StillReady(int fd) { return Readable(fd, 0); }
+
+  // Whether the socket has a datagram (or an error) waiting within the
+  // time. libFuzzer's time-out alarm interrupts poll() every few seconds;
+  // an interrupted poll() says nothing about the socket, so it is asked
+  // again.
+  static bool Readable(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) != 0;
+    int n;
+    while ((n = ::poll(&p, 1, timeoutMs)) < 0 && errno == EINTR) p.revents = 0;
+    return n > 0 && p.revents != 0;
   }
 
   // What the socket holds, for the failure message.

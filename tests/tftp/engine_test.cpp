@@ -41,6 +41,8 @@ std::string ReadFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+const std::vector<std::int64_t> kFiveSecondsApart = {5000, 5000, 5000, 5000};
+
 class TftpEngineTest : public ::testing::Test {
  protected:
   TftpEngineTest() {
@@ -55,14 +57,23 @@ class TftpEngineTest : public ::testing::Test {
     return out;
   }
 
+  // After a request the router never answered: it went out five times, five
+  // seconds apart, and the transfer failed 25 s after the first one.
+  void ExpectTheRequestSentFiveTimesUnanswered(WORD op) {
+    const auto requests = router.Got(op);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(router.m_received.size(), 5u);
+    EXPECT_EQ(Gaps(requests), kFiveSecondsApart);
+    EXPECT_EQ(owner.FirstIn(TFTP_FAILED)->atMs - requests.front().atMs, 25000);
+    EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 7, 8, 9, 0}));
+  }
+
   platform::ManualClock clock;
   platform::MessageLoop loop{&clock};
   CScriptedRouter router;
   CTftpClient client;
   CTestOwner owner{client};
 };
-
-const std::vector<std::int64_t> kFiveSecondsApart = {5000, 5000, 5000, 5000};
 
 }  // namespace
 
@@ -135,12 +146,7 @@ TEST_F(TftpEngineTest, NoFinalAcknowledgementWithinTheFlashWaitTimesOut) {
 TEST_F(TftpEngineTest, NoAnswerAtAllEndsAfterFiveSendingsOfTheRequest) {
   const std::uint64_t waitsBefore = loop.WaitCount();
   ASSERT_EQ(owner.Run(WriteExec()), ERR_TFTP_TIMEOUT);
-  auto requests = router.Got(TFTP_OP_WRQ);
-  ASSERT_EQ(requests.size(), 5u);
-  EXPECT_EQ(router.m_received.size(), 5u);
-  EXPECT_EQ(Gaps(requests), kFiveSecondsApart);
-  EXPECT_EQ(owner.FirstIn(TFTP_FAILED)->atMs - requests.front().atMs, 25000);
-  EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 7, 8, 9, 0}));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRequestSentFiveTimesUnanswered(TFTP_OP_WRQ));
   // Waiting does not spin: a 25-second wait costs a few steps and a few
   // blocking waits per timer period (each auto-advance is one wait). A
   // paced wait ends on the timer, or early once per sending when the
@@ -405,12 +411,7 @@ TEST_F(TftpReadTest, ASaveFailureEndsTheReadWithItsCode) {
 TEST_F(TftpReadTest, NoAnswerToTheReadRequestEndsAfterFiveSendings) {
   { std::ofstream(savePath, std::ios::binary) << "old"; }
   ASSERT_EQ(owner.Run(ReadConfig()), ERR_TFTP_TIMEOUT);
-  auto requests = router.Got(TFTP_OP_RRQ);
-  ASSERT_EQ(requests.size(), 5u);
-  EXPECT_EQ(router.m_received.size(), 5u);
-  EXPECT_EQ(Gaps(requests), kFiveSecondsApart);
-  EXPECT_EQ(owner.FirstIn(TFTP_FAILED)->atMs - requests.front().atMs, 25000);
-  EXPECT_EQ(owner.States(), (std::vector<std::int16_t>{1, 2, 3, 7, 8, 9, 0}));
+  ASSERT_NO_FATAL_FAILURE(ExpectTheRequestSentFiveTimesUnanswered(TFTP_OP_RRQ));
   EXPECT_EQ(ReadFile(savePath), "old");
 }
 

@@ -1,7 +1,8 @@
 // The router check shown at start-up, before the main window: it opens a
 // console connection to the last used address with empty passwords and
-// closes it again at once. When a router answers the dialog closes itself;
-// otherwise it shows the error's text and a hint, and waits for OK.
+// closes it again at once (the run sequencer's router check, on a session
+// of its own). When a router answers the dialog closes itself; otherwise it
+// shows the error's text and a hint, and waits for OK.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,12 @@
 
 #include "app/localized_text.h"
 #include "platform/dialog.h"
-#include "settings/set_data.h"
+#include "run/router_check.h"
+#include "run/run_session.h"
 
-// Check states.
-constexpr std::int16_t CHECK_IDLE = 0;
-constexpr std::int16_t CHECK_BEGIN = 1;
-constexpr std::int16_t CHECK_CONNECT = 2;
-constexpr std::int16_t CHECK_DISCONNECT = 4;
-constexpr std::int16_t CHECK_FAILED = 11;
-constexpr std::int16_t CHECK_FOUND = 12;
-
-class CRouterCheckDlg : public CDialog {
+class CRouterCheckDlg : public CDialog, public IRouterCheckView {
  public:
-  explicit CRouterCheckDlg(CWnd* pParent = nullptr);
+  explicit CRouterCheckDlg(std::string strAddress, CWnd* pParent = nullptr);
   ~CRouterCheckDlg() override;
 
   BOOL OnInitDialog() override;
@@ -29,23 +23,24 @@ class CRouterCheckDlg : public CDialog {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnTimer(UINT_PTR nIDEvent) override;
 
-  LRESULT OnRunStep(WPARAM wParam, LPARAM lParam);
-  LRESULT OnConsoleNotify(WPARAM wParam, LPARAM lParam);
-  LRESULT OnConsoleSocketNotify(WPARAM wParam, LPARAM lParam);
   void EnableOkButton(bool bEnable);
 
-  std::int16_t GetRunState() const { return m_nRunState; }
+  // IRouterCheckView
+  void CheckStarted() override;
+  void NoRouterAnswered(int nCode) override;
+  void CheckEnded(bool bFound) override;
+  void ReportConsoleError(int nCode) override;
+
+  std::int16_t GetRunState() const { return m_check.GetState(); }
+  CRunSession& GetSession() { return m_session; }
 
   // The hint shown when no router answered (three lines).
   static const LocalizedText HINT_TEXT;
 
  protected:
-  // Reports a console error that no exchange took.
-  void ReportConsoleEvent(int nCode);
-
+  std::string m_strAddress;
   std::string m_strStatus;
   std::string m_strHint;
-  settings::HistoryBlock m_history;
-  ConnectParams m_connect;
-  std::int16_t m_nRunState = CHECK_IDLE;
+  CRunSession m_session;
+  CRouterCheck m_check{*this, *this, m_session};
 };

@@ -1,19 +1,18 @@
-// The main dialog: construction and destruction of the program-wide
-// objects, the controls and their enabling rules, the address history and
-// the status and percentage display. The run is in upgrade_run.cpp.
+// The main dialog: its settings record and the router check at start-up,
+// the controls and their enabling rules, the address history and the status
+// and percentage display. The run is the run sequencer's (run/).
 #include "app/upgrade_dialog.h"
 
 #include <cstdio>
-#include <new>
 
 #include "app/about_dialog.h"
 #include "app/error_message.h"
 #include "app/app_texts.h"
-#include "run/program_objects.h"
 #include "app/progress_log.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "platform/message_loop.h"
+#include "platform/secret_text.h"
 
 namespace {
 
@@ -38,15 +37,12 @@ void DDX_InputText(CDataExchange* pDX, int nControlId, std::string& value) {
 CUpgradeDlg::CUpgradeDlg(CWnd* pParent) : CDialog(IDD_UPGRADE_DIALOG, pParent) {
   m_hIcon = ::LoadIcon(IDR_MAINFRAME);
 
-  g_pSetData = nullptr;
-  g_pRouterConsole = nullptr;
-  g_pTftpClient = nullptr;
-  g_pSetData = new (std::nothrow) CSetData();
-  g_pRouterConsole = new (std::nothrow) CRouterConsole();
-  g_pTftpClient = new (std::nothrow) CTftpClient();
-
+  // The settings record has read the file: the check looks for the router
+  // used last time.
   {
-    CRouterCheckDlg check;
+    settings::HistoryBlock history;
+    m_settings.GetHistory(history);
+    CRouterCheckDlg check(history[settings::HISTORY_ENTRY_COUNT]);
     check.DoModal();
   }
 
@@ -54,13 +50,11 @@ CUpgradeDlg::CUpgradeDlg(CWnd* pParent) : CDialog(IDD_UPGRADE_DIALOG, pParent) {
   m_bTransferEnded = 0;
 }
 
+// The run and its session go first, then the settings record, which writes
+// the settings file when the history changed.
 CUpgradeDlg::~CUpgradeDlg() {
-  delete g_pTftpClient;
-  g_pTftpClient = nullptr;
-  delete g_pRouterConsole;
-  g_pRouterConsole = nullptr;
-  delete g_pSetData;  // writes the settings file when the history changed
-  g_pSetData = nullptr;
+  platform::WipeSecret(m_strLoginPassword);
+  platform::WipeSecret(m_strAdminPassword);
 }
 
 void CUpgradeDlg::DoDataExchange(CDataExchange* pDX) {
@@ -114,14 +108,14 @@ void CUpgradeDlg::InitControls() {
   }
 
   SetSeparateAdmin(false);
-  ShowTftpState(g_pTftpClient != nullptr ? g_pTftpClient->GetState() : TFTP_IDLE);
+  ShowTftpState(m_session.Tftp().GetState());
   ShowPercent(0);
   EnableExecute(!m_strAddress.empty());
   SetDefID(IDC_EXECUTE);
 }
 
 void CUpgradeDlg::LoadAddressList() {
-  if (g_pSetData != nullptr) g_pSetData->GetHistory(m_history);
+  m_settings.GetHistory(m_history);
   m_strAddress = m_history[settings::HISTORY_ENTRY_COUNT];
   UpdateData(FALSE);
 
@@ -161,7 +155,7 @@ void CUpgradeDlg::RememberAddress() {
   }
 
   m_history[settings::HISTORY_ENTRY_COUNT] = m_strAddress;
-  if (g_pSetData != nullptr) g_pSetData->SetHistory(m_history);
+  m_settings.SetHistory(m_history);
 }
 
 void CUpgradeDlg::OnInputChanged(int nControlId) {
@@ -179,7 +173,7 @@ void CUpgradeDlg::ApplyInputChange(int nControlId) {
   }
   if (nControlId == IDC_SEPARATE_ADMIN) SetSeparateAdmin(m_bSeparateAdmin == 1);
   if (m_bTransferEnded) {
-    ShowTftpState(g_pTftpClient != nullptr ? g_pTftpClient->GetState() : TFTP_IDLE);
+    ShowTftpState(m_session.Tftp().GetState());
     ShowPercent(0);
     m_bTransferEnded = 0;
   }
@@ -302,8 +296,8 @@ void CUpgradeDlg::OnExecute() {
     if (CDialogControl* field = GetDlgItem(nRefusedId)) GotoDlgCtrl(field);
     return;
   }
-  if (int nCode = m_run.Begin(m_strAddress, m_strLoginPassword, m_strAdminPassword, m_bSeparateAdmin == 1))
-    CErrorMessage().Show(nCode);
+  ConnectParams params{m_strAddress, m_strLoginPassword, m_strAdminPassword};
+  if (int nCode = m_run.Begin(params, m_bSeparateAdmin == 1)) CErrorMessage().Show(nCode);
 }
 
 void CUpgradeDlg::ReportError(int nCode, const char* pszExtra) {

@@ -2,10 +2,10 @@
 // history list, login password, optional separate administrator password),
 // the progress display (status line, percentage, progress bar), and the
 // owner and view of the upgrade run (run/upgrade_run.h), which advances one
-// step per WM_RUN_STEP on this window. Its constructor creates the
-// program-wide objects and runs the router check before the window exists;
-// its destructor deletes them (the settings record writes its file then,
-// when the history changed).
+// step per WM_RUN_STEP on this window. It owns the settings record and the
+// run's session; its constructor runs the router check before the window
+// exists, and when it goes the settings record writes its file if the
+// history changed.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
+#include "run/run_session.h"
 #include "run/run_states.h"
 #include "run/run_view.h"
 #include "run/status_texts.h"
@@ -69,6 +70,8 @@ class CUpgradeDlg : public CDialog, public IRunView {
 
   // --- state, for the display and for tests ---------------------------------------
   std::int16_t GetRunState() const { return m_run.GetRunState(); }
+  const CUpgradeRun& GetRun() const { return m_run; }
+  CRunSession& GetSession() { return m_session; }
   const settings::HistoryBlock& GetHistoryBlock() const { return m_history; }
   std::int16_t GetShownTftpState() const { return m_nShownTftpState; }
   std::int16_t GetShownPercent() const { return m_nShownPercent; }
@@ -95,5 +98,7 @@ class CUpgradeDlg : public CDialog, public IRunView {
   settings::HistoryBlock m_history;
   std::int16_t m_nShownTftpState = 0;
   std::int16_t m_nShownPercent = 0;
-  CUpgradeRun m_run{*this, *this};
+  CSetData m_settings;
+  CRunSession m_session;
+  CUpgradeRun m_run{*this, *this, m_session};
 };

@@ -4,12 +4,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/progress_display.h"
-#include "console/console_socket.h"
 #include "platform/message_loop.h"
-#include "run/console_events.h"
-#include "run/program_objects.h"
-#include "run/router_check.h"
-#include "run/upgrade_run.h"
 
 namespace cli {
 
@@ -22,10 +17,11 @@ int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
   std::int64_t startMs = LoopNowMs();
 
   // Empty passwords, as the window program's start-up check.
-  g_pSetData->SetConnectParams(ConnectParams{m_strAddress, "", ""});
-  int nCode = g_pRouterConsole->Connect(this);
-  bool bAnswered = RouterAnswered(nCode);
-  if (nCode == 0) g_pRouterConsole->Disconnect();
+  m_check.Begin(m_strAddress);
+  while (::AfxPumpMessage()) {
+  }
+  int nCode = m_check.GetCode();
+  bool bAnswered = m_check.Answered();
 
   int status = 0;
   if (m_nSignals > 0 && !bAnswered) {
@@ -52,21 +48,16 @@ int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
   return status;
 }
 
+void CheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
+
+void CheckCommand::ReportConsoleError(int nCode) { WriteAll(m_errFd, m_strAddress + ": " + ErrorLine(nCode) + "\n"); }
+
 LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  if (m_check.HandleMessage(message, wParam, lParam, result)) return result;
   switch (message) {
-    case WM_CONSOLE_EVENT:
-      if (wParam == CONSOLE_EVENT_DATA) {
-        g_pRouterConsole->OnConsoleData();
-        return 0;
-      }
-      [[fallthrough]];
-    case WM_CONSOLE_SOCKET_EVENT:
-      if (wParam == CONSOLE_EVENT_ERROR)
-        if (int nResult = TakeConsoleEvent(static_cast<int>(lParam)))
-          WriteAll(m_errFd, m_strAddress + ": " + ErrorLine(nResult) + "\n");
-      return 0;
     case WM_TIMER:
-      if (wParam == CONSOLE_REPLY_TIMER_ID) g_pRouterConsole->OnReplyTimer();
+      m_check.OnTimer(static_cast<UINT_PTR>(wParam));
       return 0;
     case WM_CLI_SIGNAL:
       if (++m_nSignals >= 2) {
@@ -75,7 +66,7 @@ LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         std::_Exit(130);
       }
       // The check changes nothing on the router: it stops at once.
-      g_pRouterConsole->AbortExchange(ERR_RUN_INTERRUPTED);
+      m_check.Stop();
       return 0;
     default:
       return CWnd::WindowProc(message, wParam, lParam);

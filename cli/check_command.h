@@ -10,10 +10,12 @@
 
 #include "cli/cli_window.h"
 #include "cli/run_report.h"
+#include "run/router_check.h"
+#include "run/run_session.h"
 
 namespace cli {
 
-class CheckCommand : public CWnd {
+class CheckCommand : public CWnd, public IRouterCheckView {
  public:
   explicit CheckCommand(std::string address) : m_strAddress(std::move(address)) {}
 
@@ -27,10 +29,17 @@ class CheckCommand : public CWnd {
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+  // IRouterCheckView
+  void NoRouterAnswered(int) override {}
+  void CheckEnded(bool) override;
+  void ReportConsoleError(int nCode) override;
+
  private:
   std::string m_strAddress;
   int m_nSignals = 0;
   int m_errFd = 2;
+  CRunSession m_session;
+  CRouterCheck m_check{*this, *this, m_session};
 };
 
 }  // namespace cli

@@ -12,7 +12,6 @@
 #include "cli/check_command.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
-#include "cli/core_objects.h"
 #include "cli/fleet_command.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
@@ -130,7 +129,6 @@ int main(int argc, char** argv) {
     if (std::string why = report.file.Open(options.reportFile); !why.empty()) return UsageError(why);
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));
-  cli::CoreObjects objects;
 
   if (options.command == cli::Command::Check) {
     cli::CheckCommand check(options.address);

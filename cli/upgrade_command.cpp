@@ -5,7 +5,6 @@
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
-#include "run/program_objects.h"
 #include "run/status_texts.h"
 
 namespace cli {
@@ -29,8 +28,8 @@ int UpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::
   m_nStartMs = LoopNowMs();
 
   int status = 1;
-  int nCode = loginSjis && adminSjis ? m_run.Begin(m_strAddress, *loginSjis, *adminSjis, m_bSeparateAdmin)
-                                     : ERR_BAD_PASSWORD;
+  int nCode = ERR_BAD_PASSWORD;
+  if (loginSjis && adminSjis) nCode = m_run.Begin(ConnectParams{m_strAddress, *loginSjis, *adminSjis}, m_bSeparateAdmin);
   if (nCode != 0) {
     m_nRefusedCode = nCode;
     ReportError(nCode, nullptr);
@@ -55,8 +54,8 @@ void UpgradeCommand::FillReport(RunReport& report) const {
   report.started = m_started;
   report.ended = std::chrono::system_clock::now();
   report.seconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
-  report.bytes = g_pTftpClient != nullptr ? g_pTftpClient->GetBytesDone() : 0;
-  report.resends = g_pTftpClient != nullptr ? g_pTftpClient->GetResendCount() : 0;
+  report.bytes = m_session.Tftp().GetBytesDone();
+  report.resends = m_session.Tftp().GetResendCount();
   if (m_run.HasOldTftpHost()) {
     report.tftpHostBefore =
         TftpHostSetting{TftpHostModeName(m_run.GetOldTftpMode()), platform::SjisToUtf8(m_run.GetOldTftpHost())};

@@ -11,6 +11,7 @@
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
+#include "run/run_session.h"
 #include "run/run_view.h"
 #include "run/upgrade_run.h"
 
@@ -49,7 +50,8 @@ class UpgradeCommand : public CWnd, public IRunView {
   std::string m_strAddress;
   bool m_bSeparateAdmin;
   ProgressDisplay& m_display;
-  CUpgradeRun m_run{*this, *this};
+  CRunSession m_session;
+  CUpgradeRun m_run{*this, *this, m_session};
   std::int64_t m_nStartMs = 0;
   std::int64_t m_nFlashStartMs = -1;
   std::chrono::system_clock::time_point m_started;

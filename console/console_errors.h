@@ -3,10 +3,10 @@
 // bit 0x8000 set are local failures; 318 and 319 are the router's refusals.
 #pragma once
 
+#include "platform/general_errors.h"
+
 constexpr int ERR_ROUTER_ERROR = 318;          // 0x013E the console answered with its error text
 constexpr int ERR_WRONG_VERSION = 319;         // 0x013F command not in this command-set version
-constexpr int ERR_BAD_ADDRESS = 32801;         // 0x8021 the router address is not dotted-decimal IPv4
-constexpr int ERR_OTHER = 32894;               // 0x807E anything without a closer code
 constexpr int ERR_CONSOLE_OPEN = 33041;        // 0x8111 the console connection cannot be started
 constexpr int ERR_NET_DEVICE = 33055;          // 0x811F a socket notification carried an error
 constexpr int ERR_TELNET_SEND = 33057;         // 0x8121 sending on the console connection failed

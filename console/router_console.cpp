@@ -1,5 +1,7 @@
 #include "console/router_console.h"
 
+#include <string.h>
+
 #include <cstring>
 
 #include "console/console_errors.h"
@@ -7,8 +9,6 @@
 #include "platform/dialog_view.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
-
-CRouterConsole* g_pRouterConsole = nullptr;
 
 namespace {
 
@@ -84,7 +84,7 @@ const PromptEntry* CRouterConsole::PromptTable(int language) const {
 int CRouterConsole::OpenConnection(HWND hOwner) {
   m_pSocket = std::make_unique<CTelnetSocket>();
   m_pSocket->SetPort(m_nConsolePort);
-  int error = m_pSocket->Open(CONSOLE_CONNECTION_NUMBER, 0, m_strAddress, hOwner);
+  int error = m_pSocket->Open(CONSOLE_CONNECTION_NUMBER, 0, m_connect.address, hOwner);
   if (error != 0) {
     m_pSocket.reset();
     return error;
@@ -102,6 +102,10 @@ void CRouterConsole::CloseConnection() {
     m_pSocket.reset();
   }
   m_hOwner = 0;
+  // The passwords, and the last command line (a password, when the login
+  // stopped there), are not kept past the connection.
+  m_connect.WipePasswords();
+  ::explicit_bzero(m_szCommand, sizeof m_szCommand);
   // An exchange still waiting could no longer end: it ends here.
   if (m_nExchangeState == EXCHANGE_WAITING) {
     m_nExchangeResult = ERR_OTHER;

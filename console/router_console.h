@@ -19,6 +19,8 @@
 #include <string>
 
 #include "console/command_table.h"
+#include "console/connect_params.h"
+#include "console/console_messages.h"
 #include "console/telnet_socket.h"
 #include "platform/win_types.h"
 
@@ -62,12 +64,13 @@ class CRouterConsole {
   CRouterConsole& operator=(const CRouterConsole&) = delete;
 
   // --- the script (router_script.cpp) --------------------------------------
-  // Opens the connection with the parameters of the settings record and
-  // prepares the console: login, model check, language, administrator,
-  // console information off. 0 when the session is open and prepared; else
-  // the error code, and no connection is left behind. Closes an open session
-  // first.
-  int Connect(CWnd* pOwner);
+  // Opens the connection to params.address with pOwner as the owner of its
+  // messages and timer, and prepares the console: login, model check,
+  // language, administrator, console information off. 0 when the session is
+  // open and prepared; else the error code, and no connection is left
+  // behind. Closes an open session first. The session keeps the passwords
+  // only while the connection lasts.
+  int Connect(CWnd* pOwner, const ConnectParams& params);
   // Closes the connection; does nothing when no session is open.
   void Disconnect();
   // Reads the router's TFTP host setting ("show tftp"). 0, or the error of
@@ -165,9 +168,7 @@ class CRouterConsole {
   std::string m_strGreeting;
   HWND m_hOwner = 0;
   std::string m_strVersion = CONSOLE_COMMAND_SET_VERSION;
-  std::string m_strAddress;
-  std::string m_strLoginPassword;
-  std::string m_strAdminPassword;
+  ConnectParams m_connect;
   char m_szCommand[CONSOLE_COMMAND_BUFFER_SIZE] = {};
   unsigned m_nConsolePort = CONSOLE_TELNET_PORT;
 
@@ -178,6 +179,3 @@ class CRouterConsole {
   char m_szEucMore[24] = {};
   PromptEntry m_eucTable[4] = {};
 };
-
-// The program's one console session (made and deleted by the main dialog).
-extern CRouterConsole* g_pRouterConsole;

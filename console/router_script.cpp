@@ -8,7 +8,6 @@
 #include "console/router_console.h"
 #include "console/sjis_euc.h"
 #include "platform/window.h"
-#include "settings/set_data.h"
 
 namespace {
 
@@ -30,15 +29,13 @@ bool Completed(int result) { return result == 0 || result == ERR_ROUTER_ERROR; }
 
 // --- opening and closing ----------------------------------------------------------
 
-int CRouterConsole::Connect(CWnd* pOwner) {
+int CRouterConsole::Connect(CWnd* pOwner, const ConnectParams& params) {
   if (m_bOpen == 1) Disconnect();
   if (m_pSocket) CloseConnection();
 
-  ConnectParams params;
-  if (g_pSetData != nullptr) g_pSetData->GetConnectParams(params);
-  m_strAddress = params.address;
-  m_strLoginPassword = params.loginPassword;
-  m_strAdminPassword = params.adminPassword;
+  m_connect.address = params.address;
+  m_connect.loginPassword = params.loginPassword;
+  m_connect.adminPassword = params.adminPassword;
 
   int error = OpenConnection(pOwner == nullptr ? 0 : pOwner->GetSafeHwnd());
   if (error != 0) return error;
@@ -82,13 +79,13 @@ int CRouterConsole::Login() {
   // reply to the (empty) password that follows holds only the prompt.
   m_strGreeting.assign(m_szReply);
 
-  result = RunText(m_strLoginPassword);
+  result = RunText(m_connect.loginPassword);
   if (!Completed(result)) return result;
 
   if (MatchReply(1, m_szReply) != MATCH_PROMPT) {
     // Refused: the router gets the password three times in all.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      result = RunText(m_strLoginPassword);
+      result = RunText(m_connect.loginPassword);
       if (!Completed(result)) break;
     }
     return ERR_BAD_LOGIN_PASSWORD;
@@ -132,7 +129,7 @@ int CRouterConsole::BecomeAdministrator() {
   std::string::size_type mark = m_strPrompt.find('>');
   if (mark != std::string::npos) m_strPrompt[mark] = '#';
 
-  result = RunText(m_strAdminPassword);
+  result = RunText(m_connect.adminPassword);
   if (!Completed(result) && result != ERR_NO_ROUTER_REPLY) return result;
   // Success shows as the administrator prompt without any table text.
   return MatchReply(1, m_szReply) == MATCH_PROMPT ? 0 : ERR_BAD_ADMIN_PASSWORD;

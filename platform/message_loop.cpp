@@ -419,6 +419,17 @@ BOOL WaitMessage() {
 
 BOOL AfxPumpMessage() { return MessageLoop::Current().PumpMessage() ? TRUE : FALSE; }
 
+void PumpPendingMessages() {
+  MSG msg;
+  while (::PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE)) {
+    if (!::AfxPumpMessage()) {
+      // The program is asked to end: leave the request to the modal loop.
+      ::PostQuitMessage(0);
+      break;
+    }
+  }
+}
+
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs) {
   return MessageLoop::Current().SetTimer(hwnd, id, elapseMs);
 }

@@ -174,6 +174,10 @@ BOOL PeekMessage(MSG* msg, HWND filter, UINT minFilter, UINT maxFilter, UINT rem
 BOOL WaitMessage();
 // The application's standard one-message pump.
 BOOL AfxPumpMessage();
+// Lets every pending message run: looks at the queue without removing and
+// pumps one message, until the queue is empty. A request to end the program
+// met on the way is left queued for the modal loop that waits for it.
+void PumpPendingMessages();
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 void PostQuitMessage(int code);

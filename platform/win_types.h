@@ -1,6 +1,5 @@
-// Basic types, message numbers and socket error codes of the window and
-// socket layer. The numbers are the ones the router-facing code and the
-// dialogs exchange, so they are fixed.
+// Basic types, the standard message numbers and socket error codes of the
+// window and socket layer.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +52,8 @@ constexpr UINT WM_RBUTTONUP = 517;
 constexpr UINT WM_SOCKET_NOTIFY = 0x0373;  // socket readiness, to the socket window
 constexpr UINT WM_USER = 0x0400;
 
-// Private messages of this program.
-constexpr UINT WM_TFTP_SOCKET_EVENT = WM_USER + 2;      // 1026
-constexpr UINT WM_CONSOLE_SOCKET_EVENT = WM_USER + 3;   // 1027
-constexpr UINT WM_TFTP_STEP = WM_USER + 11;             // 1035
-constexpr UINT WM_CONSOLE_EVENT = WM_USER + 12;         // 1036
-constexpr UINT WM_RUN_STEP = WM_USER + 24;              // 1048
+// A program's own messages start here; each part defines its own beside
+// the code that sends them.
 
 // Command ids and notification codes.
 constexpr int IDOK = 1;

@@ -21,3 +21,8 @@ constexpr std::int16_t RUN_END = 12;            // give the inputs back
 constexpr std::size_t MAX_PASSWORD_BYTES = 8;
 
 constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot take
+
+// The code a console exchange or transfer is ended with when the user stops
+// a run or a router check. It is never shown: the front end says what it
+// means.
+constexpr int ERR_RUN_INTERRUPTED = 32895;  // 0x807F

@@ -7,25 +7,23 @@
 // The run has no window of its own: it runs on its owner's window, which
 // gets the step messages (WM_RUN_STEP, WM_TFTP_STEP), the sockets'
 // notifications and the timers of the console session and the TFTP engine,
-// and hands them to HandleMessage and OnTimer. What the run shows goes to
-// an IRunView. The main dialog is owner and view of its run; the
-// command-line program has a window-less owner of its own.
+// and hands them to HandleMessage and OnTimer. The console session and the
+// engine are the run session's that the front end hands in; what the run
+// shows goes to an IRunView. The main dialog is owner and view of its run;
+// the command-line program has a window-less owner of its own.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "console/connect_params.h"
 #include "platform/win_types.h"
+#include "run/run_session.h"
 #include "run/run_states.h"
 #include "run/run_view.h"
-#include "settings/set_data.h"
 #include "tftp/tftp_client.h"
 
 class CWnd;
-
-// The code a run's console exchange or transfer is ended with when the user
-// stops the run. It is never shown: the front end says what it means.
-constexpr int ERR_RUN_INTERRUPTED = 32895;  // 0x807F
 
 // What a stop request does at the moment it comes.
 enum class RunStop {
@@ -37,21 +35,24 @@ enum class RunStop {
 
 class CUpgradeRun {
  public:
-  CUpgradeRun(CWnd& owner, IRunView& view);
+  CUpgradeRun(CWnd& owner, IRunView& view, IRunSession& session);
+  ~CUpgradeRun();
   CUpgradeRun(const CUpgradeRun&) = delete;
   CUpgradeRun& operator=(const CUpgradeRun&) = delete;
 
   // Execute: checks the passwords (the administrator password counts only
-  // with bSeparateAdmin; neither may exceed MAX_PASSWORD_BYTES), hands the
-  // connection parameters to the settings record and posts the first step.
-  // Returns 0, or ERR_BAD_PASSWORD without any change (the caller shows
-  // it). Nothing happens while a run is active.
-  int Begin(const std::string& strAddress, const std::string& strLoginPassword,
-            const std::string& strAdminPassword, bool bSeparateAdmin);
+  // with bSeparateAdmin, else the login password is the administrator's
+  // too; neither may exceed MAX_PASSWORD_BYTES), keeps the connection
+  // parameters for the run and posts the first step. Returns 0, or
+  // ERR_BAD_PASSWORD without any change (the caller shows it). Nothing
+  // happens while a run is active. The run wipes its copy of the passwords
+  // when it ends.
+  int Begin(const ConnectParams& params, bool bSeparateAdmin);
 
   // The run's messages, as they reach the owner window: WM_RUN_STEP,
-  // WM_TFTP_STEP, WM_CONSOLE_EVENT, WM_CONSOLE_SOCKET_EVENT,
-  // WM_TFTP_SOCKET_EVENT. False for any other message.
+  // WM_TFTP_STEP, and the session's (WM_CONSOLE_EVENT,
+  // WM_CONSOLE_SOCKET_EVENT, WM_TFTP_SOCKET_EVENT; a console error that no
+  // exchange took goes to the view). False for any other message.
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   // A timer of the owner window: id 1 to the TFTP engine, id 2 to the
   // console session.
@@ -59,9 +60,6 @@ class CUpgradeRun {
 
   LRESULT OnRunStep(WPARAM wParam, LPARAM lParam);
   LRESULT OnTftpStep(WPARAM wParam, LPARAM lParam);
-  LRESULT OnConsoleNotify(WPARAM wParam, LPARAM lParam);
-  LRESULT OnConsoleSocketNotify(WPARAM wParam, LPARAM lParam);
-  LRESULT OnTftpSocketNotify(WPARAM wParam, LPARAM lParam);
 
   // The user asks the run to stop (Ctrl-C). Before and during the transfer
   // the run ends as after a failure: a console exchange of the preparation
@@ -70,10 +68,6 @@ class CUpgradeRun {
   // only the waiting for its answer stops: nothing more is sent to it.
   RunStop Stop();
 
-  // Lets every pending message run (the application's one-message pump,
-  // until the queue is empty).
-  static void PumpPendingMessages();
-
   // --- what the run did, for the front ends --------------------------------
   std::int16_t GetRunState() const { return m_nRunState; }
   bool IsActive() const { return m_nRunState != RUN_IDLE; }
@@ -81,6 +75,9 @@ class CUpgradeRun {
   // failure). Interruptions are told by WasStopped.
   int GetEndCode() const { return m_nEndCode; }
   bool WasStopped() const { return m_bStopped; }
+  // The address and passwords of the current or last run (the passwords
+  // are wiped when the run ends).
+  const ConnectParams& GetConnectParams() const { return m_connect; }
   // The router's TFTP host setting read before the transfer.
   bool HasOldTftpHost() const { return m_bOldTftpHostRead; }
   int GetOldTftpMode() const { return m_nOldTftpMode; }
@@ -91,15 +88,11 @@ class CUpgradeRun {
   // undoes what it has done so far.
   void RouteStop();
   void EndWith(int nCode, const char* pszExtra);
-  void ReportConsoleEvent(int nCode);
 
   CWnd& m_owner;
   IRunView& m_view;
+  IRunSession& m_session;
 
-  std::string m_strAddress;
-  std::string m_strLoginPassword;
-  std::string m_strAdminPassword;
-  bool m_bSeparateAdmin = false;
   int m_nOldTftpMode = 0;
   std::string m_strOldTftpHost;
   bool m_bOldTftpHostRead = false;

@@ -4,20 +4,16 @@
 #include "settings/file_byte_reader.h"
 #include "settings/settings_names.h"
 
-CSetData* g_pSetData = nullptr;
-
 CSetData::CSetData() : CSetData(settings::FileOps::System()) {}
 
 CSetData::CSetData(const settings::FileOps& fileOps)
     : m_fileOps(fileOps), m_strFileTag(settings::SETTINGS_FILE_TAG) {
   Load();
-  SetDefaultConnectParams();
 }
 
 CSetData::CSetData(InMemory)
     : m_fileOps(settings::FileOps::System()), m_bInMemory(true), m_strFileTag(settings::SETTINGS_FILE_TAG) {
   SetDefaultHistory();
-  SetDefaultConnectParams();
 }
 
 CSetData::~CSetData() {
@@ -34,10 +30,6 @@ void CSetData::SetHistory(const settings::HistoryBlock& history) {
   m_strLastAddress = history[settings::HISTORY_ENTRY_COUNT];
   SetChanged();
 }
-
-void CSetData::GetConnectParams(ConnectParams& params) const { params = m_connect; }
-
-void CSetData::SetConnectParams(const ConnectParams& params) { m_connect = params; }
 
 std::string CSetData::GetFileName() const {
   return std::string(settings::APP_TITLE) + m_strFileTag + ".dat";
@@ -80,12 +72,6 @@ void CSetData::SetDefaultHistory() {
   m_strHistory[0] = settings::DEFAULT_ROUTER_ADDRESS;
   for (std::size_t i = 1; i < settings::HISTORY_ENTRY_COUNT; ++i) m_strHistory[i].clear();
   m_strLastAddress = settings::DEFAULT_ROUTER_ADDRESS;
-}
-
-void CSetData::SetDefaultConnectParams() {
-  m_connect.address = settings::DEFAULT_ROUTER_ADDRESS;
-  m_connect.loginPassword.clear();
-  m_connect.adminPassword.clear();
 }
 
 void CSetData::SetChanged() { m_bChanged = true; }

@@ -1,11 +1,10 @@
-// The settings record: what the program remembers from one run to the next
-// (the address history and the last used address), and the connection
-// parameters handed from a dialog to the console session.
+// The settings record: what the program remembers from one run to the next,
+// the address history and the last used address. Nothing else is kept in
+// it: the connection parameters of a run go from the dialog to the run.
 //
-// Exactly one record exists, reachable through g_pSetData. Creating it reads
-// the settings file "ZB-FirmcastV080.dat" in the current working directory;
-// destroying it writes the file back, but only when the history changed.
-// Passwords and the other connection parameters live in memory only.
+// The window program owns one record. Creating it reads the settings file
+// "ZB-FirmcastV080.dat" in the current working directory; destroying it
+// writes the file back, but only when the history changed.
 #pragma once
 
 #include <array>
@@ -14,23 +13,16 @@
 #include "settings/file_replace.h"
 #include "settings/settings_file.h"
 
-// The connection parameters: held in memory only, never written to a file.
-struct ConnectParams {
-  std::string address;        // router IPv4 address, dotted-decimal text
-  std::string loginPassword;  // console login password, may be empty
-  std::string adminPassword;  // administrator password, may be empty
-};
-
 class CSetData {
  public:
   // Reads the settings file (creating it with the defaults when none can be
-  // read), then sets the default connection parameters.
+  // read).
   CSetData();
   // The same, with the file operations of a save going through `fileOps`
   // (which must outlive the record). Lets a test make a write fail.
   explicit CSetData(const settings::FileOps& fileOps);
   // A record that lives in memory only: it reads no file and writes none
-  // (the default history and connection parameters). For a program that
+  // (the default history). For a program that
   // must leave the user's settings file alone.
   struct InMemory {};
   explicit CSetData(InMemory);
@@ -45,10 +37,6 @@ class CSetData {
   // Copies all 11 strings in and marks the record changed.
   void SetHistory(const settings::HistoryBlock& history);
 
-  void GetConnectParams(ConnectParams& params) const;
-  // Does not mark the record changed: nothing of it is stored.
-  void SetConnectParams(const ConnectParams& params);
-
   // Reads the file. True when a file was read, including one just created
   // with the defaults. Never fails loudly.
   bool Load();
@@ -59,8 +47,6 @@ class CSetData {
 
   // Entry 0 and the last used address "192.168.0.1", entries 1 to 9 empty.
   void SetDefaultHistory();
-  // Address "192.168.0.1", both passwords empty.
-  void SetDefaultConnectParams();
 
   void SetChanged();
   bool IsChanged() const;
@@ -78,10 +64,5 @@ class CSetData {
   bool m_bInMemory = false;
   std::array<std::string, settings::HISTORY_ENTRY_COUNT> m_strHistory;
   std::string m_strLastAddress;
-  ConnectParams m_connect;
   std::string m_strFileTag;
 };
-
-// The one settings record of the program (created and deleted by the main
-// dialog).
-extern CSetData* g_pSetData;

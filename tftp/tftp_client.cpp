@@ -1,11 +1,15 @@
 #include "tftp/tftp_client.h"
 
 #include "platform/message_loop.h"
+#include "platform/secret_text.h"
 #include "tftp/firmware_image.h"
 
 CTftpClient::CTftpClient() : m_pSocket(new CTftpSocket) {}
 
-CTftpClient::~CTftpClient() { delete m_pSocket; }
+CTftpClient::~CTftpClient() {
+  platform::WipeSecret(m_strConfigSuffix);
+  delete m_pSocket;
+}
 
 int CTftpClient::Start(const TftpRequest& request, HWND owner) {
   if (m_bSocketOpen != 0) return ERR_TFTP_OPEN;
@@ -66,6 +70,8 @@ int CTftpClient::Step() {
         m_bSocketOpen = 0;
         m_pSocket->SetOwner(0);
       }
+      // The suffix is the administrator password: not kept past the transfer.
+      platform::WipeSecret(m_strConfigSuffix);
       m_nState = TFTP_IDLE;
       break;
     default:

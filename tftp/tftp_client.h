@@ -16,6 +16,7 @@
 #include "platform/win_types.h"
 #include "tftp/received_blocks.h"
 #include "tftp/tftp_errors.h"
+#include "tftp/tftp_messages.h"
 #include "tftp/tftp_packets.h"
 #include "tftp/tftp_socket.h"
 

@@ -3,10 +3,11 @@
 // the codes live in the application's error table.
 #pragma once
 
+#include "platform/general_errors.h"
+
 constexpr int ERR_FILE_OPEN = 32786;        // 0x8012: the file cannot be created
 constexpr int ERR_FILE_WRITE = 32788;       // 0x8014: the file cannot be written
 constexpr int ERR_FILE_SAVE = 32789;        // 0x8015: the file cannot be closed
-constexpr int ERR_BAD_ADDRESS = 32801;      // 0x8021: the router address is not usable
 constexpr int ERR_TFTP_OPEN = 33297;        // 0x8211: the UDP socket cannot be opened
 constexpr int ERR_TFTP_DEVICE = 33298;      // 0x8212: sending failed or the socket reported a fault
 constexpr int ERR_TFTP_TIMEOUT = 33299;     // 0x8213: no answer from the router

@@ -33,7 +33,7 @@ int CTftpSocket::Receive(std::uint8_t* dest, int* length) {
 }
 
 void CTftpSocket::NotifyOwnerOfFailure() {
-  if (m_hOwner != 0) ::SendMessage(m_hOwner, WM_TFTP_SOCKET_EVENT, 2, ERR_TFTP_DEVICE);
+  if (m_hOwner != 0) ::SendMessage(m_hOwner, WM_TFTP_SOCKET_EVENT, TFTP_SOCKET_EVENT_ERROR, ERR_TFTP_DEVICE);
 }
 
 void CTftpSocket::OnReceive(int nErrorCode) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/async_socket.h"
+#include "tftp/tftp_messages.h"
 #include "tftp/tftp_packets.h"
 
 class CTftpSocket : public CAsyncSocket {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "app/about_dialog.h"
-#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"
@@ -195,16 +194,18 @@ TEST_P(PasswordTest, LongerThanEightBytesIsRefused) {
     run.SetText(dlg, IDC_ADMIN_PASSWORD, Sjis(c.admin));
     if (!c.separate) run.Click(dlg, IDC_SEPARATE_ADMIN);
     run.Execute(dlg);
-    ConnectParams params;
-    g_pSetData->GetConnectParams(params);
+    // The run keeps the address; its passwords were wiped when it ended.
+    // (Which passwords a run hands to the console is the run sequencer's
+    // test, tests/run/.)
+    const ConnectParams& params = dlg.GetRun().GetConnectParams();
+    EXPECT_EQ(params.loginPassword, "");
+    EXPECT_EQ(params.adminPassword, "");
     if (c.accepted) {
       EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ﾈｯﾄﾜｰｸﾃﾞﾊﾞｲｽがｵｰﾌﾟﾝできません"});
       EXPECT_EQ(params.address, "10.9.9.9");
-      EXPECT_EQ(params.loginPassword, Sjis(c.login));
-      EXPECT_EQ(params.adminPassword, Sjis(c.separate ? c.admin : c.login));
     } else {
       EXPECT_EQ(MessageTexts(), std::vector<std::string>{"指定されたﾊﾟｽﾜｰﾄﾞが無効です"});
-      EXPECT_EQ(params.loginPassword, "");  // still the router check's
+      EXPECT_EQ(params.address, "");  // no run was begun
     }
     EXPECT_EQ(dlg.GetRunState(), RUN_IDLE);
     EXPECT_TRUE(ProgramRun::Enabled(dlg, IDC_EXECUTE));
@@ -259,10 +260,8 @@ TEST_P(UnrepresentableTest, IsRefusedWithTheFieldsCode) {
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     run.Click(dlg, IDC_SEPARATE_ADMIN);
     EXPECT_FALSE(field->IsTextRepresentable());
-    ConnectParams params;
-    g_pSetData->GetConnectParams(params);
-    EXPECT_EQ(params.loginPassword, "");
-    EXPECT_EQ(params.adminPassword, "");
+    // No run was begun.
+    EXPECT_EQ(dlg.GetRun().GetConnectParams().address, "");
     // Fixing the text lets the run start.
     platform::ClearMessageBoxHistory();
     field->UserEditedText("10.9.9.9");

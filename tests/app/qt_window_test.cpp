@@ -24,7 +24,6 @@
 
 #include "app/about_dialog.h"
 #include "app/error_message.h"
-#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "app/ui_language.h"
@@ -184,7 +183,7 @@ TEST_P(QtWindowTest, MainDialogIdleDuringATransferAndFinished) {
   CUpgradeDlg* mainDlg = nullptr;
   bool grabbedTransfer = false;
   run.onIdle = [&] {
-    if (mainDlg == nullptr || grabbedTransfer || g_pTftpClient->GetState() != TFTP_SENDING) return;
+    if (mainDlg == nullptr || grabbedTransfer || mainDlg->GetSession().Tftp().GetState() != TFTP_SENDING) return;
     grabbedTransfer = true;
     EXPECT_EQ(ProgramRun::Text(*mainDlg, IDC_PERCENT), "52");
     CheckDialogOnScreen(*mainDlg, "main dialog during a transfer");

@@ -3,7 +3,6 @@
 // dialog opens with the last used address.
 #include <gtest/gtest.h>
 
-#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "app_harness.h"
@@ -43,7 +42,7 @@ TEST_P(RouterFoundTest, ClosesItselfWithoutAMessage) {
   apptest::WriteSettings(apptest::History({"127.0.0.1"}, "127.0.0.1"));
   ProgramRun run;
   run.Run([&](CUpgradeDlg& dlg) {
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
     EXPECT_EQ(ProgramRun::Text(dlg, IDC_ADDRESS), "127.0.0.1");
     EXPECT_EQ(ProgramRun::Text(dlg, IDC_LOGIN_PASSWORD), "");
     EXPECT_EQ(ProgramRun::Text(dlg, IDC_ADMIN_PASSWORD), "");

@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "run/program_objects.h"
 #include "app/error_message.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
@@ -73,7 +72,7 @@ TEST_F(UpgradeRunTest, ASuccessfulRunWritesTheImageRemembersTheAddressAndSavesAt
     EXPECT_EQ(dlg.GetDlgItem(IDC_ADDRESS)->Items(), (std::vector<std::string>{"10.0.0.7", "127.0.0.1"}));
     ExpectInputsEnabled(dlg);
     EXPECT_EQ(dlg.GetFocus(), ProgramRun::Control(dlg, IDC_ADDRESS));
-    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+    EXPECT_EQ(dlg.GetSession().Tftp().GetState(), TFTP_IDLE);
     // Nothing is written before the program ends.
     EXPECT_EQ(apptest::ReadFile("ZB-FirmcastV080.dat"), settingsBefore);
     // The next change of any input clears the final status.
@@ -115,7 +114,7 @@ TEST_F(UpgradeRunTest, ARouterErrorIsShownWithItsTextAndTheTftpHostIsSetToNone) 
     EXPECT_EQ(dlg.GetDlgItem(IDC_PROGRESS)->GetPos(), 52);
     EXPECT_EQ(dlg.GetDlgItem(IDC_ADDRESS)->Items(), std::vector<std::string>{"10.0.0.7"});
     ExpectInputsEnabled(dlg);
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
   });
   const std::string typed = sim->Transcript();
   // Allowed for this PC, then, after a second complete login, closed again.
@@ -138,7 +137,7 @@ TEST_F(UpgradeRunTest, ASilentTftpServerTimesOutAndNoCloseRequestEndsTheDialogMe
   CUpgradeDlg* mainDlg = nullptr;
   run.onIdle = [&] {
     // While the transfer waits, the user tries every way out.
-    if (mainDlg == nullptr || g_pTftpClient->GetState() == TFTP_IDLE || closeRequests > 0) return;
+    if (mainDlg == nullptr || mainDlg->GetSession().Tftp().GetState() == TFTP_IDLE || closeRequests > 0) return;
     if (CDialog::ActiveModal() != mainDlg) return;
     ++closeRequests;
     for (int id : INPUTS) EXPECT_FALSE(ProgramRun::Enabled(*mainDlg, id)) << id;
@@ -171,9 +170,10 @@ TEST_F(UpgradeRunTest, TheRouterWritingItsFlashIsShownUntilItsLateAcknowledgemen
   ProgramRun run;
   CUpgradeDlg* mainDlg = nullptr;
   std::string flashStatus, flashPercent;
-  run.holdClock = [&] { return g_pTftpClient->GetState() == TFTP_WRITING_FLASH; };
+  run.holdClock = [&] { return mainDlg != nullptr && mainDlg->GetSession().Tftp().GetState() == TFTP_WRITING_FLASH; };
   run.onIdle = [&] {
-    if (mainDlg == nullptr || g_pTftpClient->GetState() != TFTP_WRITING_FLASH || !flashStatus.empty()) return;
+    if (mainDlg == nullptr || mainDlg->GetSession().Tftp().GetState() != TFTP_WRITING_FLASH || !flashStatus.empty())
+      return;
     flashStatus = Utf8(ProgramRun::Text(*mainDlg, IDC_STATUS));
     flashPercent = ProgramRun::Text(*mainDlg, IDC_PERCENT);
   };
@@ -218,9 +218,9 @@ TEST_F(UpgradeRunTest, TheConsoleGoingAwayWhileTheTftpHostIsReadGivesOneMessageA
   run.Run([&](CUpgradeDlg& dlg) {
     run.Execute(dlg);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ｻｰﾊﾞ側から強制切断されました"});
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
     ExpectInputsEnabled(dlg);
-    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+    EXPECT_EQ(dlg.GetSession().Tftp().GetState(), TFTP_IDLE);
   });
   EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
   EXPECT_FALSE(sim->HasStored("exec"));
@@ -232,9 +232,9 @@ TEST_F(UpgradeRunTest, ARouterErrorWhileTheTftpHostIsReadGivesOneMessageAndClose
   run.Run([&](CUpgradeDlg& dlg) {
     run.Execute(dlg);
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{"ﾙｰﾀからｴﾗｰｽﾃｰﾀｽを受け取りました"});
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
     ExpectInputsEnabled(dlg);
-    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+    EXPECT_EQ(dlg.GetSession().Tftp().GetState(), TFTP_IDLE);
   });
   EXPECT_EQ(Count(sim->Transcript(), "show tftp\r"), 1u);
   EXPECT_EQ(Count(sim->Transcript(), "tftp host"), 0u);
@@ -249,7 +249,7 @@ TEST_F(UpgradeRunTest, InputsAreDisabledAndKeysThrownAwayWhileTheConsoleWaits) {
   int waitsSeen = 0;
   run.onIdle = [&] {
     if (mainDlg == nullptr || mainDlg->GetRunState() == RUN_IDLE) return;
-    if (g_pRouterConsole->GetExchangeState() != EXCHANGE_WAITING) return;
+    if (mainDlg->GetSession().Console().GetExchangeState() != EXCHANGE_WAITING) return;
     ++waitsSeen;
     for (int id : INPUTS) EXPECT_FALSE(ProgramRun::Enabled(*mainDlg, id)) << id;
     EXPECT_EQ(ProgramRun::Text(*mainDlg, IDC_STATUS), "");
@@ -296,9 +296,18 @@ TEST_P(IdleConsoleEventTest, IsShownAndClosesTheSessionOnlyForALocalFailure) {
   Start(c.duringCheck ? std::vector<std::string>{} : std::vector<std::string>{"--refuse", "show tftp"});
   ProgramRun run;
   bool injected = false;
+  CUpgradeDlg* mainDlg = nullptr;
+  CRouterCheckDlg* checkDlg = nullptr;
+  // The session of the dialog that runs it: the router check's own, or the
+  // main dialog's run.
+  auto console = [&]() -> CRouterConsole& {
+    return (c.duringCheck ? checkDlg->GetSession() : mainDlg->GetSession()).Console();
+  };
+  int checkOpenAtEnd = -1;  // the check's session as the check dialog was last seen
+  bool checkSocketAtEnd = true;
   std::vector<int> openAtBox;  // the session's open flag as each box opened
   platform::SetMessageBoxHandler([&](const platform::MessageBoxRecord& box) {
-    openAtBox.push_back(g_pRouterConsole->IsSessionOpen());
+    openAtBox.push_back(console().IsSessionOpen());
     if (!c.duringCheck && !injected) {
       injected = true;
       ::PostMessage(box.owner, c.message, CONSOLE_EVENT_ERROR, c.code);
@@ -310,16 +319,27 @@ TEST_P(IdleConsoleEventTest, IsShownAndClosesTheSessionOnlyForALocalFailure) {
   };
   platform::SetUiServiceHook([&] {
     auto* check = dynamic_cast<CRouterCheckDlg*>(CDialog::ActiveModal());
+    if (check != nullptr) {
+      checkDlg = check;
+      checkOpenAtEnd = check->GetSession().Console().IsSessionOpen();
+      checkSocketAtEnd = check->GetSession().Console().GetSocket() != nullptr;
+    }
     if (!c.duringCheck || injected || check == nullptr || check->GetRunState() != CHECK_DISCONNECT) return;
-    if (g_pRouterConsole->IsSessionOpen() != 1) return;
+    if (check->GetSession().Console().IsSessionOpen() != 1) return;
     injected = true;
     check->SendMessage(c.message, CONSOLE_EVENT_ERROR, c.code);
   });
   run.Run([&](CUpgradeDlg& dlg) {
+    mainDlg = &dlg;
     if (!c.duringCheck) run.Execute(dlg);
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
-    EXPECT_EQ(g_pRouterConsole->GetSocket(), nullptr);
+    if (c.duringCheck) {
+      EXPECT_EQ(checkOpenAtEnd, 0);
+      EXPECT_FALSE(checkSocketAtEnd);
+    }
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().GetSocket(), nullptr);
     ExpectInputsEnabled(dlg);
+    mainDlg = nullptr;
   });
   platform::SetUiServiceHook(nullptr);
   platform::SetMessageBoxHandler(nullptr);

@@ -18,7 +18,6 @@
 #include "cli/check_command.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_window.h"
-#include "cli/core_objects.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
 #include "cli/signal_pipe.h"
@@ -98,7 +97,6 @@ class CliRun {
   platform::ManualClock m_clock;
   cli::SignalPipe m_signals;
   platform::MessageLoop m_loop;
-  cli::CoreObjects m_objects;
 };
 
 enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, FlashWrite };

@@ -76,7 +76,7 @@ class CTestOwner : public CWnd {
 class CBareConsole : public CRouterConsole {
  public:
   int OpenBare(const std::string& address, unsigned port, HWND owner) {
-    m_strAddress = address;
+    m_connect.address = address;
     SetConsolePort(port);
     return OpenConnection(owner);
   }

@@ -9,7 +9,6 @@
 #include "console/console_errors.h"
 #include "console/router_console.h"
 #include "console_test_support.h"
-#include "scratch_settings_record.h"
 #include "settings/set_data.h"
 #include "sim_router.h"
 
@@ -75,10 +74,6 @@ std::vector<CTestPeer::Step> PreparedRouter(const std::string& dummyReply, const
 
 class RouterScript : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { console_test::EnterScratchSettingsDir("zb-console-settings", s_settingsDir); }
-  static void TearDownTestSuite() { console_test::LeaveScratchSettingsDir(s_settingsDir); }
-  static inline std::string s_settingsDir;
-
   platform::ManualClock m_clock;
   platform::MessageLoop m_loop{&m_clock};
   CRouterConsole m_console;
@@ -87,10 +82,12 @@ class RouterScript : public ::testing::Test {
   void SetUp() override { m_loop.SetAutoAdvance(true, kGraceMs); }
   void TearDown() override { m_console.Disconnect(); }
 
+  ConnectParams m_params;
+
   void SetParams(const std::string& address, const std::string& login, const std::string& admin) {
-    g_pSetData->SetConnectParams(ConnectParams{address, login, admin});
+    m_params = ConnectParams{address, login, admin};
   }
-  int Connect() { return m_console.Connect(&m_owner); }
+  int Connect() { return m_console.Connect(&m_owner, m_params); }
   void ExpectNoConnectionLeft() {
     EXPECT_EQ(m_console.IsSessionOpen(), 0);
     EXPECT_EQ(m_console.GetSocket(), nullptr);

@@ -15,7 +15,6 @@
 #include "console/console_errors.h"
 #include "console/router_console.h"
 #include "console_test_support.h"
-#include "scratch_settings_record.h"
 #include "settings/set_data.h"
 #include "sim_router.h"
 
@@ -61,10 +60,6 @@ void PrintTo(const ConsoleCase& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleFaultTest : public ::testing::TestWithParam<ConsoleCase> {
  protected:
-  static void SetUpTestSuite() { console_test::EnterScratchSettingsDir("zb-faults-console", s_dir); }
-  static void TearDownTestSuite() { console_test::LeaveScratchSettingsDir(s_dir); }
-  static inline std::string s_dir;
-
   void SetUp() override { m_loop.SetAutoAdvance(true, kGraceMs); }
   void TearDown() override { m_console.Disconnect(); }
 
@@ -84,9 +79,7 @@ TEST_P(ConsoleFaultTest, RunSession) {
   const ConsoleCase& c = GetParam();
   CSimRouter sim(c.simArgs);
   ASSERT_TRUE(sim.Ready());
-  g_pSetData->SetConnectParams(ConnectParams{"127.0.0.1", kLogin, kAdmin});
-
-  const int connect = m_console.Connect(&m_owner);
+  const int connect = m_console.Connect(&m_owner, ConnectParams{"127.0.0.1", kLogin, kAdmin});
   EXPECT_EQ(connect, c.expected.connect);
   if (connect != 0) {
     // A failed Connect leaves nothing behind and reports nothing itself.

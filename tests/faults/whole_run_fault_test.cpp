@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/error_message.h"
-#include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/message_box.h"
@@ -86,9 +85,9 @@ TEST_P(WholeRunFaultTest, EndsAsStated) {
     }
     for (int id : {IDC_ADDRESS, IDC_LOGIN_PASSWORD, IDC_EXECUTE, IDCANCEL})
       EXPECT_TRUE(ProgramRun::Enabled(dlg, id)) << id;
-    EXPECT_EQ(g_pRouterConsole->IsSessionOpen(), 0);
-    EXPECT_EQ(g_pRouterConsole->GetSocket(), nullptr);
-    EXPECT_EQ(g_pTftpClient->GetState(), TFTP_IDLE);
+    EXPECT_EQ(dlg.GetSession().Console().IsSessionOpen(), 0);
+    EXPECT_EQ(dlg.GetSession().Console().GetSocket(), nullptr);
+    EXPECT_EQ(dlg.GetSession().Tftp().GetState(), TFTP_IDLE);
   });
   EXPECT_TRUE(run.bOpenAfterScript);
 

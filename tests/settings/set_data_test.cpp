@@ -65,11 +65,6 @@ TEST_F(SetDataTest, FirstStartWritesThe33ByteDefaultFileAndReadsItBack) {
     EXPECT_EQ(data.GetFileName(), "ZB-FirmcastV080.dat");
     EXPECT_EQ(HistoryOf(data), DefaultBlock());
     EXPECT_FALSE(data.IsChanged());
-    ConnectParams params{"x", "y", "z"};
-    data.GetConnectParams(params);
-    EXPECT_EQ(params.address, "192.168.0.1");
-    EXPECT_EQ(params.loginPassword, "");
-    EXPECT_EQ(params.adminPassword, "");
     EXPECT_TRUE(data.Load());
   }
   platform::SetWaitCursorHandler(nullptr);
@@ -120,11 +115,6 @@ TEST_F(SetDataTest, NothingIsWrittenWhenTheHistoryDidNotChange) {
   {
     CSetData data;
     EXPECT_EQ(HistoryOf(data), SampleBlock());
-    data.SetConnectParams({"10.1.1.1", "pw", "adminpw"});
-    ConnectParams params;
-    data.GetConnectParams(params);
-    EXPECT_EQ(params.address, "10.1.1.1");
-    EXPECT_EQ(params.adminPassword, "adminpw");
     EXPECT_FALSE(data.IsChanged());
   }
   const struct stat after = StatOf(SETTINGS_FILE);
@@ -154,24 +144,16 @@ TEST_F(SetDataTest, AnInMemoryRecordNeitherReadsNorWritesTheFile) {
   EXPECT_EQ(ReadFileBytes(SETTINGS_FILE), original);
 }
 
-TEST_F(SetDataTest, PasswordsAndConnectionParametersNeverReachTheFile) {
+TEST_F(SetDataTest, AChangedHistoryReachesTheFileWhenTheRecordGoes) {
   WriteFileBytes(SETTINGS_FILE, settings::EncodeHistory(SampleBlock()));
   {
     CSetData data;
-    // The record starts with the default parameters whatever the file holds.
-    ConnectParams params;
-    data.GetConnectParams(params);
-    EXPECT_EQ(params.address, "192.168.0.1");
-    data.SetConnectParams({"10.99.88.77", "LoginSecret1", "AdminSecret2"});
     HistoryBlock block = SampleBlock();
     block[3] = "10.20.30.40";
     data.SetHistory(block);
   }
   const Bytes file = ReadFileBytes(SETTINGS_FILE);
   EXPECT_TRUE(Contains(file, "10.20.30.40"));
-  EXPECT_FALSE(Contains(file, "LoginSecret1"));
-  EXPECT_FALSE(Contains(file, "AdminSecret2"));
-  EXPECT_FALSE(Contains(file, "10.99.88.77"));
 }
 
 TEST_F(SetDataTest, MoreThanElevenStringsLoadTheFirstElevenAndTheRestGoesAtTheNextWrite) {

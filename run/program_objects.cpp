@@ -1,3 +1,0 @@
-#include "run/program_objects.h"
-
-CTftpClient* g_pTftpClient = nullptr;

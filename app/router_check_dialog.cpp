@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "app/app_texts.h"
-#include "app/error_message.h"
+#include "device/zbn30e_profile.h"
+#include "app/error_message_box.h"
 #include "run/program_objects.h"
 #include "app/resources/app_resources.h"
 #include "console/console_socket.h"
@@ -11,6 +12,7 @@
 #include "platform/wait_cursor.h"
 #include "run/console_events.h"
 #include "run/router_check.h"
+#include "texts/router_check_texts.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ BOOL CRouterCheckDlg::OnInitDialog() {
   std::string strCaption;
   GetWindowText(strCaption);
   char szRevision[64];
-  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
+  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, Zbn30eProfile().pszFirmwareRevision);
   SetWindowText(strCaption + szRevision);
 
   m_strStatus = app_resources::ROUTER_SEARCHING_TEXT.Shown();
@@ -114,7 +116,7 @@ void CRouterCheckDlg::EnableOkButton(bool bEnable) {
 }
 
 void CRouterCheckDlg::ReportConsoleEvent(int nCode) {
-  if (int nResult = TakeConsoleEvent(nCode)) CErrorMessage().Show(nResult);
+  if (int nResult = TakeConsoleEvent(nCode)) CErrorMessageBox().Show(nResult);
 }
 
 LRESULT CRouterCheckDlg::OnConsoleNotify(WPARAM wParam, LPARAM lParam) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 #include "platform/dialog.h"
 #include "settings/set_data.h"
 

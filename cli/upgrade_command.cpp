@@ -6,7 +6,7 @@
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
 #include "run/program_objects.h"
-#include "run/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace cli {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "run/program_objects.h"
-#include "app/error_message.h"
+#include "texts/error_message.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
 #include "app_harness.h"
@@ -17,7 +17,7 @@
 #include "platform/dialog_view.h"
 #include "platform/message_box.h"
 #include "platform/sjis_text.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 #include "app/resources/app_resources.h"
 #include "platform/resources.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_profile.h"
 
 namespace {
 
@@ -36,8 +36,9 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 std::string CAboutDlg::FirmwareText() {
-  std::string digest(FIRMWARE_IMAGE_SHA256);
-  return WithThousands(IMAGE_SIZE) + " " + BYTES_WORD.Shown() + " SHA-256 " + digest.substr(0, SHORT_DIGEST_DIGITS);
+  const DeviceProfile& profile = Zbn30eProfile();
+  std::string digest(profile.pszImageSha256);
+  return WithThousands(profile.nImageSize) + " " + BYTES_WORD.Shown() + " SHA-256 " + digest.substr(0, SHORT_DIGEST_DIGITS);
 }
 
 BOOL CAboutDlg::OnInitDialog() {

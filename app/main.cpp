@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/progress_log.h"
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 #include "app/upgrade_app.h"
 #include "platform/message_loop.h"
 #include "platform/qt/qt_ui.h"

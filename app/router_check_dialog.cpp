@@ -3,8 +3,10 @@
 #include <cstdio>
 
 #include "app/app_texts.h"
-#include "app/error_message.h"
+#include "app/error_message_box.h"
 #include "app/resources/app_resources.h"
+#include "device/zbn30e_profile.h"
+#include "texts/router_check_texts.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ BOOL CRouterCheckDlg::OnInitDialog() {
   std::string strCaption;
   GetWindowText(strCaption);
   char szRevision[64];
-  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
+  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, Zbn30eProfile().pszFirmwareRevision);
   SetWindowText(strCaption + szRevision);
 
   m_strStatus = app_resources::ROUTER_SEARCHING_TEXT.Shown();
@@ -58,7 +60,7 @@ void CRouterCheckDlg::CheckEnded(bool bFound) {
   if (bFound) PostMessage(WM_CLOSE, 0, 0);
 }
 
-void CRouterCheckDlg::ReportConsoleError(int nCode) { CErrorMessage().Show(nCode); }
+void CRouterCheckDlg::ReportConsoleError(int nCode) { CErrorMessageBox().Show(nCode); }
 
 void CRouterCheckDlg::EnableOkButton(bool bEnable) {
   if (CDialogControl* ok = GetDlgItem(IDOK)) ok->EnableWindow(bEnable ? TRUE : FALSE);

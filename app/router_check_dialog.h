@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 #include "platform/dialog.h"
 #include "run/router_check.h"
 #include "run/run_session.h"

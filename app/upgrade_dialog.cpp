@@ -6,8 +6,9 @@
 #include <cstdio>
 
 #include "app/about_dialog.h"
-#include "app/error_message.h"
+#include "app/error_message_box.h"
 #include "app/app_texts.h"
+#include "device/zbn30e_profile.h"
 #include "app/progress_log.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
@@ -91,7 +92,7 @@ BOOL CUpgradeDlg::OnInitDialog() {
   std::string strTitle;
   GetWindowText(strTitle);
   char szRevision[64];
-  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, FIRMWARE_REVISION);
+  std::snprintf(szRevision, sizeof szRevision, TITLE_REVISION_FORMAT, Zbn30eProfile().pszFirmwareRevision);
   SetWindowText(strTitle + szRevision);
 
   InitControls();
@@ -292,19 +293,19 @@ void CUpgradeDlg::OnExecute() {
   // altered into something else.
   int nRefusedId = 0;
   if (int nRefused = FindUnrepresentableInput(nRefusedId)) {
-    CErrorMessage().Show(nRefused);
+    CErrorMessageBox().Show(nRefused);
     if (CDialogControl* field = GetDlgItem(nRefusedId)) GotoDlgCtrl(field);
     return;
   }
   ConnectParams params{m_strAddress, m_strLoginPassword, m_strAdminPassword};
-  if (int nCode = m_run.Begin(params, m_bSeparateAdmin == 1)) CErrorMessage().Show(nCode);
+  if (int nCode = m_run.Begin(params, m_bSeparateAdmin == 1)) CErrorMessageBox().Show(nCode);
 }
 
 void CUpgradeDlg::ReportError(int nCode, const char* pszExtra) {
   if (pszExtra != nullptr) {
-    CErrorMessage().Show(nCode, pszExtra);
+    CErrorMessageBox().Show(nCode, pszExtra);
   } else {
-    CErrorMessage().Show(nCode);
+    CErrorMessageBox().Show(nCode);
   }
 }
 

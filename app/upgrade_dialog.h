@@ -11,14 +11,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/resources.h"
 #include "run/run_session.h"
 #include "run/run_states.h"
 #include "run/run_view.h"
-#include "run/status_texts.h"
+#include "texts/status_texts.h"
 #include "run/upgrade_run.h"
 #include "settings/set_data.h"
 #include "tftp/tftp_client.h"

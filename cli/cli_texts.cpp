@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "app/error_message.h"
 #include "platform/sjis_text.h"
-#include "run/router_check.h"
-#include "run/status_texts.h"
+#include "texts/error_message.h"
+#include "texts/router_check_texts.h"
+#include "texts/status_texts.h"
 
 namespace cli {
 

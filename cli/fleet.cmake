@@ -9,4 +9,4 @@ add_library(cli_fleet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fleet_command.cpp
 )
 target_include_directories(cli_fleet PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(cli_fleet PUBLIC app_errors platform)
+target_link_libraries(cli_fleet PUBLIC texts platform)

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/error_message.h"
+#include "texts/error_message.h"
 #include "cli/fleet_report.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"

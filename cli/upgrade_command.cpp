@@ -5,7 +5,7 @@
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
-#include "run/status_texts.h"
+#include "texts/status_texts.h"
 
 namespace cli {
 

@@ -146,7 +146,7 @@ set(FIRMCAST_GUI_SUMMARY "${FIRMCAST_PRODUCT_NAME}: firmware upgrade for the QUA
 # share/doc/zb-firmcast/VERSION repeats them on the installed system.
 set(CPACK_PACKAGE_DESCRIPTION
     "${FIRMCAST_INTERNAL_NAME} upgrades a QUARNE ZBN30e router to the firmware revision it\n\
-carries inside itself (QUARNE ZBN30e Rev. 3.02.15), over the router's TELNET\n\
+carries inside itself (${FIRMCAST_FIRMWARE_REVISION}), over the router's TELNET\n\
 console and TFTP.\n\
 \n\
 Product name:     ${FIRMCAST_PRODUCT_NAME}\n\
@@ -159,7 +159,7 @@ set(CPACK_DEBIAN_CLI_PACKAGE_NAME "zb-firmcast-cli")
 set(CPACK_DEBIAN_CLI_DESCRIPTION
     "command-line firmware upgrade for QUARNE ZBN30e routers\n\
 zb-firmcast-cli upgrades QUARNE ZBN30e routers to the firmware revision it\n\
-carries inside itself (QUARNE ZBN30e Rev. 3.02.15) from a terminal, a script\n\
+carries inside itself (${FIRMCAST_FIRMWARE_REVISION}) from a terminal, a script\n\
 or over SSH: one router, or a list of routers several at once, with a\n\
 JSON Lines report. It needs no display and no Qt.\n\
 \n\

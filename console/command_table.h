@@ -21,9 +21,6 @@ constexpr unsigned CMD_SHOW_TFTP = 0x24;       // "show tftp\r"
 constexpr unsigned CMD_TFTP_HOST = 0x25;       // "tftp host none|any|ADDR\r"
 constexpr unsigned CMD_END = 0xFF;             // end of the table
 
-// The console command-set version this program speaks.
-constexpr const char* CONSOLE_COMMAND_SET_VERSION = "1.00R01";
-
 // The command buffer: 255 bytes of command text and the NUL.
 constexpr std::size_t CONSOLE_COMMAND_BUFFER_SIZE = 256;
 
@@ -66,6 +63,7 @@ CommandArg* FindCommandArgs(unsigned id);
 // Builds the command's text into buffer (CONSOLE_COMMAND_BUFFER_SIZE bytes).
 // Returns 0; ERR_OTHER when the id is unknown, the argument count is not the
 // entry's or the text would not fit; ERR_WRONG_VERSION when version sorts
-// (byte-wise) before the entry's minimum version. On failure the buffer is
+// (byte-wise) before the entry's minimum version (the version a session
+// speaks is its device profile's). On failure the buffer is
 // left as it was.
 int BuildCommand(unsigned id, int nArgs, const char* version, char* buffer);

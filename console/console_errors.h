@@ -16,4 +16,4 @@ constexpr int ERR_NO_ROUTER_REPLY = 33073;     // 0x8131 no reply within the tim
 constexpr int ERR_BAD_LOGIN_PASSWORD = 33074;  // 0x8132 the login password was refused
 constexpr int ERR_BAD_ADMIN_PASSWORD = 33075;  // 0x8133 the administrator password was refused
 constexpr int ERR_ADMIN_BUSY = 33076;          // 0x8134 another user is administrator
-constexpr int ERR_WRONG_MODEL = 33085;         // 0x813D the router is not a ZBN30e
+constexpr int ERR_WRONG_MODEL = 33085;         // 0x813D the router is not the profile's model

@@ -12,26 +12,6 @@
 
 namespace {
 
-// "エラー:" (error:) in Shift_JIS.
-constexpr const char* kSjisErrorText = "\x83\x47\x83\x89\x81\x5B:";
-// "---つづく---" (continued) in Shift_JIS.
-constexpr const char* kSjisMoreText = "---\x82\xC2\x82\xC3\x82\xAD---";
-constexpr const char* kPasswordText = "Password:";
-
-const PromptEntry kSjisTable[] = {
-    {PROMPT_ERROR, kSjisErrorText},
-    {PROMPT_PASSWORD, kPasswordText},
-    {PROMPT_MORE, kSjisMoreText},
-    {PROMPT_END, nullptr},
-};
-
-const PromptEntry kEnglishTable[] = {
-    {PROMPT_ERROR, "Error:"},
-    {PROMPT_PASSWORD, kPasswordText},
-    {PROMPT_MORE, "---more---"},
-    {PROMPT_END, nullptr},
-};
-
 // The input messages an exchange throws away while it waits: key presses,
 // left-button presses and commands.
 bool IsDiscardedInput(UINT message) {
@@ -48,24 +28,33 @@ bool IsDiscardedInput(UINT message) {
   }
 }
 
-template <std::size_t N>
-void CopyText(char (&out)[N], const char* text) {
-  std::strncpy(out, text, N - 1);
-  out[N - 1] = '\0';
+// The text converted from Shift_JIS to EUC-JP.
+std::string EucFromSjis(const char* sjis) {
+  std::string text = sjis;
+  ConvertSjisToEuc(text.data());
+  return text;
 }
 
 }  // namespace
 
-CRouterConsole::CRouterConsole() {
-  CopyText(m_szEucError, kSjisErrorText);
-  CopyText(m_szEucPassword, kPasswordText);
-  CopyText(m_szEucMore, kSjisMoreText);
-  ConvertSjisToEuc(m_szEucError);
-  ConvertSjisToEuc(m_szEucPassword);
-  ConvertSjisToEuc(m_szEucMore);
-  m_eucTable[0] = {PROMPT_ERROR, m_szEucError};
-  m_eucTable[1] = {PROMPT_PASSWORD, m_szEucPassword};
-  m_eucTable[2] = {PROMPT_MORE, m_szEucMore};
+CRouterConsole::CRouterConsole(const DeviceProfile& profile)
+    : m_profile(profile),
+      m_strPrompt(profile.pszInitialPrompt),
+      m_strVersion(profile.pszCommandSetVersion),
+      m_strEucError(EucFromSjis(profile.pszSjisErrorText)),
+      m_strEucPassword(EucFromSjis(profile.pszPasswordPrompt)),
+      m_strEucMore(EucFromSjis(profile.pszSjisMoreText)) {
+  m_sjisTable[0] = {PROMPT_ERROR, profile.pszSjisErrorText};
+  m_sjisTable[1] = {PROMPT_PASSWORD, profile.pszPasswordPrompt};
+  m_sjisTable[2] = {PROMPT_MORE, profile.pszSjisMoreText};
+  m_sjisTable[3] = {PROMPT_END, nullptr};
+  m_englishTable[0] = {PROMPT_ERROR, profile.pszEnglishErrorText};
+  m_englishTable[1] = {PROMPT_PASSWORD, profile.pszPasswordPrompt};
+  m_englishTable[2] = {PROMPT_MORE, profile.pszEnglishMoreText};
+  m_englishTable[3] = {PROMPT_END, nullptr};
+  m_eucTable[0] = {PROMPT_ERROR, m_strEucError.c_str()};
+  m_eucTable[1] = {PROMPT_PASSWORD, m_strEucPassword.c_str()};
+  m_eucTable[2] = {PROMPT_MORE, m_strEucMore.c_str()};
   m_eucTable[3] = {PROMPT_END, nullptr};
 }
 
@@ -73,9 +62,9 @@ CRouterConsole::~CRouterConsole() { CloseConnection(); }
 
 const PromptEntry* CRouterConsole::PromptTable(int language) const {
   switch (language) {
-    case CONSOLE_LANG_ENGLISH: return kEnglishTable;
+    case CONSOLE_LANG_ENGLISH: return m_englishTable;
     case CONSOLE_LANG_EUC: return m_eucTable;
-    default: return kSjisTable;
+    default: return m_sjisTable;
   }
 }
 
@@ -119,7 +108,7 @@ void CRouterConsole::ResetDialogue() {
   m_nReplyTimerId = 0;
   m_nExchangeState = EXCHANGE_DONE;
   m_nLanguage = CONSOLE_LANG_SJIS;
-  m_strPrompt = "> ";
+  m_strPrompt = m_profile.pszInitialPrompt;
   m_strGreeting.clear();
 }
 

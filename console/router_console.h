@@ -22,6 +22,8 @@
 #include "console/connect_params.h"
 #include "console/console_messages.h"
 #include "console/telnet_socket.h"
+#include "device/device_profile.h"
+#include "device/zbn30e_profile.h"
 #include "platform/win_types.h"
 
 class CWnd;
@@ -58,7 +60,8 @@ struct PromptEntry {
 
 class CRouterConsole {
  public:
-  CRouterConsole();
+  // The session speaks to the model of the profile (which must outlive it).
+  explicit CRouterConsole(const DeviceProfile& profile = Zbn30eProfile());
   virtual ~CRouterConsole();
   CRouterConsole(const CRouterConsole&) = delete;
   CRouterConsole& operator=(const CRouterConsole&) = delete;
@@ -118,6 +121,7 @@ class CRouterConsole {
   const std::string& GetPrompt() const { return m_strPrompt; }
   const char* GetCommandText() const { return m_szCommand; }
   HWND GetOwner() const { return m_hOwner; }
+  const DeviceProfile& GetProfile() const { return m_profile; }
   CTelnetSocket* GetSocket() const { return m_pSocket.get(); }
 
   // The console port (CONSOLE_TELNET_PORT unless a test moves it).
@@ -154,6 +158,7 @@ class CRouterConsole {
 
   const PromptEntry* PromptTable(int language) const;
 
+  const DeviceProfile& m_profile;
   int m_bOpen = 0;
   std::unique_ptr<CTelnetSocket> m_pSocket;
   UINT_PTR m_nReplyTimerId = 0;
@@ -162,20 +167,22 @@ class CRouterConsole {
   char m_szReply[CONSOLE_REPLY_SIZE] = {};
   int m_nExchangeState = EXCHANGE_IDLE;
   int m_nLanguage = CONSOLE_LANG_SJIS;
-  std::string m_strPrompt = "> ";
+  std::string m_strPrompt;
   // What the first exchange of the session received before the login
   // password was sent.
   std::string m_strGreeting;
   HWND m_hOwner = 0;
-  std::string m_strVersion = CONSOLE_COMMAND_SET_VERSION;
+  std::string m_strVersion;
   ConnectParams m_connect;
   char m_szCommand[CONSOLE_COMMAND_BUFFER_SIZE] = {};
   unsigned m_nConsolePort = CONSOLE_TELNET_PORT;
 
-  // The EUC-JP prompt table: the Shift_JIS texts, converted once when the
-  // object is made.
-  char m_szEucError[16] = {};
-  char m_szEucPassword[16] = {};
-  char m_szEucMore[24] = {};
+  // The prompt tables, from the profile's texts. The EUC-JP one holds the
+  // Shift_JIS texts, converted once when the object is made.
+  PromptEntry m_sjisTable[4] = {};
+  PromptEntry m_englishTable[4] = {};
+  std::string m_strEucError;
+  std::string m_strEucPassword;
+  std::string m_strEucMore;
   PromptEntry m_eucTable[4] = {};
 };

@@ -11,10 +11,6 @@
 
 namespace {
 
-constexpr const char* kModelName = "ZBN30e";
-constexpr const char* kEnglishHostLabel = "Permitted host: ";
-// "アクセス許可: " (access permitted:) in Shift_JIS.
-constexpr const char* kSjisHostLabel = "\x83\x41\x83\x4E\x83\x5A\x83\x58\x8B\x96\x89\xC2: ";
 constexpr std::size_t kMaxHostWord = 255;
 
 bool IsBlank(char c) {
@@ -42,7 +38,7 @@ int CRouterConsole::Connect(CWnd* pOwner, const ConnectParams& params) {
 
   // The router speaks first: the first exchange only waits.
   error = Login();
-  if (error == 0) error = CheckModel(kModelName);
+  if (error == 0) error = CheckModel(m_profile.pszModelName);
   if (error == 0) error = DetectLanguage();
   if (error == 0) error = BecomeAdministrator();
   if (error == 0) error = ConsoleInfoOff();
@@ -126,8 +122,8 @@ int CRouterConsole::BecomeAdministrator() {
   if (result == ERR_ROUTER_ERROR) return ERR_ADMIN_BUSY;
   if (result != 0) return result;
 
-  std::string::size_type mark = m_strPrompt.find('>');
-  if (mark != std::string::npos) m_strPrompt[mark] = '#';
+  std::string::size_type mark = m_strPrompt.find(m_profile.cUserPromptMark);
+  if (mark != std::string::npos) m_strPrompt[mark] = m_profile.cAdminPromptMark;
 
   result = RunText(m_connect.adminPassword);
   if (!Completed(result) && result != ERR_NO_ROUTER_REPLY) return result;
@@ -149,10 +145,10 @@ int CRouterConsole::ReadTftpHost(int& nMode, std::string& strAddress) {
 void CRouterConsole::ParseTftpHost(int& nMode, std::string& strAddress) const {
   std::string label;
   switch (m_nLanguage) {
-    case CONSOLE_LANG_ENGLISH: label = kEnglishHostLabel; break;
-    case CONSOLE_LANG_SJIS: label = kSjisHostLabel; break;
+    case CONSOLE_LANG_ENGLISH: label = m_profile.pszEnglishHostLabel; break;
+    case CONSOLE_LANG_SJIS: label = m_profile.pszSjisHostLabel; break;
     default:
-      label = kSjisHostLabel;
+      label = m_profile.pszSjisHostLabel;
       ConvertSjisToEuc(label.data());
       break;
   }

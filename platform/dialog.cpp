@@ -11,7 +11,7 @@ using platform::ControlKind;
 
 namespace {
 
-CDialog* g_pActiveModal = nullptr;
+CDialog* s_pActiveModal = nullptr;
 
 // The letter after the first single "&" of a Shift_JIS text (upper case),
 // or 0.
@@ -106,13 +106,13 @@ CDialog::~CDialog() {
   m_boundItems.clear();
 }
 
-CDialog* CDialog::ActiveModal() { return g_pActiveModal; }
+CDialog* CDialog::ActiveModal() { return s_pActiveModal; }
 
 INT_PTR CDialog::DoModal() {
   if (!m_bHasTemplate || m_bRunning) return -1;
 
   CDialog* owner = dynamic_cast<CDialog*>(m_pParent);
-  if (owner == nullptr) owner = g_pActiveModal;
+  if (owner == nullptr) owner = s_pActiveModal;
   bool ownerWasEnabled = owner != nullptr && owner->IsWindowEnabled();
   if (ownerWasEnabled) owner->EnableWindow(FALSE);
 
@@ -126,8 +126,8 @@ INT_PTR CDialog::DoModal() {
   m_systemMenu.m_items.clear();
   m_hFocus = 0;
   m_nDefId = 0;
-  m_pOuterModal = g_pActiveModal;
-  g_pActiveModal = this;
+  m_pOuterModal = s_pActiveModal;
+  s_pActiveModal = this;
 
   CreateControls();
   m_view = platform::MakeDialogView(*this);
@@ -161,7 +161,7 @@ INT_PTR CDialog::DoModal() {
   DestroyControls();
   DestroyHandle();
   m_bRunning = false;
-  g_pActiveModal = m_pOuterModal;
+  s_pActiveModal = m_pOuterModal;
   m_pOuterModal = nullptr;
   if (ownerWasEnabled) owner->EnableWindow(TRUE);
   return m_nResult;

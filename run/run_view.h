@@ -9,7 +9,7 @@ class IRunView {
  public:
   virtual ~IRunView() = default;
 
-  // The status line: the text of the TFTP engine state (status_texts.h).
+  // The status line: the text of the TFTP engine state (texts/status_texts.h).
   virtual void ShowTftpState(std::int16_t nState) = 0;
   // The percentage and the progress bar.
   virtual void ShowPercent(std::int16_t nPercent) = 0;

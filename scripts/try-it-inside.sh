@@ -52,7 +52,7 @@ start_sim() {  # start_sim <log name> <args...>; waits for its READY line
   sim_pid=$SIM_PID
 }
 
-expected=$(sed -n 's/.*FIRMWARE_IMAGE_SHA256\[\] = "\([0-9a-f]*\)".*/\1/p' "$build/tftp/image/firmware_image_sha256.cpp")
+expected=$(sed -n 's/.*FIRMWARE_IMAGE_SHA256\[\] = "\([0-9a-f]*\)".*/\1/p' "$build/device/image/firmware_image_sha256.cpp")
 
 check_result() {
   echo

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "tftp/tftp_block.h"
+#include "device/image_block.h"
 
 class ReceivedBlockList {
  public:

@@ -2,9 +2,8 @@
 
 #include "platform/message_loop.h"
 #include "platform/secret_text.h"
-#include "tftp/firmware_image.h"
 
-CTftpClient::CTftpClient() : m_pSocket(new CTftpSocket) {}
+CTftpClient::CTftpClient(const DeviceProfile& profile) : m_profile(profile), m_pSocket(new CTftpSocket) {}
 
 CTftpClient::~CTftpClient() {
   platform::WipeSecret(m_strConfigSuffix);
@@ -43,7 +42,7 @@ int CTftpClient::Step() {
       break;
     case TFTP_PREPARE:
       if (m_nDirection == TFTP_WRITE) {
-        m_nTotalBytes = IMAGE_SIZE;
+        m_nTotalBytes = m_profile.nImageSize;
         m_nBlockNumber = 0;
       } else {
         m_nBlockNumber = 1;
@@ -265,7 +264,7 @@ int CTftpClient::BuildRequest() {
 
 int CTftpClient::BuildData() {
   // Every write sends the built-in image.
-  const TftpBlock* block = GetImageBlock(m_nBlockNumber);
+  const TftpBlock* block = GetImageBlock(m_profile, m_nBlockNumber);
   int length = block != nullptr ? block->length : 0;
   m_nOutLength = BuildDataPacket(m_outPacket, m_nBlockNumber, block != nullptr ? block->data : nullptr, length);
   m_nLastDataLength = length;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "device/device_profile.h"
+#include "device/zbn30e_profile.h"
 #include "platform/async_socket.h"
 #include "platform/win_types.h"
 #include "tftp/received_blocks.h"
@@ -59,7 +61,9 @@ struct TftpRequest {
 
 class CTftpClient : public CAsyncSocket {
  public:
-  CTftpClient();
+  // Every write sends the built-in image of the profile (which must outlive
+  // the engine).
+  explicit CTftpClient(const DeviceProfile& profile = Zbn30eProfile());
   ~CTftpClient() override;
 
   // Accepts a request; the owner window gets timer id 1 and the socket's
@@ -120,6 +124,7 @@ class CTftpClient : public CAsyncSocket {
   int WaitForData();
   int Finish();
 
+  const DeviceProfile& m_profile;
   HWND m_hOwner = 0;
   int m_bTimerExpired = 0;
   UINT_PTR m_nTimer = 0;

@@ -3,7 +3,7 @@
 // the icon with the platform layer. Texts are Shift_JIS bytes.
 #pragma once
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 #include "platform/dialog_template.h"
 #include "platform/win_types.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_packets.h"
 
 // Writes the image to address:port; true when every ACK came back in order

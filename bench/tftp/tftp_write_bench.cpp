@@ -34,7 +34,7 @@
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "router_sim_process.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_client.h"
 #include "tftp/tftp_packets.h"
 #include "tftp/tftp_step_pacer.h"

@@ -42,7 +42,7 @@
 #include "platform/dialog_input.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_packets.h"
 #include "tests/support/router_sim_child.h"
 

@@ -38,7 +38,7 @@
 #include "scratch_file.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_client.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/dialog_input.h"
 #include "platform/message_box.h"
 #include "settings/settings_names.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 namespace apptest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error_message.h"
+#include "app/error_message_box.h"
 #include "app/resources/app_resources.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
@@ -85,7 +85,7 @@ TEST_F(ErrorBoxTest, ShowsOneLineOrTheExtraTextInAngleBracketsOnASecondLine) {
   };
   for (const Case& c : cases) {
     platform::ClearMessageBoxHistory();
-    int result = c.extra == nullptr ? CErrorMessage().Show(c.code) : CErrorMessage().Show(c.code, c.extra);
+    int result = c.extra == nullptr ? CErrorMessageBox().Show(c.code) : CErrorMessageBox().Show(c.code, c.extra);
     EXPECT_EQ(result, IDOK);
     ASSERT_EQ(platform::MessageBoxHistory().size(), 1u) << c.code;
     const platform::MessageBoxRecord& box = platform::MessageBoxHistory()[0];
@@ -118,10 +118,10 @@ TEST(ErrorTableInEnglish, EveryCodeHasItsOwnTranslationAndUnknownCodesTheFallbac
 
 TEST_F(ErrorBoxTest, BoxesSpeakTheProgramsLanguageWithTheSameCaption) {
   SetUiLanguage(UiLanguage::ENGLISH);
-  CErrorMessage().Show(32802);
-  CErrorMessage().Show(33300, "File not found");
+  CErrorMessageBox().Show(32802);
+  CErrorMessageBox().Show(33300, "File not found");
   SetUiLanguage(UiLanguage::JAPANESE);
-  CErrorMessage().Show(32802);
+  CErrorMessageBox().Show(32802);
   ASSERT_EQ(platform::MessageBoxHistory().size(), 3u);
   EXPECT_EQ(platform::MessageBoxHistory()[0].text, "Invalid password.");
   EXPECT_EQ(platform::MessageBoxHistory()[1].text, "The other side reported an error.\n<File not found>");
@@ -133,7 +133,7 @@ TEST_F(ErrorBoxTest, BoxesSpeakTheProgramsLanguageWithTheSameCaption) {
 }
 
 TEST_F(ErrorBoxTest, AStyleThatNamesAnIconKeepsIt) {
-  CErrorMessage().Show(33299, nullptr, MB_OK | MB_ICONINFORMATION);
+  CErrorMessageBox().Show(33299, nullptr, MB_OK | MB_ICONINFORMATION);
   ASSERT_EQ(platform::MessageBoxHistory().size(), 1u);
   EXPECT_EQ(platform::MessageBoxHistory()[0].style & MB_ICONMASK, MB_ICONINFORMATION);
 }

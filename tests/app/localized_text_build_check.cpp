@@ -1,7 +1,7 @@
 // Compiled by the tests, once per case: case 0 must build; every other case
 // is a text without its translation, or with a bad one, and must not build.
-#include "app/error_message.h"
-#include "app/localized_text.h"
+#include "texts/error_message.h"
+#include "texts/localized_text.h"
 
 #if CASE == 0
 const LocalizedText texts[2] = {{"\x8e\xc0\x8d\x73", "Execute"}, {"", ""}};

@@ -9,7 +9,7 @@
 #include "platform/dialog_input.h"
 #include "platform/message_box.h"
 #include "platform/sjis_text.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 namespace {
 

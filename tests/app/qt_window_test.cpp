@@ -23,10 +23,10 @@
 #include <sstream>
 
 #include "app/about_dialog.h"
-#include "app/error_message.h"
+#include "texts/error_message.h"
 #include "app/resources/app_resources.h"
 #include "app/router_check_dialog.h"
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 #include "app_harness.h"
 #include "platform/dialog_input.h"
 #include "platform/message_box.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "cli/upgrade_command.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 namespace {
 

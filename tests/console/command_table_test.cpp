@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console_errors.h"
+#include "device/zbn30e_profile.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string Build(unsigned id, const std::vector<ArgValue>& values, int* result 
   }
   char buffer[CONSOLE_COMMAND_BUFFER_SIZE];
   std::memset(buffer, 'x', sizeof buffer);
-  int r = BuildCommand(id, entry->nArgs, CONSOLE_COMMAND_SET_VERSION, buffer);
+  int r = BuildCommand(id, entry->nArgs, Zbn30eProfile().pszCommandSetVersion, buffer);
   if (result != nullptr) *result = r;
   EXPECT_EQ(r, 0) << "id " << id;
   return r == 0 ? std::string(buffer) : std::string();

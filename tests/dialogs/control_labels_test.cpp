@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/resources/app_resources.h"
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 #include "sample_dialog.h"
 
 namespace {

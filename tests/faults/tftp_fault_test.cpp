@@ -17,7 +17,7 @@
 #include "router_sim_process.h"
 #include "sha256.h"
 #include "test_owner.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_client.h"
 #include "udp_relay.h"
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/error_message.h"
+#include "texts/error_message.h"
 #include "app/resources/app_resources.h"
 #include "app_harness.h"
 #include "platform/message_box.h"
 #include "platform/sjis_text.h"
 #include "router_sim_process.h"
 #include "sim_router.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_client.h"
 #include "udp_relay.h"
 

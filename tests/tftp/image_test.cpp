@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sha256.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 TEST(FirmwareImage, HoldsNineHundredEightyThreeThousandFortyBytesAsBlocks) {
   EXPECT_EQ(IMAGE_SIZE, 983040);
@@ -46,7 +46,7 @@ TEST(FirmwareImage, DefaultImageIsTheDeterministicTestImage) {
 TEST(FirmwareImage, BlocksMatchTheImageFileTheBuildUsed) {
   const char* dir = std::getenv("FIRMCAST_BUILD_DIR");
   if (dir == nullptr) GTEST_SKIP() << "FIRMCAST_BUILD_DIR not set";
-  std::ifstream in(std::string(dir) + "/tftp/image/default_image.bin", std::ios::binary);
+  std::ifstream in(std::string(dir) + "/device/image/default_image.bin", std::ios::binary);
   if (!in) GTEST_SKIP() << "no generated image (a firmware image was given to the build)";
   std::vector<unsigned char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(file.size(), static_cast<std::size_t>(IMAGE_SIZE));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_packets.h"
 
 namespace {

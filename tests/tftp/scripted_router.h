@@ -16,7 +16,7 @@
 #include "platform/message_loop.h"
 #include "platform/window.h"
 #include "tests/support/udp_send_from.h"
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 #include "tftp/tftp_packets.h"
 
 using Bytes = std::vector<std::uint8_t>;

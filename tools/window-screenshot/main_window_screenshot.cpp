@@ -22,7 +22,7 @@
 #include <system_error>
 
 #include "app/router_check_dialog.h"
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 #include "app/upgrade_app.h"
 #include "app/upgrade_dialog.h"
 #include "platform/clock.h"

@@ -1,6 +1,4 @@
-#include "app/error_message.h"
-
-#include "platform/message_box.h"
+#include "texts/error_message.h"
 
 const char* CErrorMessage::GetText(int nCode) { return GetText(nCode, CurrentUiLanguage()); }
 
@@ -18,14 +16,4 @@ std::string CErrorMessage::BuildMessage(int nCode, const char* pszExtra) {
     message += ">";
   }
   return message;
-}
-
-int CErrorMessage::Show(int nCode) { return Show(nCode, nullptr, MB_OK); }
-
-int CErrorMessage::Show(int nCode, const char* pszExtra) { return Show(nCode, pszExtra, MB_OK); }
-
-int CErrorMessage::Show(int nCode, const char* pszExtra, UINT nStyle) {
-  // A style that names no icon gets the warning icon.
-  if ((nStyle & MB_ICONMASK) == 0) nStyle |= MB_ICONEXCLAMATION;
-  return AfxMessageBox(BuildMessage(nCode, pszExtra), nStyle);
 }

@@ -54,7 +54,7 @@ string(APPEND asm "\t.size firmcast_image_blocks, ${total}\n")
 string(APPEND asm "\t.section .note.GNU-stack,\"\",@progbits\n")
 
 set(cpp "// Generated from the firmware image; do not edit.\n")
-string(APPEND cpp "#include \"tftp/firmware_image.h\"\n\n")
+string(APPEND cpp "#include \"device/zbn30e_image.h\"\n\n")
 string(APPEND cpp "const char FIRMWARE_IMAGE_SHA256[] = \"${sha}\";\n")
 
 # Rewrite only on change, so an unchanged image rebuilds nothing.

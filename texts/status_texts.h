@@ -2,7 +2,7 @@
 // original (Shift_JIS) and its English translation.
 #pragma once
 
-#include "app/localized_text.h"
+#include "texts/localized_text.h"
 
 constexpr int TFTP_STATUS_TEXT_COUNT = 10;
 extern const LocalizedText g_tftpStatusText[TFTP_STATUS_TEXT_COUNT];

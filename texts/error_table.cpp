@@ -2,7 +2,7 @@
 // and the end entry whose text stands for every code not listed. Each entry
 // holds the Japanese text (Shift_JIS bytes; the comment above gives it) and
 // its English translation.
-#include "app/error_message.h"
+#include "texts/error_message.h"
 
 const ErrorTableEntry g_errorTable[ERROR_TABLE_CODES + 1] = {
     // ﾈｯﾄﾜｰｸﾃﾞﾊﾞｲｽがｵｰﾌﾟﾝできません

@@ -1,4 +1,4 @@
-#include "run/status_texts.h"
+#include "texts/status_texts.h"
 
 const LocalizedText g_tftpStatusText[TFTP_STATUS_TEXT_COUNT] = {
     {"", ""},  // TFTP_IDLE

@@ -5,7 +5,7 @@
 // text that is not plain ASCII, stops the build.
 #pragma once
 
-#include "app/ui_language.h"
+#include "texts/ui_language.h"
 
 struct LocalizedText {
   consteval LocalizedText(const char* pszJapanese, const char* pszEnglish)

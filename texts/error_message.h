@@ -1,13 +1,13 @@
 // The one table of error codes and their messages, and CErrorMessage, which
-// turns a code into its text or its message box. Texts are Shift_JIS; each
-// message is held in Japanese and English, shown in the program's language.
+// turns a code into its text. Texts are Shift_JIS; each message is held in
+// Japanese and English, shown in the program's language. The window program
+// shows them in a message box (app/error_message_box.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "app/localized_text.h"
-#include "platform/win_types.h"
+#include "texts/localized_text.h"
 
 // One entry of the message table: a code and its constant text.
 struct ErrorTableEntry {
@@ -31,13 +31,7 @@ class CErrorMessage {
   static const char* GetText(int nCode);
   static const char* GetText(int nCode, UiLanguage language);
 
-  // Shows the code's text in a modal box captioned with the application
-  // title, one OK button and the warning icon. With an extra text (even an
-  // empty one) a second line "<extra>" follows. Returns the box's result.
-  int Show(int nCode);
-  int Show(int nCode, const char* pszExtra);
-  int Show(int nCode, const char* pszExtra, UINT nStyle);
-
-  // The text Show puts into the box: "%s", or "%s\n<%s>" with an extra text.
+  // The text a message box shows for the code: "%s", or "%s\n<%s>" with an
+  // extra text (even an empty one).
   static std::string BuildMessage(int nCode, const char* pszExtra);
 };

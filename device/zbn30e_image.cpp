@@ -1,4 +1,4 @@
-#include "tftp/firmware_image.h"
+#include "device/zbn30e_image.h"
 
 #include <array>
 #include <cstddef>

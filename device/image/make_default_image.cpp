@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "device/zbn30e_profile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,11 +17,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   constexpr std::size_t kImageSize = 983040;
-  static const char kHeader[] = "QUARNE ZBN30e Rev. 3.02.15 (ZB-Firmcast test image)";
+  const std::string header = std::string(ZBN30E_FIRMWARE_REVISION) + " (ZB-Firmcast test image)";
   std::vector<unsigned char> image(kImageSize);
-  std::memcpy(image.data(), kHeader, sizeof kHeader);  // includes the terminating zero
-  std::uint64_t state = 0x5A42'4E33'3065'0302ULL;        // fixed start value
-  for (std::size_t i = sizeof kHeader; i < kImageSize; i += 8) {
+  std::memcpy(image.data(), header.c_str(), header.size() + 1);  // includes the terminating zero
+  std::uint64_t state = 0x5A42'4E33'3065'0302ULL;                 // fixed start value
+  for (std::size_t i = header.size() + 1; i < kImageSize; i += 8) {
     state += 0x9E3779B97F4A7C15ULL;
     std::uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;

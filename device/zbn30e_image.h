@@ -1,4 +1,5 @@
-// The firmware image the program carries: 983,040 bytes held ready-cut into
+// The firmware image the program carries for the ZBN30e (its profile,
+// zbn30e_profile.h, hands it on): 983,040 bytes held ready-cut into
 // 1,921 TFTP blocks (1,920 full blocks and one empty block, because a TFTP
 // transfer ends with the first DATA shorter than 512 bytes). The blocks are
 // constant data built into the program; sending block n is a look-up.
@@ -6,7 +7,7 @@
 
 #include <array>
 
-#include "tftp/tftp_block.h"
+#include "device/image_block.h"
 
 constexpr int IMAGE_SIZE = 983040;  // 0xF0000 = 1,920 x 512
 constexpr int IMAGE_BLOCKS = 1921;  // 0x781

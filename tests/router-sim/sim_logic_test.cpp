@@ -115,9 +115,9 @@ class ConsoleInterpreterTest : public ::testing::Test {
     s += m_pConsole->Feed(m_options.strLoginPassword + "\r");
     return s;
   }
-  void Make() { m_pConsole = std::make_unique<CConsoleInterpreter>(m_options, m_strTftpHost); }
+  void Make() { m_pConsole = std::make_unique<CConsoleInterpreter>(m_options, m_router); }
   SimOptions m_options;
-  std::string m_strTftpHost = "none";
+  RouterState m_router{"none", "3.01.07", {}};
   std::unique_ptr<CConsoleInterpreter> m_pConsole;
 };
 
@@ -161,9 +161,9 @@ TEST_F(ConsoleInterpreterTest, TftpHostNeedsAdministratorAndAValidValue) {
     EXPECT_EQ(m_pConsole->Feed(std::string(szBad) + "\r"),
               std::string(szBad) + "\r\nError: Invalid parameter\r\nmyrouter# ");
   }
-  EXPECT_EQ(m_strTftpHost, "none");
+  EXPECT_EQ(m_router.strTftpHost, "none");
   m_pConsole->Feed("tftp host 10.0.0.7\r");
-  EXPECT_EQ(m_strTftpHost, "10.0.0.7");
+  EXPECT_EQ(m_router.strTftpHost, "10.0.0.7");
   EXPECT_EQ(m_pConsole->Feed("exit\r"), "exit\r\nmyrouter> ");
   EXPECT_FALSE(m_pConsole->IsAdmin());
 }

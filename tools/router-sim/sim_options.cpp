@@ -82,7 +82,7 @@ const char* SimUsage() {
          "  --revision TEXT | --no-revision | --revision-no-space   the greeting's \"Rev. 3.01.07\"\n"
          "  --restart-after-flash MS|never   after the final ACK of an image the router restarts: down MS ms\n"
          "  --revision-after-flash TEXT (default 3.02.15) | --keep-revision-after-flash   revision once back\n"
-         "  --down-mode refuse|silent        while down, connections are refused (default) or never answered\n"
+         "  --down-mode refuse|silent        while down, connections are refused (default) or left unanswered\n"
          "  --offline-for MS                 down for MS ms after the start\n"
          "  --offline-connects N             the first N console connections are reset at once\n"
          "  --refuse \"COMMAND LINE\"         that command gets the error text (e.g. \"tftp host none\")\n"

@@ -189,6 +189,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "\r\nPassword:",
                      {{"\r", Banner()}, {"zbdummy\r", "zbd"}},
                      true},
+        DialogueCase{"RevisionWithoutASpace",
+                     {"--revision", "3.01.09", "--revision-no-space"},
+                     "\r\nPassword:",
+                     {{"\r", "\r\nQUARNE ZBN30e Rev.3.01.09\r\n\r\nmyrouter> "}},
+                     false},
+        DialogueCase{"NoRevisionShown",
+                     {"--no-revision", "--page-lines", "1"},
+                     "\r\nPassword:",
+                     {{"\r", "\r\nQUARNE ZBN30e\r\n\r\nmyrouter> "},
+                      {"show config\r", "show config\r\n# ZBN30e\r\n---more---"},
+                      {"q", "\r\nmyrouter> "}},
+                     false},
+        DialogueCase{"RefusedCleanUpKeepsTheTftpHost",
+                     {"--refuse", "tftp host none"},
+                     "\r\nPassword:",
+                     {{"\r", Banner()},
+                      {"administrator\r", "administrator\r\nPassword:"},
+                      {"\r", "\r\nmyrouter# "},
+                      {"tftp host 127.0.0.1\r", "tftp host 127.0.0.1\r\nmyrouter# "},
+                      {"tftp  host   none\r", "tftp  host   none\r\nError: Invalid parameter\r\nmyrouter# "},
+                      {"show tftp\r", "show tftp\r\nPermitted host: 127.0.0.1\r\nmyrouter# "},
+                      {"tftp host any\r", "tftp host any\r\nmyrouter# "}},
+                     false},
         DialogueCase{"InitialTftpHostSetting",
                      {"--tftp-host", "10.1.2.3", "--tftp-host-word-size", "0"},
                      "\r\nPassword:",
@@ -259,6 +282,19 @@ TEST(ConsoleFaults, SplitTelnetAndTrickleSendOneBytePerSegment) {
     }
     EXPECT_EQ(client.Text(), "\r\nPassword:");
   }
+}
+
+TEST(ConsoleFaults, TrickleKeepsItsPaceOfOneByteEveryGap) {
+  // A console that trickles one byte every 250 ms: within the first second
+  // at most five bytes may arrive (at 0, 250, 500, 750 and 1000 ms).
+  CSimProcess sim;
+  ASSERT_TRUE(sim.Start({"--no-tftp", "--telnet-port", "0", "--trickle", "--write-gap-ms", "250"}));
+  CConsoleClient client;
+  ASSERT_TRUE(client.Connect(sim.TelnetPort()));
+  size_t nBytes = client.ReadFor(950);
+  EXPECT_GE(nBytes, 1u);
+  EXPECT_LE(nBytes, 5u);
+  for (size_t nSize : client.ReadSizes()) EXPECT_EQ(nSize, 1u);
 }
 
 TEST(ConsoleFaults, ReplySizeMakesTheShowTftpAnswerExactlyThatLong) {

@@ -115,9 +115,9 @@ class ConsoleInterpreterTest : public ::testing::Test {
     s += m_pConsole->Feed(m_options.strLoginPassword + "\r");
     return s;
   }
-  void Make() { m_pConsole = std::make_unique<CConsoleInterpreter>(m_options, m_strTftpHost); }
+  void Make() { m_pConsole = std::make_unique<CConsoleInterpreter>(m_options, m_router); }
   SimOptions m_options;
-  std::string m_strTftpHost = "none";
+  RouterState m_router{"none", "3.01.07", {}};
   std::unique_ptr<CConsoleInterpreter> m_pConsole;
 };
 
@@ -161,9 +161,9 @@ TEST_F(ConsoleInterpreterTest, TftpHostNeedsAdministratorAndAValidValue) {
     EXPECT_EQ(m_pConsole->Feed(std::string(szBad) + "\r"),
               std::string(szBad) + "\r\nError: Invalid parameter\r\nmyrouter# ");
   }
-  EXPECT_EQ(m_strTftpHost, "none");
+  EXPECT_EQ(m_router.strTftpHost, "none");
   m_pConsole->Feed("tftp host 10.0.0.7\r");
-  EXPECT_EQ(m_strTftpHost, "10.0.0.7");
+  EXPECT_EQ(m_router.strTftpHost, "10.0.0.7");
   EXPECT_EQ(m_pConsole->Feed("exit\r"), "exit\r\nmyrouter> ");
   EXPECT_FALSE(m_pConsole->IsAdmin());
 }
@@ -202,6 +202,24 @@ TEST_F(ConsoleInterpreterTest, PagerStopsAndContinues) {
   EXPECT_EQ(m_pConsole->GetState(), CConsoleInterpreter::State::COMMAND);
   m_pConsole->Feed("show config\r");
   EXPECT_EQ(m_pConsole->Feed("q"), "\r\nmyrouter> ");
+}
+
+TEST_F(ConsoleInterpreterTest, TheGreetingShowsTheRevisionTheRouterRunsInItsForm) {
+  struct Case {
+    bool bShow;
+    bool bSpace;
+    const char* szRevision;
+    const char* szBanner;
+  };
+  for (const Case& c : {Case{true, true, "3.01.07", "QUARNE ZBN30e Rev. 3.01.07\r\n\r\nmyrouter> "},
+                        Case{true, false, "3.02.15", "QUARNE ZBN30e Rev.3.02.15\r\n\r\nmyrouter> "},
+                        Case{false, true, "3.02.15", "QUARNE ZBN30e\r\n\r\nmyrouter> "}}) {
+    m_options.bShowRevision = c.bShow;
+    m_options.bRevisionSpace = c.bSpace;
+    m_router.strRevision = c.szRevision;  // what the router runs, not what it started with
+    Make();
+    EXPECT_EQ(Login(), std::string("\r\nPassword:\r\n") + c.szBanner);
+  }
 }
 
 TEST_F(ConsoleInterpreterTest, SilentAfterLoginAndNoLoginPrompt) {
@@ -287,6 +305,14 @@ TEST(SimCommandLine, AcceptsAndRefuses) {
       {{"--no-tftp=1"}, false},
       {{"--bogus"}, false},
       {{"--garbage", "iac-flood", "--garbage", "bad-sjis"}, true},
+      {{"--restart-after-flash", "never", "--revision-after-flash", "3.02.16", "--down-mode", "silent"}, true},
+      {{"--restart-after-flash", "-1"}, false},
+      {{"--restart-after-flash", "soon"}, false},
+      {{"--revision-after-flash", ""}, false},
+      {{"--down-mode", "drop"}, false},
+      {{"--offline-connects", "-2"}, false},
+      {{"--offline-for", "x"}, false},
+      {{"--no-revision=1"}, false},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     std::vector<const char*> argv = {"router-sim"};
@@ -311,6 +337,25 @@ TEST(SimCommandLine, AcceptsAndRefuses) {
   EXPECT_EQ(options.vecRawReplies[0], std::string("\0\4\0\0", 4));
   EXPECT_EQ(options.language, ConsoleLanguage::EUC);
   EXPECT_EQ(options.strLoginPassword, "");
+
+  // Router down and revisions: the defaults are a router that never restarts.
+  SimOptions defaults;
+  EXPECT_EQ(defaults.nRestartAfterFlashMs, -1);
+  EXPECT_EQ(defaults.strRevisionAfterFlash, "3.02.15");
+  EXPECT_TRUE(defaults.bDownRefuses);
+  const char* argvDown[] = {"router-sim", "--restart-after-flash", "never", "--offline-connects", "3", "--offline-for",
+                            "250", "--down-mode", "silent", "--keep-revision-after-flash", "--no-revision",
+                            "--revision-no-space", "--state", "/s/state"};
+  SimOptions down;
+  ASSERT_TRUE(ParseSimOptions(static_cast<int>(std::size(argvDown)), argvDown, down, strError, bHelp)) << strError;
+  EXPECT_EQ(down.nRestartAfterFlashMs, kNever);
+  EXPECT_EQ(down.nOfflineConnects, 3);
+  EXPECT_EQ(down.nOfflineForMs, 250);
+  EXPECT_FALSE(down.bDownRefuses);
+  EXPECT_TRUE(down.bKeepRevisionAfterFlash);
+  EXPECT_FALSE(down.bShowRevision);
+  EXPECT_FALSE(down.bRevisionSpace);
+  EXPECT_EQ(down.strStateFile, "/s/state");
 }
 
 TEST(SimFleetCommandLine, RoutersAddressesAndTheirOwnOptions) {
@@ -335,7 +380,7 @@ TEST(SimFleetCommandLine, RoutersAddressesAndTheirOwnOptions) {
   ASSERT_TRUE(parse({"--login-password", "pw", "--store-dir", "/s", "--fleet", "3", "--tftp-error-at", "9:late",
                      "--transcript", "/t/{addr}.typed", "--log", "/l/log", "--exit-on-stdin-eof", "--router",
                      "127.0.1.2", "--login-password", "other", "--tftp-error-at", "5:Boom", "--router=127.0.2.9",
-                     "--console-silent", "--store-dir", "/x/{addr}/y"},
+                     "--console-silent", "--store-dir", "/x/{addr}/y", "--state", "/st/{addr}"},
                     cmd, strError))
       << strError;
   EXPECT_TRUE(cmd.bFleet);
@@ -351,6 +396,7 @@ TEST(SimFleetCommandLine, RoutersAddressesAndTheirOwnOptions) {
     EXPECT_EQ(r.mapErrorAt.at(9), "late");
     EXPECT_EQ(r.mapErrorAt.count(5), i == 1 ? 1u : 0u);
     EXPECT_EQ(r.bConsoleSilent, i == 3);
+    EXPECT_EQ(r.strStateFile, i == 3 ? "/st/127.0.2.9" : "");
     EXPECT_EQ(r.strStoreDir, i == 3 ? "/x/127.0.2.9/y" : "/s/" + vecAddresses[i]);
   }
 
@@ -371,6 +417,7 @@ TEST(SimFleetCommandLine, RoutersAddressesAndTheirOwnOptions) {
       {{"--bind", "127.0.0.5", "--fleet", "2"}, "--bind does not go with a fleet"},
       {{"--router", "127.0.1.1", "--fleet", "2"}, "before the first --router"},
       {{"--fleet", "2", "--transcript", "/t/typed"}, "would share the transcript"},
+      {{"--fleet", "2", "--state", "/t/state"}, "would share the state file"},
       {{"--fleet", "2", "--router", "127.0.1.1", "--no-telnet", "--no-tftp"}, "both servers are disabled"},
       {{"--fleet", "2", "--router", "127.0.1.1", "--tftp-drop-ack", "x"}, "bad value"},
   };

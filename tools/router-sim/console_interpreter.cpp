@@ -23,8 +23,8 @@ constexpr std::string_view BAD_SJIS_LINE = "\x83\x7f\xf0\x40\xfd\xfe\xff\x82\r\n
 
 }  // namespace
 
-CConsoleInterpreter::CConsoleInterpreter(const SimOptions& options, std::string& strTftpHost)
-    : m_options(options), m_texts(TextsFor(options.language)), m_strTftpHost(strTftpHost) {}
+CConsoleInterpreter::CConsoleInterpreter(const SimOptions& options, RouterState& state)
+    : m_options(options), m_texts(TextsFor(options.language)), m_router(state) {}
 
 std::string CConsoleInterpreter::CurrentPrompt() const {
   std::string strPrompt = m_options.strPrompt;
@@ -35,8 +35,13 @@ std::string CConsoleInterpreter::CurrentPrompt() const {
   return strPrompt;
 }
 
+std::string CConsoleInterpreter::RevisionText() const {
+  if (!m_options.bShowRevision) return std::string();
+  return (m_options.bRevisionSpace ? " Rev. " : " Rev.") + m_router.strRevision;
+}
+
 std::string CConsoleInterpreter::Banner() const {
-  return "QUARNE " + m_options.strModel + " Rev. " + m_options.strRevision + "\r\n\r\n" + CurrentPrompt();
+  return "QUARNE " + m_options.strModel + RevisionText() + "\r\n\r\n" + CurrentPrompt();
 }
 
 std::string CConsoleInterpreter::Greeting() {
@@ -145,21 +150,21 @@ std::string CConsoleInterpreter::ShowTftpBody() const {
   std::string strValue;
   if (m_options.nTftpHostWordSize > 0) {
     strValue.assign(static_cast<size_t>(m_options.nTftpHostWordSize), '9');
-  } else if (m_strTftpHost == "none") {
+  } else if (m_router.strTftpHost == "none") {
     strValue = "NONE";
-  } else if (m_strTftpHost == "any") {
+  } else if (m_router.strTftpHost == "any") {
     strValue = "ANY";
   } else {
-    strValue = m_strTftpHost;
+    strValue = m_router.strTftpHost;
   }
   return std::string(m_texts.strTftpHostLabel) + strValue;
 }
 
 std::string CConsoleInterpreter::ShowConfigLines() const {
   std::ostringstream out;
-  out << "# " << m_options.strModel << " Rev. " << m_options.strRevision << "\r\n";
+  out << "# " << m_options.strModel << RevisionText() << "\r\n";
   out << "console info on\r\n";
-  out << "tftp host " << m_strTftpHost << "\r\n";
+  out << "tftp host " << m_router.strTftpHost << "\r\n";
   out << "ip lan1 address 192.168.0.1/24\r\n";
   for (int i = 1; i <= 46; ++i) out << "ip filter " << (100 + i) << " pass * * udp * " << (1000 + i) << "\r\n";
   return out.str();
@@ -268,7 +273,8 @@ void CConsoleInterpreter::RunCommand(const std::string& strLine, std::string& st
       EmitError(m_texts.strBadParameter, strOut);
       return;
     }
-    m_strTftpHost = w[2];
+    m_router.strTftpHost = w[2];
+    m_router.Changed();
     strOut += CurrentPrompt();
     return;
   }

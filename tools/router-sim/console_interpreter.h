@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tools/router-sim/console_texts.h"
+#include "tools/router-sim/router_state.h"
 #include "tools/router-sim/sim_options.h"
 
 namespace routersim {
@@ -18,7 +19,7 @@ class CConsoleInterpreter {
  public:
   enum class State { LOGIN_PASSWORD, COMMAND, ADMIN_PASSWORD, PAGER, CLOSED };
 
-  CConsoleInterpreter(const SimOptions& options, std::string& strTftpHost);
+  CConsoleInterpreter(const SimOptions& options, RouterState& state);
 
   // What the console says on its own when a client connects.
   std::string Greeting();
@@ -30,6 +31,8 @@ class CConsoleInterpreter {
   bool WantsClose() const { return m_state == State::CLOSED; }
   std::string CurrentPrompt() const;
   std::string Banner() const;
+  // " Rev. 3.01.07", " Rev.3.01.07" or nothing, as the router shows it.
+  std::string RevisionText() const;
 
  private:
   void OnByte(char c, std::string& strOut);
@@ -44,7 +47,7 @@ class CConsoleInterpreter {
 
   const SimOptions& m_options;
   const ConsoleTexts& m_texts;
-  std::string& m_strTftpHost;  // shared by all sessions of one router
+  RouterState& m_router;  // shared by all sessions of one router
   State m_state = State::LOGIN_PASSWORD;
   bool m_bAdmin = false;
   bool m_bSilent = false;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace routersim {
@@ -75,8 +76,18 @@ bool IsLoopbackAddress(const std::string& strAddress) {
 const char* SimUsage() {
   return "usage: router-sim [--bind 127.0.0.1] [--telnet-port N] [--tftp-port N] [--no-telnet] [--no-tftp]\n"
          "                  [--store-dir DIR] [--transcript FILE] [--log FILE] [--exit-on-stdin-eof]\n"
-         "                  [--max-sessions N] [console options] [fault options]\n"
+         "                  [--max-sessions N] [--state FILE] [console options] [fault options]\n"
          "       router-sim [options for every router] [--fleet N] [--router 127.0.1.X [its options]]...\n"
+         "Router down and revisions (per router):\n"
+         "  --revision TEXT | --no-revision | --revision-no-space   the greeting's \"Rev. 3.01.07\"\n"
+         "  --restart-after-flash MS|never   after the final ACK of an image the router restarts: down MS ms\n"
+         "  --revision-after-flash TEXT (default 3.02.15) | --keep-revision-after-flash   revision once back\n"
+         "  --down-mode refuse|silent        while down, connections are refused (default) or left unanswered\n"
+         "  --offline-for MS                 down for MS ms after the start\n"
+         "  --offline-connects N             the first N console connections are reset at once\n"
+         "  --refuse \"COMMAND LINE\"         that command gets the error text (e.g. \"tftp host none\")\n"
+         "  --trickle --write-gap-ms N       all output one byte every N ms\n"
+         "  --state FILE                     the router's TFTP host, revision, console and flash count\n"
          "See tools/router-sim/README.md for every option.\n";
 }
 
@@ -123,6 +134,7 @@ bool ApplyArgs(const std::vector<std::string>& vecArgs, size_t nBegin, SimOption
       {"--store-dir", textOpt(o.strStoreDir)},
       {"--transcript", textOpt(o.strTranscript)},
       {"--log", textOpt(o.strLog)},
+      {"--state", textOpt(o.strStateFile)},
       {"--exit-on-stdin-eof", flagOpt(o.bExitOnStdinEof, true)},
       {"--max-sessions", intOpt(o.nMaxSessions, 0, 1000000)},
       {"--login-password", textOpt(o.strLoginPassword)},
@@ -130,6 +142,31 @@ bool ApplyArgs(const std::vector<std::string>& vecArgs, size_t nBegin, SimOption
       {"--no-login-prompt", flagOpt(o.bLoginPrompt, false)},
       {"--model", textOpt(o.strModel)},
       {"--revision", textOpt(o.strRevision)},
+      {"--no-revision", flagOpt(o.bShowRevision, false)},
+      {"--revision-no-space", flagOpt(o.bRevisionSpace, false)},
+      {"--restart-after-flash", OptionDef{true,
+                                          [&o](const std::string& v) {
+                                            if (v == "never") {
+                                              o.nRestartAfterFlashMs = kNever;
+                                              return true;
+                                            }
+                                            return ParseInt(v, 0, 3600000, o.nRestartAfterFlashMs);
+                                          }}},
+      {"--revision-after-flash", OptionDef{true,
+                                           [&o](const std::string& v) {
+                                             if (v.empty()) return false;
+                                             o.strRevisionAfterFlash = v;
+                                             return true;
+                                           }}},
+      {"--keep-revision-after-flash", flagOpt(o.bKeepRevisionAfterFlash, true)},
+      {"--down-mode", OptionDef{true,
+                                [&o](const std::string& v) {
+                                  if (v != "refuse" && v != "silent") return false;
+                                  o.bDownRefuses = v == "refuse";
+                                  return true;
+                                }}},
+      {"--offline-connects", intOpt(o.nOfflineConnects, 0, 1000000)},
+      {"--offline-for", intOpt(o.nOfflineForMs, 0, 3600000)},
       {"--prompt", textOpt(o.strPrompt)},
       {"--lang", OptionDef{true,
                            [&o](const std::string& v) {
@@ -285,6 +322,7 @@ void PlaceFleetRouter(SimOptions& o, const std::string& strAddress) {
   ReplaceAll(o.strStoreDir, kAddressPlaceholder, strAddress);
   ReplaceAll(o.strTranscript, kAddressPlaceholder, strAddress);
   ReplaceAll(o.strLog, kAddressPlaceholder, strAddress);
+  ReplaceAll(o.strStateFile, kAddressPlaceholder, strAddress);
 }
 
 }  // namespace
@@ -392,18 +430,22 @@ bool ParseSimCommandLine(int argc, const char* const* argv, SimCommandLine& cmd,
   for (SimOptions& g : vecGroups) cmd.vecRouters.push_back(std::move(g));
 
   std::map<std::string, std::string> mapTranscripts;  // path -> router
+  std::map<std::string, std::string> mapStateFiles;   // path -> router
   for (SimOptions& r : cmd.vecRouters) {
     PlaceFleetRouter(r, r.strBind);
     if (!CheckRouter(r, strError)) {
       strError = "router " + r.strBind + ": " + strError;
       return false;
     }
-    if (r.strTranscript.empty()) continue;
-    auto [it, bNew] = mapTranscripts.emplace(r.strTranscript, r.strBind);
-    if (!bNew) {
-      strError = "routers " + it->second + " and " + r.strBind + " would share the transcript " + r.strTranscript +
-                 " (put " + kAddressPlaceholder + " in its name)";
-      return false;
+    for (auto [pMap, pPath, szWhat] : {std::tuple{&mapTranscripts, &r.strTranscript, "transcript"},
+                                       std::tuple{&mapStateFiles, &r.strStateFile, "state file"}}) {
+      if (pPath->empty()) continue;
+      auto [it, bNew] = pMap->emplace(*pPath, r.strBind);
+      if (!bNew) {
+        strError = "routers " + it->second + " and " + r.strBind + " would share the " + szWhat + " " + *pPath +
+                   " (put " + kAddressPlaceholder + " in its name)";
+        return false;
+      }
     }
   }
   return true;

@@ -21,6 +21,7 @@ struct SimOptions {
   std::string strStoreDir = ".";
   std::string strTranscript;
   std::string strLog;
+  std::string strStateFile;  // rewritten whenever the router's state changes
   bool bExitOnStdinEof = false;
   int nMaxSessions = 0;  // 0 = serve any number of console sessions
 
@@ -30,6 +31,8 @@ struct SimOptions {
   bool bLoginPrompt = true;
   std::string strModel = "ZBN30e";
   std::string strRevision = "3.01.07";
+  bool bShowRevision = true;   // "Rev. 3.01.07" in the greeting (and show config)
+  bool bRevisionSpace = true;  // false: "Rev.3.01.07"
   std::string strPrompt = "myrouter> ";
   ConsoleLanguage language = ConsoleLanguage::ENGLISH;
   bool bAdminBusy = false;
@@ -50,6 +53,14 @@ struct SimOptions {
   int nReplySize = -1;
   std::set<std::string> setGarbage;
   int nTftpHostWordSize = 0;
+
+  // Router down: restarting after a flash write, or offline.
+  int64_t nRestartAfterFlashMs = -1;  // -1: no restart; kNever: never back
+  std::string strRevisionAfterFlash = "3.02.15";
+  bool bKeepRevisionAfterFlash = false;  // back with the old revision
+  bool bDownRefuses = true;  // down console: connections refused; else left unanswered
+  int nOfflineConnects = 0;  // the first N connections are reset at once
+  int nOfflineForMs = 0;     // down for this long after the start
 
   // TFTP.
   bool bTftpOack = true;
@@ -86,6 +97,7 @@ struct SimCommandLine {
 };
 
 inline constexpr int kMaxFleet = 254;
+inline constexpr int64_t kNever = INT64_MAX;
 inline constexpr const char* kAddressPlaceholder = "{addr}";
 
 bool ParseSimCommandLine(int argc, const char* const* argv, SimCommandLine& cmd, std::string& strError,

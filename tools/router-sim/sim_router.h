@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/router-sim/router_state.h"
 #include "tools/router-sim/sim_event_loop.h"
 #include "tools/router-sim/sim_log.h"
 #include "tools/router-sim/sim_options.h"
@@ -18,6 +19,7 @@ class CSimRouter {
  public:
   // options must outlive the router.
   CSimRouter(CSimEventLoop& loop, const SimOptions& options);
+  ~CSimRouter();
   CSimRouter(const CSimRouter&) = delete;
   CSimRouter& operator=(const CSimRouter&) = delete;
 
@@ -29,14 +31,27 @@ class CSimRouter {
   // Called once when the router has served its --max-sessions sessions.
   void SetOnAllSessionsDone(std::function<void()> fn);
   CSimLog& Log() { return m_log; }
+  const RouterState& State() const { return m_state; }
 
  private:
+  enum class Life { UP, DOWN, GONE };
+  // After the final ACK of an image: the restart of --restart-after-flash.
+  void OnImageWritten();
+  void GoDown(const std::string& strWhy);
+  void ComeUp(bool bNewRevision);
+  // Rewrites the --state file (through a temporary file and a rename).
+  void WriteState();
+
   CSimEventLoop& m_loop;
   const SimOptions& m_options;
   CSimLog m_log;
+  RouterState m_state;  // before the servers, which hold it
   std::unique_ptr<CTelnetServer> m_pTelnet;
   std::unique_ptr<CTftpServer> m_pTftp;
   bool m_bAllSessionsDone = false;
+  Life m_life = Life::UP;
+  int m_nImagesWritten = 0;
+  uint64_t m_nUpTimer = 0;
 };
 
 }  // namespace routersim

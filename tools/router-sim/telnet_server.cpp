@@ -11,8 +11,8 @@
 
 namespace routersim {
 
-CTelnetServer::CTelnetServer(CSimEventLoop& loop, const SimOptions& options, CSimLog& log)
-    : m_loop(loop), m_options(options), m_log(log), m_strTftpHost(options.strTftpHost) {}
+CTelnetServer::CTelnetServer(CSimEventLoop& loop, const SimOptions& options, CSimLog& log, RouterState& state)
+    : m_loop(loop), m_options(options), m_log(log), m_router(state), m_nOfflineLeft(options.nOfflineConnects) {}
 
 CTelnetServer::~CTelnetServer() {
   if (m_nFd >= 0) EndSession(CloseKind::RESET, "server stopping");
@@ -32,6 +32,12 @@ bool CTelnetServer::Start(std::string& strError) {
       return false;
     }
   }
+  if (!Listen(strError)) return false;
+  m_log.Line("console listening on " + m_options.strBind + ":" + std::to_string(m_nPort));
+  return true;
+}
+
+bool CTelnetServer::Listen(std::string& strError) {
   m_nListenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (m_nListenFd < 0) {
     strError = std::string("tcp socket: ") + strerror(errno);
@@ -41,37 +47,78 @@ bool CTelnetServer::Start(std::string& strError) {
   setsockopt(m_nListenFd, SOL_SOCKET, SO_REUSEADDR, &nOne, sizeof nOne);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(m_options.nTelnetPort));
+  // Once a port was picked, listening again takes the same one.
+  addr.sin_port = htons(static_cast<uint16_t>(m_nPort != 0 ? m_nPort : m_options.nTelnetPort));
   inet_pton(AF_INET, m_options.strBind.c_str(), &addr.sin_addr);
   if (bind(m_nListenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(m_nListenFd, 8) != 0) {
-    strError = "bind tcp " + m_options.strBind + ":" + std::to_string(m_options.nTelnetPort) + ": " + strerror(errno);
+    strError = "bind tcp " + m_options.strBind + ":" + std::to_string(ntohs(addr.sin_port)) + ": " + strerror(errno);
+    close(m_nListenFd);
+    m_nListenFd = -1;
     return false;
   }
   socklen_t nLen = sizeof addr;
   getsockname(m_nListenFd, reinterpret_cast<sockaddr*>(&addr), &nLen);
   m_nPort = ntohs(addr.sin_port);
   m_loop.Watch(m_nListenFd, POLLIN, [this](short) { OnAccept(); });
-  m_log.Line("console listening on " + m_options.strBind + ":" + std::to_string(m_nPort));
+  return true;
+}
+
+void CTelnetServer::WatchListener() {
+  if (m_nListenFd >= 0) m_loop.SetEvents(m_nListenFd, m_bDown || m_nFd >= 0 ? 0 : POLLIN);
+}
+
+void CTelnetServer::Down() {
+  if (m_bDown) return;
+  m_bDown = true;
+  if (m_nFd >= 0) EndSession(CloseKind::RESET, "the router went down");
+  while (!m_mapLingering.empty()) CloseLingering(m_mapLingering.begin()->first);
+  if (m_options.bDownRefuses && m_nListenFd >= 0) {
+    m_loop.Unwatch(m_nListenFd);
+    close(m_nListenFd);
+    m_nListenFd = -1;
+    m_log.Line("console down: connections refused");
+  } else {
+    WatchListener();
+    m_log.Line("console down: connections left unanswered");
+  }
+}
+
+bool CTelnetServer::Up(std::string& strError) {
+  if (!m_bDown) return true;
+  m_bDown = false;
+  if (m_nListenFd < 0 && !Listen(strError)) return false;
+  WatchListener();
+  m_log.Line("console up on " + m_options.strBind + ":" + std::to_string(m_nPort));
   return true;
 }
 
 void CTelnetServer::OnAccept() {
-  if (m_nFd >= 0) return;  // one client at a time; others wait in the backlog
+  if (m_nFd >= 0 || m_bDown) return;  // one client at a time; others wait in the backlog
   sockaddr_in peer{};
   socklen_t nLen = sizeof peer;
   int fd = accept4(m_nListenFd, reinterpret_cast<sockaddr*>(&peer), &nLen, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return;
   char szAddr[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &peer.sin_addr, szAddr, sizeof szAddr);
+  if (m_nOfflineLeft > 0) {
+    // Offline: the connection is reset before a byte is said.
+    --m_nOfflineLeft;
+    linger lg{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(fd);
+    m_log.Line(std::string("console fault: offline, connection from ") + szAddr + ":" +
+               std::to_string(ntohs(peer.sin_port)) + " reset (" + std::to_string(m_nOfflineLeft) + " more)");
+    return;
+  }
   m_log.Line(std::string("console accepted ") + szAddr + ":" + std::to_string(ntohs(peer.sin_port)));
   m_nFd = fd;
-  m_loop.SetEvents(m_nListenFd, 0);
+  WatchListener();
   BeginSession();
 }
 
 void CTelnetServer::BeginSession() {
   m_pCodec = std::make_unique<CTelnetCodec>();
-  m_pInterpreter = std::make_unique<CConsoleInterpreter>(m_options, m_strTftpHost);
+  m_pInterpreter = std::make_unique<CConsoleInterpreter>(m_options, m_router);
   m_nReceived = 0;
   m_segments.clear();
   m_bCloseWhenFlushed = false;
@@ -276,7 +323,7 @@ void CTelnetServer::EndSession(CloseKind kind, const std::string& strWhy) {
     if (m_onAllDone) m_onAllDone();
     return;
   }
-  m_loop.SetEvents(m_nListenFd, POLLIN);
+  WatchListener();
 }
 
 void CTelnetServer::LingerClose(int fd) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tools/router-sim/console_interpreter.h"
+#include "tools/router-sim/router_state.h"
 #include "tools/router-sim/sim_event_loop.h"
 #include "tools/router-sim/sim_log.h"
 #include "tools/router-sim/sim_options.h"
@@ -22,7 +23,7 @@ namespace routersim {
 
 class CTelnetServer {
  public:
-  CTelnetServer(CSimEventLoop& loop, const SimOptions& options, CSimLog& log);
+  CTelnetServer(CSimEventLoop& loop, const SimOptions& options, CSimLog& log, RouterState& state);
   ~CTelnetServer();
   CTelnetServer(const CTelnetServer&) = delete;
   CTelnetServer& operator=(const CTelnetServer&) = delete;
@@ -32,7 +33,17 @@ class CTelnetServer {
   // Called when --max-sessions sessions have ended.
   void SetOnAllSessionsDone(std::function<void()> fn) { m_onAllDone = std::move(fn); }
 
+  // The router goes down (restart, offline): a session in progress is
+  // reset; new connections are refused (the port is closed) or, with
+  // --down-mode silent, wait unanswered in the backlog until Up().
+  void Down();
+  // Listens again (on the same port) and serves as before.
+  bool Up(std::string& strError);
+  bool IsDown() const { return m_bDown; }
+
  private:
+  bool Listen(std::string& strError);
+  void WatchListener();
   void OnAccept();
   void OnClientEvent(short nRevents);
   void OnClientData(std::string_view strBytes);
@@ -56,7 +67,9 @@ class CTelnetServer {
   int m_nListenFd = -1;
   int m_nPort = 0;
   FILE* m_pTranscript = nullptr;
-  std::string m_strTftpHost;  // the router's setting, kept across sessions
+  RouterState& m_router;  // the TFTP host setting and revision, kept across sessions
+  bool m_bDown = false;
+  int m_nOfflineLeft = 0;  // connections still to be reset at once (--offline-connects)
   int m_nSessionsEnded = 0;
   std::map<int, uint64_t> m_mapLingering;  // closed for writing, draining input: fd -> timer
 

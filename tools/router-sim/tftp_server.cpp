@@ -113,6 +113,10 @@ void CTftpServer::SendError(uint16_t nCode, std::string_view strText, const sock
 void CTftpServer::HandleDatagram(std::string_view strPacket, const sockaddr_in& from) {
   if (m_log.IsOpen()) m_log.Line("tftp recv " + Endpoint(from) + " " + DescribeTftpPacket(strPacket));
   if (m_options.bTftpSilent) return;
+  if (m_bDown) {
+    m_log.Line("tftp ignored: the router is down");
+    return;
+  }
   if (strPacket.size() < 2) {
     m_log.Line("tftp ignored: garbage");
     return;
@@ -203,7 +207,13 @@ bool CTftpServer::ConsumeDrop(uint16_t nBlock) {
   return true;
 }
 
-bool CTftpServer::BeginWrite(const TftpRequestPacket&, const std::string& strPath, bool bNetascii) {
+void CTftpServer::SetDown(bool bDown) {
+  if (bDown == m_bDown) return;
+  m_bDown = bDown;
+  if (bDown) Abandon("the router went down");
+}
+
+bool CTftpServer::BeginWrite(const TftpRequestPacket& request, const std::string& strPath, bool bNetascii) {
   auto itError = m_options.mapErrorAt.find(0);
   if (itError != m_options.mapErrorAt.end() && m_options.vecRawReplies.empty()) {
     SendError(TFTP_ERR_UNDEFINED, itError->second, m_peer);
@@ -220,7 +230,9 @@ bool CTftpServer::BeginWrite(const TftpRequestPacket&, const std::string& strPat
   // (a fleet of routers shares one process).
   setvbuf(m_pFile, nullptr, _IOFBF, 64 * 1024);
   m_phase = Phase::WRITING;
+  m_log.Line("tftp write started " + request.strFile + " from " + Endpoint(m_peer));
   m_bNetascii = bNetascii;
+  m_bImage = request.strFile == "exec";
   m_decoder = CNetasciiDecoder();
   m_nLastBlock = 0;
   m_bWriteComplete = false;
@@ -309,12 +321,23 @@ void CTftpServer::AnswerBlock(uint16_t nBlock) {
     m_nFinalAckTimer = m_loop.AddTimer(m_options.nDelayFinalAckMs, [this, nBlock] {
       m_nFinalAckTimer = 0;
       m_bFinalAckPending = false;
-      m_bFinalAckSent = true;
-      SendAck(nBlock);
+      SendFinalAck(nBlock);
     });
     return;
   }
-  if (m_bWriteComplete) m_bFinalAckSent = true;
+  if (m_bWriteComplete && !m_bFinalAckSent) {
+    SendFinalAck(nBlock);
+    return;
+  }
+  SendAck(nBlock);
+}
+
+void CTftpServer::SendFinalAck(uint16_t nBlock) {
+  m_bFinalAckSent = true;
+  m_log.Line("tftp write complete " + m_strFinalPath + " (" + std::to_string(m_nStored) + " bytes), final ACK");
+  // A router that restarts goes down before the ACK leaves: a client that
+  // holds the ACK finds the console down already.
+  if (m_bImage && m_onImageWritten) m_onImageWritten();
   SendAck(nBlock);
 }
 
@@ -356,6 +379,7 @@ bool CTftpServer::BeginRead(const TftpRequestPacket& request, const std::string&
   }
   m_strReadData = bNetascii ? EncodeNetascii(strData) : std::move(strData);
   m_phase = Phase::READING;
+  m_log.Line("tftp read started " + request.strFile + " from " + Endpoint(m_peer));
   m_nReadBlock = 0;
   m_bReadLastSent = false;
   m_nRetries = 0;
@@ -434,7 +458,9 @@ void CTftpServer::Abandon(const char* szWhy) {
   m_nFinalAckTimer = 0;
   m_nRetransmitTimer = 0;
   m_bFinalAckPending = false;
-  if (m_phase != Phase::IDLE && szWhy) m_log.Line(std::string("tftp transfer ended: ") + szWhy);
+  // A write whose final ACK went out was logged as complete already.
+  bool bComplete = m_phase == Phase::WRITING && m_bFinalAckSent;
+  if (m_phase != Phase::IDLE && szWhy && !bComplete) m_log.Line(std::string("tftp transfer ended: ") + szWhy);
   m_phase = Phase::IDLE;
   m_strReadData.clear();
   m_strLastSent.clear();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ class CTftpServer {
 
   bool Start(std::string& strError);
   int Port() const { return m_nPort; }
+  // Called once, just before the final ACK of a firmware image ("exec")
+  // leaves: the router has written its flash.
+  void SetOnImageWritten(std::function<void()> fn) { m_onImageWritten = std::move(fn); }
+  // A router that is down receives datagrams (they are logged) and answers none.
+  void SetDown(bool bDown);
 
  private:
   enum class Phase { IDLE, WRITING, READING };
@@ -45,6 +51,8 @@ class CTftpServer {
   void SendReadBlock();
   void ArmRetransmit();
   void FinishWrite();
+  // The first ACK of the final block: the flash is written.
+  void SendFinalAck(uint16_t nBlock);
   void Abandon(const char* szWhy);
   void Send(const std::string& strPacket, const sockaddr_in& to);
   void SendError(uint16_t nCode, std::string_view strText, const sockaddr_in& to);
@@ -56,6 +64,8 @@ class CTftpServer {
   int m_nFd = -1;
   int m_nReplyFd = -1;  // extra socket for the reply-from faults, else -1
   int m_nPort = 0;
+  bool m_bDown = false;
+  std::function<void()> m_onImageWritten;
 
   Phase m_phase = Phase::IDLE;
   sockaddr_in m_peer{};
@@ -66,6 +76,7 @@ class CTftpServer {
   std::string m_strTempPath;
   std::string m_strFinalPath;
   bool m_bNetascii = false;
+  bool m_bImage = false;  // the file is the firmware image
   CNetasciiDecoder m_decoder;
   uint16_t m_nLastBlock = 0;  // last block stored (0 right after the request)
   bool m_bWriteComplete = false;

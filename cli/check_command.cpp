@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "cli/cli_texts.h"
-#include "cli/progress_display.h"
+#include "cli/fd_output.h"
 #include "console/console_socket.h"
 #include "platform/message_loop.h"
 #include "run/console_events.h"
@@ -13,12 +13,12 @@
 
 namespace cli {
 
-int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
-  m_errFd = errFd;
+int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
+  m_nErrFd = errFd;
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
-  report.address = m_strAddress;
-  report.started = std::chrono::system_clock::now();
+  report.strAddress = m_strAddress;
+  report.tStarted = std::chrono::system_clock::now();
   std::int64_t startMs = LoopNowMs();
 
   // Empty passwords, as the window program's start-up check.
@@ -29,30 +29,30 @@ int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
 
   int status = 0;
   if (m_nSignals > 0 && !bAnswered) {
-    report.result = "interrupted";
-    report.code = 0;
-    report.message = TEXT_INTERRUPTED;
+    report.strResult = "interrupted";
+    report.nCode = 0;
+    report.strMessage = TEXT_INTERRUPTED;
     status = 130;
   } else if (bAnswered) {
-    report.result = "ok";
-    report.code = 0;
-    report.message = TEXT_ROUTER_ANSWERED;
+    report.strResult = "ok";
+    report.nCode = 0;
+    report.strMessage = TEXT_ROUTER_ANSWERED;
     WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n");
   } else {
-    report.result = "failed";
-    report.code = nCode;
-    report.message = ErrorText(nCode);
+    report.strResult = "failed";
+    report.nCode = nCode;
+    report.strMessage = ErrorText(nCode);
     WriteAll(errFd, m_strAddress + ": " + ErrorLine(nCode) + "\n" + CheckHintText() + "\n");
     status = 1;
   }
-  report.ended = std::chrono::system_clock::now();
-  report.seconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
+  report.tEnded = std::chrono::system_clock::now();
+  report.dSeconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
   SignalTarget() = 0;
   DestroyHandle();
   return status;
 }
 
-LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CONSOLE_EVENT:
       if (wParam == CONSOLE_EVENT_DATA) {
@@ -63,14 +63,14 @@ LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONSOLE_SOCKET_EVENT:
       if (wParam == CONSOLE_EVENT_ERROR)
         if (int nResult = TakeConsoleEvent(static_cast<int>(lParam)))
-          WriteAll(m_errFd, m_strAddress + ": " + ErrorLine(nResult) + "\n");
+          WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nResult) + "\n");
       return 0;
     case WM_TIMER:
       if (wParam == CONSOLE_REPLY_TIMER_ID) g_pRouterConsole->OnReplyTimer();
       return 0;
     case WM_CLI_SIGNAL:
       if (++m_nSignals >= 2) {
-        WriteAll(m_errFd, std::string(TEXT_ENDING_NOW) + "\n");
+        WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
         std::_Exit(130);
       }

@@ -13,9 +13,9 @@
 
 namespace cli {
 
-class CheckCommand : public CWnd {
+class CCheckCommand : public CWnd {
  public:
-  explicit CheckCommand(std::string address) : m_strAddress(std::move(address)) {}
+  explicit CCheckCommand(std::string address) : m_strAddress(std::move(address)) {}
 
   // Runs the check on the current loop. Returns the exit status: 0 a
   // router answered, 1 none did, 130 stopped by Ctrl-C. Lines for the
@@ -30,7 +30,7 @@ class CheckCommand : public CWnd {
  private:
   std::string m_strAddress;
   int m_nSignals = 0;
-  int m_errFd = 2;
+  int m_nErrFd = 2;
 };
 
 }  // namespace cli

@@ -1,8 +1,7 @@
 #include "cli/cli_texts.h"
 
-#include <cstdio>
-
 #include "app/error_message.h"
+#include "cli/error_line.h"
 #include "platform/sjis_text.h"
 #include "run/router_check.h"
 #include "run/status_texts.h"
@@ -13,11 +12,9 @@ namespace cli {
 std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::GetText(nCode, UiLanguage::JAPANESE)); }
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
-  char head[48];
-  std::snprintf(head, sizeof head, "error %d (0x%X): ", nCode, static_cast<unsigned>(nCode));
-  std::string line = head + ErrorText(nCode);
-  if (pszExtraSjis != nullptr) line += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
-  return line;
+  std::string strText = ErrorText(nCode);
+  if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
+  return FormatErrorLine(nCode, strText);
 }
 
 std::string StatusText(int nTftpState) {

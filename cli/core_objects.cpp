@@ -4,13 +4,13 @@
 
 namespace cli {
 
-CoreObjects::CoreObjects() {
+CCoreObjects::CCoreObjects() {
   g_pSetData = new CSetData(CSetData::InMemory{});
   g_pRouterConsole = new CRouterConsole();
   g_pTftpClient = new CTftpClient();
 }
 
-CoreObjects::~CoreObjects() {
+CCoreObjects::~CCoreObjects() {
   delete g_pTftpClient;
   g_pTftpClient = nullptr;
   delete g_pRouterConsole;

@@ -6,12 +6,12 @@
 
 namespace cli {
 
-class CoreObjects {
+class CCoreObjects {
  public:
-  CoreObjects();
-  ~CoreObjects();
-  CoreObjects(const CoreObjects&) = delete;
-  CoreObjects& operator=(const CoreObjects&) = delete;
+  CCoreObjects();
+  ~CCoreObjects();
+  CCoreObjects(const CCoreObjects&) = delete;
+  CCoreObjects& operator=(const CCoreObjects&) = delete;
 };
 
 }  // namespace cli

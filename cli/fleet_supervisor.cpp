@@ -290,21 +290,21 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   std::string strTail = c.strErrTail;
   while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
   if (size_t n = strTail.rfind('\n'); n != std::string::npos) strTail.erase(0, n + 1);
-  RunReport facts;
-  facts.strAddress = c.job.strAddress;
-  SetReportTimes(facts, c.tStarted, WallClock::now());
+  RunReport report;
+  report.strAddress = c.job.strAddress;
+  SetReportTimes(report, c.tStarted, WallClock::now());
   if (c.bKilled) {
-    facts.strResult = "interrupted";
-    facts.strMessage = TEXT_KILLED_MESSAGE;
+    report.strResult = "interrupted";
+    report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(facts));
+    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
     return;
   }
-  facts.strResult = "failed";
-  facts.nCode = ERR_OTHER;
-  facts.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
-  c.row.strResult = FormatErrorLine(ERR_OTHER, facts.strMessage);
-  EndRouter(c, RouterPhase::FAILED, ReportJson(facts));
+  report.strResult = "failed";
+  report.nCode = ERR_OTHER;
+  report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
+  c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
 }
 
 void CFleetLoop::Interrupt() {
@@ -387,15 +387,15 @@ int CFleetLoop::Run(std::string& strError) {
       c.row.bStarted = true;
       c.row.phase = RouterPhase::RUNNING;
       if (!StartChild(c)) {
-        RunReport facts;
-        facts.strAddress = c.job.strAddress;
-        facts.strResult = "failed";
-        facts.nCode = ERR_OTHER;
-        facts.strMessage =
+        RunReport report;
+        report.strAddress = c.job.strAddress;
+        report.strResult = "failed";
+        report.nCode = ERR_OTHER;
+        report.strMessage =
             platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
-        SetReportTimes(facts, c.tStarted, c.tStarted);
-        c.row.strResult = FormatErrorLine(ERR_OTHER, facts.strMessage);
-        EndRouter(c, RouterPhase::FAILED, ReportJson(facts));
+        SetReportTimes(report, c.tStarted, c.tStarted);
+        c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+        EndRouter(c, RouterPhase::FAILED, ReportJson(report));
         continue;
       }
       ++m_nRunning;
@@ -406,14 +406,14 @@ int CFleetLoop::Run(std::string& strError) {
     if (m_nInterrupts > 0) {
       while (m_nNextToStart < m_children.size()) {
         Child& c = m_children[m_nNextToStart++];
-        RunReport facts;
-        facts.strAddress = c.job.strAddress;
-        facts.strResult = "interrupted";
-        facts.strMessage = TEXT_NOT_STARTED_MESSAGE;
+        RunReport report;
+        report.strAddress = c.job.strAddress;
+        report.strResult = "interrupted";
+        report.strMessage = TEXT_NOT_STARTED_MESSAGE;
         WallClock::time_point tNow = WallClock::now();
-        SetReportTimes(facts, tNow, tNow);
+        SetReportTimes(report, tNow, tNow);
         c.row.strResult = TEXT_NOT_STARTED;
-        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(facts));
+        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
       }
     }
     if (m_nRunning == 0 && m_nNextToStart >= m_children.size()) break;

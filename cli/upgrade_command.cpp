@@ -25,7 +25,7 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
                         RunReport& report) {
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
-  m_started = std::chrono::system_clock::now();
+  m_tStarted = std::chrono::system_clock::now();
   m_nStartMs = LoopNowMs();
 
   int status = 1;
@@ -52,7 +52,7 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
 
 void CUpgradeCommand::FillReport(RunReport& report) const {
   report.strAddress = m_strAddress;
-  report.tStarted = m_started;
+  report.tStarted = m_tStarted;
   report.tEnded = std::chrono::system_clock::now();
   report.dSeconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
   report.nBytes = g_pTftpClient != nullptr ? g_pTftpClient->GetBytesDone() : 0;

@@ -52,7 +52,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
   CUpgradeRun m_run{*this, *this};
   std::int64_t m_nStartMs = 0;
   std::int64_t m_nFlashStartMs = -1;
-  std::chrono::system_clock::time_point m_started;
+  std::chrono::system_clock::time_point m_tStarted;
   int m_nSignals = 0;
   bool m_bSucceeded = false;
   int m_nRefusedCode = 0;        // the passwords were refused before the run

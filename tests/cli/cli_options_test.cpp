@@ -164,6 +164,18 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
   }
 }
 
+TEST(CliParser, PasswordsAreNeverTakenFromTheCommandLine) {
+  for (const char* pszName : RefusedPasswordOptions()) {
+    for (const std::string& strWord : {std::string(pszName), std::string(pszName) + "=secret"}) {
+      CliOptions o;
+      EXPECT_EQ(Parse({"upgrade", "10.0.0.1", strWord, "secret"}, o),
+                "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)")
+          << strWord;
+    }
+    for (const CliOption& option : CliOptionTable()) EXPECT_STRNE(option.pszName, pszName);
+  }
+}
+
 TEST(CliParser, EachLimitHasOneMessage) {
   const std::string strJobs = "--jobs には 1 から 256 までの数を指定してください";
   struct Case {

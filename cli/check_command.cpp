@@ -3,17 +3,18 @@
 #include <cstdlib>
 
 #include "cli/cli_texts.h"
-#include "cli/progress_display.h"
+#include "cli/fd_output.h"
 #include "platform/message_loop.h"
+#include "run/run_states.h"
 
 namespace cli {
 
-int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
-  m_errFd = errFd;
+int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
+  m_nErrFd = errFd;
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
-  report.address = m_strAddress;
-  report.started = std::chrono::system_clock::now();
+  report.strAddress = m_strAddress;
+  report.tStarted = std::chrono::system_clock::now();
   std::int64_t startMs = LoopNowMs();
 
   // Empty passwords, as the window program's start-up check.
@@ -25,34 +26,36 @@ int CheckCommand::Run(RunReport& report, int outFd, int errFd) {
 
   int status = 0;
   if (m_nSignals > 0 && !bAnswered) {
-    report.result = "interrupted";
-    report.code = 0;
-    report.message = TEXT_INTERRUPTED;
+    report.strResult = "interrupted";
+    report.nCode = 0;
+    report.strMessage = TEXT_INTERRUPTED;
     status = 130;
   } else if (bAnswered) {
-    report.result = "ok";
-    report.code = 0;
-    report.message = TEXT_ROUTER_ANSWERED;
+    report.strResult = "ok";
+    report.nCode = 0;
+    report.strMessage = TEXT_ROUTER_ANSWERED;
     WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n");
   } else {
-    report.result = "failed";
-    report.code = nCode;
-    report.message = ErrorText(nCode);
+    report.strResult = "failed";
+    report.nCode = nCode;
+    report.strMessage = ErrorText(nCode);
     WriteAll(errFd, m_strAddress + ": " + ErrorLine(nCode) + "\n" + CheckHintText() + "\n");
     status = 1;
   }
-  report.ended = std::chrono::system_clock::now();
-  report.seconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
+  report.tEnded = std::chrono::system_clock::now();
+  report.dSeconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
   SignalTarget() = 0;
   DestroyHandle();
   return status;
 }
 
-void CheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
+void CCheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
 
-void CheckCommand::ReportConsoleError(int nCode) { WriteAll(m_errFd, m_strAddress + ": " + ErrorLine(nCode) + "\n"); }
+void CCheckCommand::ReportConsoleError(int nCode) {
+  WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nCode) + "\n");
+}
 
-LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (m_check.HandleMessage(message, wParam, lParam, result)) return result;
   switch (message) {
@@ -61,7 +64,7 @@ LRESULT CheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLI_SIGNAL:
       if (++m_nSignals >= 2) {
-        WriteAll(m_errFd, std::string(TEXT_ENDING_NOW) + "\n");
+        WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
         std::_Exit(130);
       }

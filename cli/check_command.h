@@ -15,9 +15,9 @@
 
 namespace cli {
 
-class CheckCommand : public CWnd, public IRouterCheckView {
+class CCheckCommand : public CWnd, public IRouterCheckView {
  public:
-  explicit CheckCommand(std::string address) : m_strAddress(std::move(address)) {}
+  explicit CCheckCommand(std::string address) : m_strAddress(std::move(address)) {}
 
   // Runs the check on the current loop. Returns the exit status: 0 a
   // router answered, 1 none did, 130 stopped by Ctrl-C. Lines for the
@@ -37,7 +37,7 @@ class CheckCommand : public CWnd, public IRouterCheckView {
  private:
   std::string m_strAddress;
   int m_nSignals = 0;
-  int m_errFd = 2;
+  int m_nErrFd = 2;
   CRunSession m_session;
   CRouterCheck m_check{*this, *this, m_session};
 };

@@ -5,29 +5,64 @@
 //   zb-firmcast-cli --help | --version
 // Options may come before or after the address; an option's value is the
 // next argument or follows "=". Passwords are never taken from it.
+//
+// One table (CliOptionTable) names every option: the parser reads it, the
+// --help text lists it, and the manual page is tested against it.
 #pragma once
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace cli {
 
 enum class Command { None, Check, Upgrade, Help, Version };
 
-struct CliOptions {
-  Command command = Command::None;
-  std::string address;
-  bool separateAdmin = false;
-  std::string passwordFile;
-  std::string reportFile;
-  // The fleet mode: the routers' file and how many run at once.
-  std::string routersFile;
-  int jobs = 0;  // 0: not given
-  // Internal: run as one router's child of a fleet run (passwords on
-  // standard input, machine lines on standard output).
-  bool child = false;
+enum class OptionId { SeparateAdmin, PasswordFile, Routers, Jobs, Report, Help, Version, Child };
+
+// One option of the command line.
+struct CliOption {
+  OptionId id;
+  const char* pszName;       // "--report"
+  const char* pszValueName;  // "FILE"; nullptr: a switch, which takes no value
+  // The description in --help, lines separated by "\n" (UTF-8). nullptr: the
+  // option is listed on the line of the option before it ("--help, --version").
+  const char* pszHelp;
+  // Listed in --help and the manual page. --child is the fleet's own: the
+  // parent starts its runs with it.
+  bool bPublic;
 };
 
-// Fills options; returns "" or the usage error's message.
+// Every option, in the order --help lists them.
+std::span<const CliOption> CliOptionTable();
+
+// The options the passwords are never taken through: each is refused with
+// the message that says where they come from instead.
+std::span<const char* const> RefusedPasswordOptions();
+
+// How many routers a fleet upgrades at once (--jobs).
+inline constexpr int MIN_JOBS = 1;
+inline constexpr int MAX_JOBS = 256;
+inline constexpr int DEFAULT_JOBS = 4;
+
+struct CliOptions {
+  Command command = Command::None;
+  std::string strAddress;
+  bool bSeparateAdmin = false;
+  std::string strPasswordFile;
+  std::string strReportFile;
+  // The fleet mode: the routers' file and how many run at once.
+  std::string strRoutersFile;
+  int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
+  // Internal: run as one router's child of a fleet run (passwords on
+  // standard input, machine lines on standard output).
+  bool bChild = false;
+};
+
+// Fills options from the arguments after the program's name; returns "" or
+// the usage error's message.
+std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& options);
+// The same from main()'s arguments.
 std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& options);
 
 // The --help text.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/error_line.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
 #include "texts/router_check_texts.h"
@@ -13,11 +14,9 @@ namespace cli {
 std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::GetText(nCode, UiLanguage::JAPANESE)); }
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
-  char head[48];
-  std::snprintf(head, sizeof head, "error %d (0x%X): ", nCode, static_cast<unsigned>(nCode));
-  std::string line = head + ErrorText(nCode);
-  if (pszExtraSjis != nullptr) line += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
-  return line;
+  std::string strText = ErrorText(nCode);
+  if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
+  return FormatErrorLine(nCode, strText);
 }
 
 std::string StatusText(int nTftpState) {

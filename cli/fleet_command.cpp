@@ -4,14 +4,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <vector>
 
+#include "cli/fd_output.h"
 #include "cli/fleet_file.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_texts.h"
 
-namespace fleet {
+namespace cli {
 
 namespace {
 
@@ -22,89 +22,14 @@ std::string ThisProgram() {
   return std::string(sz, static_cast<size_t>(n));
 }
 
-bool IsTerminal(int fd) {
-  const char* szTerm = getenv("TERM");
-  return isatty(fd) && !(szTerm && std::string(szTerm) == "dumb");
-}
-
 }  // namespace
 
-bool IsFleetUpgrade(const std::vector<std::string>& vecArgs) {
-  for (const std::string& s : vecArgs)
-    if (s == "--routers" || s.rfind("--routers=", 0) == 0) return true;
-  return false;
-}
-
-bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& command, std::string& strError) {
-  command = FleetCommand{};
-  command.nJobs = kDefaultJobs;
-  bool bRouters = false;
-  for (size_t i = 0; i < vecArgs.size(); ++i) {
-    std::string strName = vecArgs[i];
-    std::string strValue;
-    bool bInline = false;
-    if (size_t nEq = strName.find('='); strName.rfind("--", 0) == 0 && nEq != std::string::npos) {
-      strValue = strName.substr(nEq + 1);
-      strName.erase(nEq);
-      bInline = true;
-    }
-    if (strName == "--separate-admin") {
-      if (bInline) {
-        strError = TakesNoValueText(strName);
-        return false;
-      }
-      command.bSeparateAdmin = true;
-      continue;
-    }
-    if (strName != "--routers" && strName != "--jobs" && strName != "--password-file" && strName != "--report") {
-      strError = strName.rfind("-", 0) == 0 ? UnknownOptionText(strName) : AddressWithRoutersText(strName);
-      return false;
-    }
-    if (!bInline) {
-      if (i + 1 >= vecArgs.size()) {
-        strError = NeedsValueText(strName);
-        return false;
-      }
-      strValue = vecArgs[++i];
-    }
-    if (strValue.empty()) {
-      strError = NeedsValueText(strName);
-      return false;
-    }
-    if (strName == "--routers") {
-      command.strRoutersFile = strValue;
-      bRouters = true;
-    } else if (strName == "--jobs") {
-      char* pEnd = nullptr;
-      long n = strtol(strValue.c_str(), &pEnd, 10);
-      if (*pEnd != '\0' || n < 1 || n > kMaxJobs) {
-        strError = JobsRangeText(kMaxJobs);
-        return false;
-      }
-      command.nJobs = static_cast<int>(n);
-    } else if (strName == "--password-file") {
-      command.strPasswordFile = strValue;
-    } else {
-      command.strReportPath = strValue;
-    }
-  }
-  if (!bRouters) {
-    strError = TEXT_ROUTERS_MISSING;
-    return false;
-  }
-  return true;
-}
-
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
-  if (command.nJobs < 1 || command.nJobs > kMaxJobs) {
-    strError = JobsRangeText(kMaxJobs);
-    return kExitUsage;
-  }
   FleetFile file;
-  if (!ReadFleetFile(command.strRoutersFile, file, strError)) return kExitUsage;
+  if (!ReadFleetFile(command.strRoutersFile, file, strError)) return EXIT_USAGE;
 
   std::string strLogin, strAdmin;
-  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError)) return kExitUsage;
+  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError)) return EXIT_USAGE;
 
   std::vector<FleetJob> vecJobs;
   for (const FleetRouter& r : file.vecRouters) {
@@ -113,7 +38,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
     if (r.bOwnPasswords) {
       if (command.bSeparateAdmin && !r.strAdmin) {
         strError = SeparateAdminNeedsAdminText(command.strRoutersFile, r.nLine);
-        return kExitUsage;
+        return EXIT_USAGE;
       }
       job.strLogin = r.strLogin;
       job.strAdmin = r.strAdmin.value_or("");
@@ -130,7 +55,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   settings.strExecutable = command.strExecutable.empty() ? ThisProgram() : command.strExecutable;
   if (settings.strExecutable.empty()) {
     strError = TEXT_NO_OWN_FILE;
-    return kExitUsage;
+    return EXIT_USAGE;
   }
   settings.nJobs = command.nJobs;
   settings.strReportPath = command.strReportPath;
@@ -145,4 +70,4 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   return nExit;
 }
 
-}  // namespace fleet
+}  // namespace cli

@@ -1,25 +1,25 @@
 // `zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin]
-// [--password-file FILE] [--report FILE]`: reads the fleet file, gathers the
-// passwords, and runs the fleet.
+// [--password-file FILE] [--report FILE]`, once the command line has been
+// read (cli_options.h): reads the fleet file, gathers the passwords, and
+// runs the fleet.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace fleet {
+#include "cli/cli_options.h"
+
+namespace cli {
 
 struct FleetCommand {
   std::string strRoutersFile;
-  int nJobs = 4;
+  int nJobs = DEFAULT_JOBS;
   bool bSeparateAdmin = false;
   std::string strPasswordFile;  // empty = ask on the terminal
   std::string strReportPath;  // empty = none, "-" = standard output
   std::string strExecutable;  // empty = this program (/proc/self/exe)
 };
-
-inline constexpr int kDefaultJobs = 4;
-inline constexpr int kMaxJobs = 256;
 
 // Gives the passwords for the routers whose line has none (the terminal
 // prompt or --password-file); asked at most once, and only when needed.
@@ -30,13 +30,4 @@ using CommonPasswords = std::function<bool(std::string& strLogin, std::string& s
 // messages for wrong usage in strError.
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError);
 
-// True when the arguments after "upgrade" ask for a fleet (--routers).
-bool IsFleetUpgrade(const std::vector<std::string>& vecArgs);
-
-// The arguments after "upgrade": --routers FILE, --jobs N, --separate-admin,
-// --password-file FILE, --report FILE, each in any order, "--opt VALUE" or
-// "--opt=VALUE". A router address beside --routers, an unknown option or a
-// missing value is wrong usage (false, with a message).
-bool ParseFleetArgs(const std::vector<std::string>& vecArgs, FleetCommand& command, std::string& strError);
-
-}  // namespace fleet
+}  // namespace cli

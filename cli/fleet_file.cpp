@@ -12,7 +12,7 @@
 
 #include "cli/fleet_texts.h"
 
-namespace fleet {
+namespace cli {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> Words(const std::string& strLine) {
   return vecWords;
 }
 
-constexpr size_t kMaxListMiB = 16;
+constexpr size_t MAX_LIST_MIB = 16;
 
 bool IsDottedQuad(const std::string& strAddress) {
   in_addr addr{};
@@ -69,8 +69,8 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
       router.strLogin = vecWords[1];
       if (vecWords.size() == 3) router.strAdmin = vecWords[2];
       for (size_t i = 1; i < vecWords.size(); ++i) {
-        if (vecWords[i].size() > kMaxPasswordBytes) {
-          strError = strWhere + PasswordTooLongText(i == 2, kMaxPasswordBytes);
+        if (vecWords[i].size() > MAX_PASSWORD_BYTES) {
+          strError = strWhere + PasswordTooLongText(i == 2, MAX_PASSWORD_BYTES);
           return false;
         }
       }
@@ -112,9 +112,9 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
       break;
     }
     strText.append(buf, static_cast<size_t>(n));
-    if (strText.size() > (kMaxListMiB << 20)) {
+    if (strText.size() > (MAX_LIST_MIB << 20)) {
       close(fd);
-      strError = ListTooLargeText(strPath, kMaxListMiB);
+      strError = ListTooLargeText(strPath, MAX_LIST_MIB);
       return false;
     }
   }
@@ -137,4 +137,4 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
   return true;
 }
 
-}  // namespace fleet
+}  // namespace cli

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace fleet {
+namespace cli {
 
 struct FleetRouter {
   std::string strAddress;      // dotted-decimal IPv4, as written
@@ -24,11 +24,11 @@ struct FleetFile {
 };
 
 // Longest password the router's console takes, in bytes.
-inline constexpr size_t kMaxPasswordBytes = 8;
+inline constexpr size_t MAX_PASSWORD_BYTES = 8;
 
 // Parses the text of a fleet file. Refuses (false, a message naming the
 // line, never a password) a malformed address, a repeated address, a
-// password longer than kMaxPasswordBytes, more than three words, and an
+// password longer than MAX_PASSWORD_BYTES, more than three words, and an
 // empty list.
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError);
 
@@ -38,4 +38,4 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
 // message.
 bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& strError);
 
-}  // namespace fleet
+}  // namespace cli

@@ -1,9 +1,8 @@
 #include "cli/fleet_report.h"
 
 #include <cstdio>
-#include <ctime>
 
-namespace fleet {
+namespace cli {
 
 namespace {
 
@@ -92,45 +91,4 @@ std::optional<int64_t> JsonIntegerField(const std::string& s, const std::string&
   return static_cast<int64_t>(n);
 }
 
-std::string JsonQuote(const std::string& strText) {
-  std::string out = "\"";
-  for (unsigned char c : strText) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char sz[8];
-      snprintf(sz, sizeof sz, "\\u%04x", c);
-      out += sz;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string IsoUtc(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  int64_t nMs = duration_cast<milliseconds>(t.time_since_epoch()).count();
-  time_t nSec = static_cast<time_t>(nMs / 1000);
-  tm utc{};
-  gmtime_r(&nSec, &utc);
-  char sz[96];
-  snprintf(sz, sizeof sz, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
-           utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(nMs % 1000));
-  return sz;
-}
-
-std::string MakeReportLine(const ReportFacts& f) {
-  using namespace std::chrono;
-  double dSeconds = duration_cast<milliseconds>(f.tEnded - f.tStarted).count() / 1000.0;
-  char szSeconds[32];
-  snprintf(szSeconds, sizeof szSeconds, "%.3f", dSeconds < 0 ? 0.0 : dSeconds);
-  return "{\"address\":" + JsonQuote(f.strAddress) + ",\"result\":" + JsonQuote(f.strResult) +
-         ",\"code\":" + std::to_string(f.nCode) + ",\"message\":" + JsonQuote(f.strMessage) +
-         ",\"started\":" + JsonQuote(IsoUtc(f.tStarted)) + ",\"ended\":" + JsonQuote(IsoUtc(f.tEnded)) +
-         ",\"seconds\":" + szSeconds + ",\"bytes\":" + std::to_string(f.nBytes) +
-         ",\"resends\":" + std::to_string(f.nResends) + ",\"tftp_host_before\":null}";
-}
-
-}  // namespace fleet
+}  // namespace cli

@@ -10,93 +10,33 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 
+#include "cli/error_line.h"
+#include "cli/fd_output.h"
+#include "cli/fleet_protocol.h"
 #include "texts/error_message.h"
 #include "cli/fleet_report.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
+#include "cli/run_report.h"
+#include "cli/signal_pipe.h"
+#include "console/console_errors.h"
 #include "platform/sjis_text.h"
 
 extern char** environ;
 
-namespace fleet {
+namespace cli {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using WallClock = std::chrono::system_clock;
 
-constexpr int ERR_OTHER = 32894;
-constexpr size_t kMaxLine = 64 * 1024;
-constexpr size_t kStderrKept = 2048;
-constexpr int kRedrawMs = 100;
-
-int g_nSignalPipe = -1;
-
-void OnSignal(int nSignal) {
-  int nSaved = errno;
-  unsigned char c = static_cast<unsigned char>(nSignal);
-  ssize_t n = write(g_nSignalPipe, &c, 1);
-  (void)n;
-  errno = nSaved;
-}
-
-// The signals the loop handles, delivered through a pipe; restored at the end.
-class CSignalPipe {
- public:
-  CSignalPipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    m_nRead = fds[0];
-    m_nWrite = fds[1];
-    g_nSignalPipe = m_nWrite;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &m_old[i]);
-    // A display or report reader that goes away must not end the parent:
-    // its runs would lose their reader mid-transfer. Writes then just fail.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &m_oldPipe);
-  }
-  ~CSignalPipe() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &m_old[i], nullptr);
-    sigaction(SIGPIPE, &m_oldPipe, nullptr);
-    g_nSignalPipe = -1;
-    if (m_nRead >= 0) close(m_nRead);
-    if (m_nWrite >= 0) close(m_nWrite);
-  }
-  bool Ok() const { return m_nRead >= 0; }
-  int Fd() const { return m_nRead; }
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGCHLD, SIGWINCH};
-
- private:
-  int m_nRead = -1;
-  int m_nWrite = -1;
-  struct sigaction m_old[std::size(kSignals)] {};
-  struct sigaction m_oldPipe {};
-};
-
-void WriteAll(int fd, const std::string& s) {
-  size_t nDone = 0;
-  while (nDone < s.size()) {
-    ssize_t n = write(fd, s.data() + nDone, s.size() - nDone);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    nDone += static_cast<size_t>(n);
-  }
-}
-
-std::string ErrorLine(int nCode, const std::string& strMessage) {
-  char sz[64];
-  snprintf(sz, sizeof sz, "error %d (0x%X): ", nCode, static_cast<unsigned>(nCode));
-  return sz + strMessage;
-}
+constexpr size_t MAX_LINE = 64 * 1024;
+constexpr size_t STDERR_KEPT = 2048;
+constexpr int REDRAW_MS = 100;
 
 struct Child {
   FleetJob job;
@@ -190,9 +130,7 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> vecArgs = {m_settings.strExecutable, "upgrade", c.job.strAddress};
-  if (c.job.bSeparateAdmin) vecArgs.push_back("--separate-admin");
-  vecArgs.push_back("--child");
+  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -209,10 +147,9 @@ bool CFleetLoop::StartChild(Child& c) {
     c.pid = -1;
     return false;
   }
-  // The passwords go through the pipe, never the command line: line 1 the
-  // login password, line 2 the administrator password (empty = the same).
-  // A few bytes: the pipe takes them at once.
-  std::string strSecrets = c.job.strLogin + "\n" + c.job.strAdmin + "\n";
+  // The passwords go through the pipe, never the command line. A few
+  // bytes: the pipe takes them at once.
+  std::string strSecrets = ChildPasswordInput(c.job.strLogin, c.job.strAdmin);
   WriteAll(inPipe[1], strSecrets);
   std::fill(strSecrets.begin(), strSecrets.end(), '\0');
   close(inPipe[1]);
@@ -223,41 +160,13 @@ bool CFleetLoop::StartChild(Child& c) {
   return true;
 }
 
-ChildEvent ParseChildLineImpl(const std::string& strLine) {
-  ChildEvent e;
-  size_t nTab = strLine.find('\t');
-  if (nTab == std::string::npos) return e;
-  std::string strKind = strLine.substr(0, nTab);
-  std::string strRest = strLine.substr(nTab + 1);
-  auto number = [&](ChildEvent::Kind kind) {
-    int n = 0;
-    auto [p, ec] = std::from_chars(strRest.data(), strRest.data() + strRest.size(), n);
-    if (ec == std::errc() && p == strRest.data() + strRest.size()) {
-      e.kind = kind;
-      e.nValue = n;
-    }
-  };
-  if (strKind == "status") {
-    e.kind = ChildEvent::STATUS;
-    e.strText = strRest;
-  } else if (strKind == "percent") {
-    number(ChildEvent::PERCENT);
-  } else if (strKind == "flash") {
-    number(ChildEvent::FLASH);
-  } else if (strKind == "report") {
-    e.kind = ChildEvent::REPORT;
-    e.strText = strRest;
-  }
-  return e;
-}
-
 void CFleetLoop::Show(Child& c, const std::string& strWhat) {
   m_bDirty = true;
   if (!m_settings.bTerminal) WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, strWhat));
 }
 
 void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
-  ChildEvent e = ParseChildLineImpl(strLine);
+  ChildEvent e = ParseChildLine(strLine);
   switch (e.kind) {
     case ChildEvent::STATUS:
       if (e.strText == c.row.strStatus) break;
@@ -308,7 +217,7 @@ void CFleetLoop::ReadOutput(Child& c) {
     for (size_t nEnd; (nEnd = c.strOutBuf.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
       HandleLine(c, c.strOutBuf.substr(nStart, nEnd - nStart));
     c.strOutBuf.erase(0, nStart);
-    if (c.strOutBuf.size() > kMaxLine) c.strOutBuf.clear();  // no line is that long; drop it
+    if (c.strOutBuf.size() > MAX_LINE) c.strOutBuf.clear();  // no line is that long; drop it
   }
 }
 
@@ -325,7 +234,7 @@ void CFleetLoop::ReadErrors(Child& c) {
     }
     c.tLastWord = Clock::now();
     c.strErrTail.append(buf, static_cast<size_t>(n));
-    if (c.strErrTail.size() > kStderrKept) c.strErrTail.erase(0, c.strErrTail.size() - kStderrKept);
+    if (c.strErrTail.size() > STDERR_KEPT) c.strErrTail.erase(0, c.strErrTail.size() - STDERR_KEPT);
   }
 }
 
@@ -363,9 +272,9 @@ void CFleetLoop::FinishIfEnded(Child& c) {
                         : *strResult == "failed" ? RouterPhase::FAILED
                                                  : RouterPhase::INTERRUPTED;
     c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
-                      : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(ErrorLine(nCode, strMessage))
+                      : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
-                                                          : ErrorLine(nCode, strMessage);
+                                                          : FormatErrorLine(nCode, strMessage);
     EndRouter(c, phase, c.strReport);
     return;
   }
@@ -381,23 +290,21 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   std::string strTail = c.strErrTail;
   while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
   if (size_t n = strTail.rfind('\n'); n != std::string::npos) strTail.erase(0, n + 1);
-  ReportFacts facts;
-  facts.strAddress = c.job.strAddress;
-  facts.tStarted = c.tStarted;
-  facts.tEnded = WallClock::now();
-  facts.nBytes = 0;
+  RunReport report;
+  report.strAddress = c.job.strAddress;
+  SetReportTimes(report, c.tStarted, WallClock::now());
   if (c.bKilled) {
-    facts.strResult = "interrupted";
-    facts.strMessage = TEXT_KILLED_MESSAGE;
+    report.strResult = "interrupted";
+    report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    EndRouter(c, RouterPhase::INTERRUPTED, MakeReportLine(facts));
+    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
     return;
   }
-  facts.strResult = "failed";
-  facts.nCode = ERR_OTHER;
-  facts.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
-  c.row.strResult = ErrorLine(ERR_OTHER, facts.strMessage);
-  EndRouter(c, RouterPhase::FAILED, MakeReportLine(facts));
+  report.strResult = "failed";
+  report.nCode = ERR_OTHER;
+  report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
+  c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
 }
 
 void CFleetLoop::Interrupt() {
@@ -440,7 +347,7 @@ int CFleetLoop::ElapsedSeconds() const {
 void CFleetLoop::Draw(bool bForce) {
   if (!m_settings.bTerminal) return;
   Clock::time_point tNow = Clock::now();
-  if (!bForce && (!m_bDirty || tNow - m_tLastDraw < std::chrono::milliseconds(kRedrawMs))) return;
+  if (!bForce && (!m_bDirty || tNow - m_tLastDraw < std::chrono::milliseconds(REDRAW_MS))) return;
   std::vector<RouterRow> rows;
   rows.reserve(m_children.size());
   for (const Child& c : m_children) rows.push_back(c.row);
@@ -458,13 +365,15 @@ int CFleetLoop::Run(std::string& strError) {
     }
     if (m_nReportFd < 0) {
       strError = CannotOpenReportText(m_settings.strReportPath, strerror(errno));
-      return kExitUsage;
+      return EXIT_USAGE;
     }
   }
-  CSignalPipe signals;
-  if (!signals.Ok()) {
+  // Ctrl-C and SIGTERM, the children's ends and the terminal's size, on
+  // the loop, with handlers of the fleet's own for that time.
+  CSignalPipe signals({SIGINT, SIGTERM, SIGCHLD, SIGWINCH});
+  if (!signals.IsOpen()) {
     strError = CannotMakePipeText(strerror(errno));
-    return kExitUsage;
+    return EXIT_USAGE;
   }
   if (m_settings.bTerminal) UpdateSize();
   const int nJobs = std::max(1, m_settings.nJobs);
@@ -478,15 +387,15 @@ int CFleetLoop::Run(std::string& strError) {
       c.row.bStarted = true;
       c.row.phase = RouterPhase::RUNNING;
       if (!StartChild(c)) {
-        ReportFacts facts;
-        facts.strAddress = c.job.strAddress;
-        facts.strResult = "failed";
-        facts.nCode = ERR_OTHER;
-        facts.strMessage =
+        RunReport report;
+        report.strAddress = c.job.strAddress;
+        report.strResult = "failed";
+        report.nCode = ERR_OTHER;
+        report.strMessage =
             platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
-        facts.tStarted = facts.tEnded = c.tStarted;
-        c.row.strResult = ErrorLine(ERR_OTHER, facts.strMessage);
-        EndRouter(c, RouterPhase::FAILED, MakeReportLine(facts));
+        SetReportTimes(report, c.tStarted, c.tStarted);
+        c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+        EndRouter(c, RouterPhase::FAILED, ReportJson(report));
         continue;
       }
       ++m_nRunning;
@@ -497,13 +406,14 @@ int CFleetLoop::Run(std::string& strError) {
     if (m_nInterrupts > 0) {
       while (m_nNextToStart < m_children.size()) {
         Child& c = m_children[m_nNextToStart++];
-        ReportFacts facts;
-        facts.strAddress = c.job.strAddress;
-        facts.strResult = "interrupted";
-        facts.strMessage = TEXT_NOT_STARTED_MESSAGE;
-        facts.tStarted = facts.tEnded = WallClock::now();
+        RunReport report;
+        report.strAddress = c.job.strAddress;
+        report.strResult = "interrupted";
+        report.strMessage = TEXT_NOT_STARTED_MESSAGE;
+        WallClock::time_point tNow = WallClock::now();
+        SetReportTimes(report, tNow, tNow);
         c.row.strResult = TEXT_NOT_STARTED;
-        EndRouter(c, RouterPhase::INTERRUPTED, MakeReportLine(facts));
+        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
       }
     }
     if (m_nRunning == 0 && m_nNextToStart >= m_children.size()) break;
@@ -511,7 +421,7 @@ int CFleetLoop::Run(std::string& strError) {
     Draw(false);
     std::vector<pollfd> vecPoll;
     std::vector<std::pair<Child*, bool>> vecOwners;  // child, true = stdout
-    vecPoll.push_back({signals.Fd(), POLLIN, 0});
+    vecPoll.push_back({signals.ReadFd(), POLLIN, 0});
     for (Child& c : m_children) {
       if (c.nOut >= 0) {
         vecPoll.push_back({c.nOut, POLLIN, 0});
@@ -545,7 +455,7 @@ int CFleetLoop::Run(std::string& strError) {
       int nToSecond = 1000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tStart).count() % 1000);
       nTimeout = nTimeout < 0 ? nToSecond : std::min(nTimeout, nToSecond);
       if (m_bDirty) {
-        int nToDraw = kRedrawMs - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tLastDraw).count());
+        int nToDraw = REDRAW_MS - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(tNow - m_tLastDraw).count());
         nTimeout = std::clamp(nToDraw, 0, nTimeout);
       }
     }
@@ -560,16 +470,12 @@ int CFleetLoop::Run(std::string& strError) {
       continue;
     }
     if (nReady > 0 && vecPoll[0].revents) {
-      unsigned char sigs[64];
-      ssize_t n;
-      while ((n = read(signals.Fd(), sigs, sizeof sigs)) > 0) {
-        for (ssize_t i = 0; i < n; ++i) {
-          if (sigs[i] == SIGINT || sigs[i] == SIGTERM) Interrupt();
-          if (sigs[i] == SIGCHLD) m_bChildEnded = true;
-          if (sigs[i] == SIGWINCH && m_settings.bTerminal) {
-            UpdateSize();
-            m_bDirty = true;
-          }
+      for (int nSignal : signals.Take()) {
+        if (nSignal == SIGINT || nSignal == SIGTERM) Interrupt();
+        if (nSignal == SIGCHLD) m_bChildEnded = true;
+        if (nSignal == SIGWINCH && m_settings.bTerminal) {
+          UpdateSize();
+          m_bDirty = true;
         }
       }
     }
@@ -611,19 +517,15 @@ int CFleetLoop::Run(std::string& strError) {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
   if (m_nReportFd >= 0) close(m_nReportFd);
-  if (m_nInterrupts > 0) return kExitInterrupted;
-  return counts.nFailed > 0 ? kExitFailed : kExitOk;
+  if (m_nInterrupts > 0) return EXIT_INTERRUPTED;
+  return counts.nFailed > 0 ? EXIT_FAILED : EXIT_OK;
 }
 
 }  // namespace
-
-ChildEvent ParseChildLine(const std::string& strLine) {
-  return ParseChildLineImpl(strLine);
-}
 
 int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError) {
   CFleetLoop loop(vecJobs, settings);
   return loop.Run(strError);
 }
 
-}  // namespace fleet
+}  // namespace cli

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace fleet {
+#include "cli/exit_status.h"
+
+namespace cli {
 
 struct FleetJob {
   std::string strAddress;
@@ -28,23 +30,10 @@ struct FleetSettings {
   int nSilenceLimitMs = 300000;
 };
 
-// Exit status of the fleet run.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInterrupted = 130;
 
 // Runs every job to its end. Returns 0 when every router succeeded, 1 when
 // any failed, 130 after Ctrl-C (SIGINT) or SIGTERM, 2 when the report file
 // cannot be opened (nothing started then). Messages go to strError.
 int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError);
 
-// The machine line of a --child run, split into its event and text.
-struct ChildEvent {
-  enum Kind { STATUS, PERCENT, FLASH, REPORT, UNKNOWN } kind = UNKNOWN;
-  std::string strText;  // STATUS, REPORT
-  int nValue = 0;       // PERCENT, FLASH
-};
-ChildEvent ParseChildLine(const std::string& strLine);
-
-}  // namespace fleet
+}  // namespace cli

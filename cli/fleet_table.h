@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fleet {
+namespace cli {
 
 enum class RouterPhase { WAITING, RUNNING, OK, FAILED, INTERRUPTED };
 
@@ -29,11 +29,6 @@ struct FleetCounts {
 };
 FleetCounts CountRows(const std::vector<RouterRow>& rows);
 
-// Columns a UTF-8 text takes on a terminal (East Asian wide characters two).
-int DisplayWidth(const std::string& strUtf8);
-// The text cut to at most nColumns columns, whole characters only.
-std::string FitWidth(const std::string& strUtf8, int nColumns);
-
 // The table's lines for a terminal of nWidth x nHeight: one per router and
 // the summary line last, each cut to the width. When the routers do not fit,
 // running and ended-badly routers go first and one line tells how many more
@@ -55,4 +50,4 @@ class CTableScreen {
 // "<address>: <what>".
 std::string PlainLine(const std::string& strAddress, const std::string& strWhat);
 
-}  // namespace fleet
+}  // namespace cli

@@ -4,7 +4,7 @@
 
 #include "tftp/tftp_client.h"
 
-namespace fleet {
+namespace cli {
 
 namespace {
 
@@ -62,16 +62,6 @@ std::string NoResultText(const std::string& strHow, const std::string& strLastLi
 
 std::string CannotStartText(const std::string& strWhy) { return "実行プロセスを起動できません: " + strWhy; }
 
-std::string TakesNoValueText(const std::string& strOption) { return strOption + " は値を取りません"; }
-std::string UnknownOptionText(const std::string& strOption) { return "不明なオプション: " + strOption; }
-std::string AddressWithRoutersText(const std::string& strAddress) {
-  return "--routers とルータのアドレスは同時に使えません: " + strAddress;
-}
-std::string NeedsValueText(const std::string& strOption) { return strOption + " には値が必要です"; }
-std::string JobsRangeText(int nMaxJobs) {
-  return "--jobs には 1 から " + std::to_string(nMaxJobs) + " までの数を指定してください";
-}
-const char* const TEXT_ROUTERS_MISSING = "--routers FILE がありません";
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine) {
   return strFile + ": " + LineText(nLine) + "--separate-admin では、ログインパスワードの後に管理者パスワードが必要です";
 }
@@ -110,4 +100,4 @@ std::string ListTooOpenText(const std::string& strPath, const std::string& strMo
          " は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '" + strPath + "')";
 }
 
-}  // namespace fleet
+}  // namespace cli

@@ -9,7 +9,7 @@
 
 #include "cli/fleet_table.h"
 
-namespace fleet {
+namespace cli {
 
 // The table's status column, and the result column of a router that ended.
 extern const char* const TEXT_WAITING;             // not yet started
@@ -49,13 +49,7 @@ std::string HowStatusText(int nStatus);
 std::string NoResultText(const std::string& strHow, const std::string& strLastLine);
 std::string CannotStartText(const std::string& strWhy);
 
-// Wrong usage of upgrade --routers.
-std::string TakesNoValueText(const std::string& strOption);
-std::string UnknownOptionText(const std::string& strOption);
-std::string AddressWithRoutersText(const std::string& strAddress);
-std::string NeedsValueText(const std::string& strOption);
-std::string JobsRangeText(int nMaxJobs);
-extern const char* const TEXT_ROUTERS_MISSING;
+// What stops upgrade --routers before a router is started.
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
 extern const char* const TEXT_NO_OWN_FILE;
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
@@ -75,4 +69,4 @@ std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);
 std::string CannotReadListText(const std::string& strPath, const std::string& strWhy);
 std::string ListTooOpenText(const std::string& strPath, const std::string& strMode);
 
-}  // namespace fleet
+}  // namespace cli

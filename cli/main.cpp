@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +11,10 @@
 #include "cli/check_command.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "cli/exit_status.h"
+#include "cli/fd_output.h"
 #include "cli/fleet_command.h"
+#include "cli/fleet_protocol.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
@@ -25,12 +27,12 @@
 
 namespace {
 
-constexpr int EXIT_OK = 0;
-constexpr int EXIT_USAGE = 2;
-constexpr int EXIT_INTERRUPTED = 130;
+using cli::EXIT_INTERRUPTED;
+using cli::EXIT_OK;
+using cli::EXIT_USAGE;
 
-int UsageError(const std::string& message) {
-  cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + message + "\n" +
+int UsageError(const std::string& strMessage) {
+  cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
                                    "使い方は zb-firmcast-cli --help を見てください\n");
   return EXIT_USAGE;
 }
@@ -38,30 +40,30 @@ int UsageError(const std::string& message) {
 // Where the report line goes: the report file, and for a fleet child its
 // machine line on standard output (always last, exactly once).
 struct ReportTargets {
-  cli::ReportFile file;
-  bool child = false;
+  cli::CReportFile file;
+  bool bChild = false;
 
   void Write(const cli::RunReport& report) {
-    std::string json = cli::ReportJson(report);
-    if (child) cli::WriteAll(STDOUT_FILENO, "report\t" + json + "\n");
-    if (file.IsOpen() && !file.Append(json))
+    std::string strJson = cli::ReportJson(report);
+    if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
+    if (file.IsOpen() && !file.Append(strJson))
       cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: レポートを書けませんでした\n");
   }
 };
 
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
-std::optional<int> GetPasswords(const cli::CliOptions& options, cli::SignalPipe& signals, cli::Passwords& out) {
-  if (options.child) {
-    std::string why = cli::ReadPasswordLines(STDIN_FILENO, out);
-    if (!why.empty()) return UsageError(why);
-  } else if (!options.passwordFile.empty()) {
-    std::string why = cli::ReadPasswordFile(options.passwordFile, out);
-    if (!why.empty()) return UsageError(why);
-    if (options.separateAdmin && !out.hasAdmin)
+std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
+  if (options.bChild) {
+    std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
+    if (!strWhy.empty()) return UsageError(strWhy);
+  } else if (!options.strPasswordFile.empty()) {
+    std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
+    if (!strWhy.empty()) return UsageError(strWhy);
+    if (options.bSeparateAdmin && !out.bHasAdmin)
       return UsageError("--separate-admin にはパスワードファイルの 2 行目 (管理者パスワード) が必要です");
   } else {
-    switch (cli::PromptPasswords(options.separateAdmin, signals, out)) {
+    switch (cli::PromptPasswords(options.bSeparateAdmin, signals, out)) {
       case cli::PromptResult::Ok:
         break;
       case cli::PromptResult::Interrupted:
@@ -75,43 +77,37 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::SignalPipe&
 
 // upgrade --routers FILE: the fleet parent. The passwords the fleet file
 // does not give are asked once (terminal or password file).
-int RunFleet(const cli::CliOptions& options, cli::SignalPipe& signals) {
-  fleet::FleetCommand command;
-  command.strRoutersFile = options.routersFile;
-  if (options.jobs != 0) command.nJobs = options.jobs;
-  command.bSeparateAdmin = options.separateAdmin;
-  command.strReportPath = options.reportFile;
-  auto commonPasswords = [&](std::string& login, std::string& admin, std::string& error) {
+int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
+  cli::FleetCommand command;
+  command.strRoutersFile = options.strRoutersFile;
+  if (options.nJobs != 0) command.nJobs = options.nJobs;
+  command.bSeparateAdmin = options.bSeparateAdmin;
+  command.strReportPath = options.strReportFile;
+  auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
-      error = *status == EXIT_INTERRUPTED ? cli::TEXT_INTERRUPTED : "パスワードがありません";
+      strError = *status == EXIT_INTERRUPTED ? cli::TEXT_INTERRUPTED : "パスワードがありません";
       return false;
     }
-    login = passwords.login;
-    admin = passwords.admin;
-    cli::Wipe(passwords.login);
-    cli::Wipe(passwords.admin);
+    strLogin = passwords.strLogin;
+    strAdmin = passwords.strAdmin;
+    cli::Wipe(passwords.strLogin);
+    cli::Wipe(passwords.strAdmin);
     return true;
   };
   // The fleet parent watches its children and the signals on a loop of its
   // own, with handlers of its own for that time.
-  std::string error;
-  int status = fleet::RunFleetCommand(command, commonPasswords, error);
-  if (!error.empty()) cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + error + "\n");
+  std::string strError;
+  int status = cli::RunFleetCommand(command, commonPasswords, strError);
+  if (!strError.empty()) cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
   return status;
-}
-
-// Standard output is a terminal that can redraw a line.
-bool IsTerminal(int fd) {
-  const char* term = std::getenv("TERM");
-  return ::isatty(fd) != 0 && !(term != nullptr && std::string(term) == "dumb");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   cli::CliOptions options;
-  if (std::string error = cli::ParseCommandLine(argc, argv, options); !error.empty()) return UsageError(error);
+  if (std::string strError = cli::ParseCommandLine(argc, argv, options); !strError.empty()) return UsageError(strError);
   if (options.command == cli::Command::Help) {
     cli::WriteAll(STDOUT_FILENO, cli::UsageText());
     return EXIT_OK;
@@ -121,22 +117,22 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
 
-  cli::SignalPipe signals;
-  if (!options.routersFile.empty()) return RunFleet(options, signals);
+  cli::CSignalPipe signals;
+  if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   ReportTargets report;
-  report.child = options.child;
-  if (!options.reportFile.empty())
-    if (std::string why = report.file.Open(options.reportFile); !why.empty()) return UsageError(why);
+  report.bChild = options.bChild;
+  if (!options.strReportFile.empty())
+    if (std::string strWhy = report.file.Open(options.strReportFile); !strWhy.empty()) return UsageError(strWhy);
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));
 
   if (options.command == cli::Command::Check) {
-    cli::CheckCommand check(options.address);
+    cli::CCheckCommand check(options.strAddress);
     cli::RunReport result;
     check.onEndNow = [&] {
-      result.result = "interrupted";
-      result.message = cli::TEXT_INTERRUPTED;
-      result.ended = std::chrono::system_clock::now();
+      result.strResult = "interrupted";
+      result.strMessage = cli::TEXT_INTERRUPTED;
+      result.tEnded = std::chrono::system_clock::now();
       report.Write(result);
     };
     int status = check.Run(result, STDOUT_FILENO, STDERR_FILENO);
@@ -147,18 +143,19 @@ int main(int argc, char** argv) {
   cli::Passwords passwords;
   if (std::optional<int> status = GetPasswords(options, signals, passwords)) return *status;
   // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
-  std::optional<std::string> login = platform::Utf8ToSjis(passwords.login);
-  std::optional<std::string> admin = platform::Utf8ToSjis(options.separateAdmin ? passwords.admin : passwords.login);
-  cli::Wipe(passwords.login);
-  cli::Wipe(passwords.admin);
+  std::optional<std::string> login = platform::Utf8ToSjis(passwords.strLogin);
+  std::optional<std::string> admin =
+      platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
+  cli::Wipe(passwords.strLogin);
+  cli::Wipe(passwords.strAdmin);
 
   // With the report on standard output the progress goes to standard error.
-  const int displayFd = options.reportFile == "-" && !options.child ? STDERR_FILENO : STDOUT_FILENO;
-  std::unique_ptr<cli::ProgressDisplay> display =
-      options.child          ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
-      : IsTerminal(displayFd) ? cli::MakeTerminalDisplay(options.address, displayFd, STDERR_FILENO)
-                              : cli::MakePlainDisplay(options.address, displayFd, STDERR_FILENO);
-  cli::UpgradeCommand upgrade(options.address, options.separateAdmin, *display);
+  const int nDisplayFd = options.strReportFile == "-" && !options.bChild ? STDERR_FILENO : STDOUT_FILENO;
+  std::unique_ptr<cli::IProgressDisplay> display =
+      options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
+      : cli::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
+                                    : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
+  cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
   cli::RunReport result;
   int status = upgrade.Run(login, admin, result);

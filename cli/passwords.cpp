@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/cli_texts.h"
-#include "cli/progress_display.h"
+#include "cli/fd_output.h"
 #include "cli/signal_pipe.h"
 
 namespace cli {
@@ -22,29 +22,29 @@ namespace {
 // More than any two passwords need; a longer file is not a password file.
 constexpr std::size_t MAX_PASSWORD_INPUT = 4096;
 
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
+std::vector<std::string> SplitLines(const std::string& strText) {
+  std::vector<std::string> vecLines;
+  std::size_t nStart = 0;
+  while (nStart < strText.size()) {
+    std::size_t nEnd = strText.find('\n', nStart);
+    if (nEnd == std::string::npos) nEnd = strText.size();
+    std::string strLine = strText.substr(nStart, nEnd - nStart);
+    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    vecLines.push_back(strLine);
+    nStart = nEnd + 1;
   }
-  return lines;
+  return vecLines;
 }
 
 // Reads fd to its end; false when it holds more than MAX_PASSWORD_INPUT bytes.
-bool ReadAll(int fd, std::string& text) {
+bool ReadAll(int nFd, std::string& strText) {
   char buffer[512];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ssize_t n = ::read(nFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > MAX_PASSWORD_INPUT) {
+    strText.append(buffer, static_cast<std::size_t>(n));
+    if (strText.size() > MAX_PASSWORD_INPUT) {
       ::explicit_bzero(buffer, sizeof buffer);
       return false;
     }
@@ -53,105 +53,105 @@ bool ReadAll(int fd, std::string& text) {
   return true;
 }
 
-void TakeLines(std::string& text, Passwords& out) {
-  std::vector<std::string> lines = SplitLines(text);
-  Wipe(text);
-  out.login = lines.empty() ? std::string() : lines[0];
-  out.hasAdmin = lines.size() >= 2;
-  out.admin = out.hasAdmin ? lines[1] : std::string();
-  for (std::string& line : lines) Wipe(line);
+void TakeLines(std::string& strText, Passwords& out) {
+  std::vector<std::string> vecLines = SplitLines(strText);
+  Wipe(strText);
+  out.strLogin = vecLines.empty() ? std::string() : vecLines[0];
+  out.bHasAdmin = vecLines.size() >= 2;
+  out.strAdmin = out.bHasAdmin ? vecLines[1] : std::string();
+  for (std::string& strLine : vecLines) Wipe(strLine);
 }
 
 // Reads one line from the terminal; false when a signal came first.
-bool ReadTerminalLine(int tty, SignalPipe& signals, std::string& line) {
+bool ReadTerminalLine(int nTty, CSignalPipe& signals, std::string& strLine) {
   for (;;) {
-    pollfd fds[2] = {{tty, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
+    pollfd fds[2] = {{nTty, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (fds[1].revents != 0 && !signals.Take().empty()) return false;
     if (fds[0].revents == 0) continue;
     char c = 0;
-    ssize_t got = ::read(tty, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || c == '\n' || c == '\r') return true;
-    if (line.size() < MAX_PASSWORD_INPUT) line += c;
+    ssize_t nGot = ::read(nTty, &c, 1);
+    if (nGot < 0 && errno == EINTR) continue;
+    if (nGot <= 0 || c == '\n' || c == '\r') return true;
+    if (strLine.size() < MAX_PASSWORD_INPUT) strLine += c;
   }
 }
 
 }  // namespace
 
-void Wipe(std::string& secret) {
-  if (!secret.empty()) ::explicit_bzero(secret.data(), secret.size());
-  secret.clear();
+void Wipe(std::string& strSecret) {
+  if (!strSecret.empty()) ::explicit_bzero(strSecret.data(), strSecret.size());
+  strSecret.clear();
 }
 
-std::string ReadPasswordFile(const std::string& path, Passwords& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "パスワードファイル '" + path + "' を開けません: " + ::strerror(errno);
+std::string ReadPasswordFile(const std::string& strPath, Passwords& out) {
+  int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (nFd < 0) return "パスワードファイル '" + strPath + "' を開けません: " + ::strerror(errno);
   struct stat info {};
-  std::string why;
-  if (::fstat(fd, &info) != 0) {
-    why = "パスワードファイル '" + path + "' を調べられません: " + ::strerror(errno);
+  std::string strWhy;
+  if (::fstat(nFd, &info) != 0) {
+    strWhy = "パスワードファイル '" + strPath + "' を調べられません: " + ::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    why = "パスワードファイル '" + path + "' は通常のファイルではありません";
+    strWhy = "パスワードファイル '" + strPath + "' は通常のファイルではありません";
   } else if ((info.st_mode & 077) != 0) {
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    why = "パスワードファイル '" + path + "' のアクセス権 " + mode +
-          " は緩すぎます: グループや他のユーザーが読めるファイルは使いません (chmod 600 '" + path + "')";
+    char szMode[8];
+    std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    strWhy = "パスワードファイル '" + strPath + "' のアクセス権 " + szMode +
+          " は緩すぎます: グループや他のユーザーが読めるファイルは使いません (chmod 600 '" + strPath + "')";
   }
-  std::string text;
-  if (why.empty() && !ReadAll(fd, text)) why = "パスワードファイル '" + path + "' が大きすぎます";
-  ::close(fd);
-  if (!why.empty()) {
-    Wipe(text);
-    return why;
+  std::string strText;
+  if (strWhy.empty() && !ReadAll(nFd, strText)) strWhy = "パスワードファイル '" + strPath + "' が大きすぎます";
+  ::close(nFd);
+  if (!strWhy.empty()) {
+    Wipe(strText);
+    return strWhy;
   }
-  TakeLines(text, out);
+  TakeLines(strText, out);
   return "";
 }
 
-std::string ReadPasswordLines(int fd, Passwords& out) {
-  std::string text;
-  if (!ReadAll(fd, text)) {
-    Wipe(text);
+std::string ReadPasswordLines(int nFd, Passwords& out) {
+  std::string strText;
+  if (!ReadAll(nFd, strText)) {
+    Wipe(strText);
     return "標準入力のパスワードが長すぎます";
   }
-  TakeLines(text, out);
-  if (out.admin.empty()) out.admin = out.login;
-  out.hasAdmin = true;
+  TakeLines(strText, out);
+  if (out.strAdmin.empty()) out.strAdmin = out.strLogin;
+  out.bHasAdmin = true;
   return "";
 }
 
-PromptResult PromptPasswords(bool separateAdmin, SignalPipe& signals, Passwords& out) {
-  int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (tty < 0) return PromptResult::NoTerminal;
+PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Passwords& out) {
+  int nTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (nTty < 0) return PromptResult::NoTerminal;
   termios saved{};
-  if (::tcgetattr(tty, &saved) != 0) {
-    ::close(tty);
+  if (::tcgetattr(nTty, &saved) != 0) {
+    ::close(nTty);
     return PromptResult::NoTerminal;
   }
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
   quiet.c_lflag |= ICANON | ISIG;
-  ::tcsetattr(tty, TCSAFLUSH, &quiet);
+  ::tcsetattr(nTty, TCSAFLUSH, &quiet);
 
-  bool ok = true;
-  WriteAll(tty, TEXT_PROMPT_LOGIN);
-  ok = ReadTerminalLine(tty, signals, out.login);
-  WriteAll(tty, "\n");
-  if (ok && separateAdmin) {
-    WriteAll(tty, TEXT_PROMPT_ADMIN);
-    ok = ReadTerminalLine(tty, signals, out.admin);
-    WriteAll(tty, "\n");
-    out.hasAdmin = true;
+  bool bOk = true;
+  WriteAll(nTty, TEXT_PROMPT_LOGIN);
+  bOk = ReadTerminalLine(nTty, signals, out.strLogin);
+  WriteAll(nTty, "\n");
+  if (bOk && bSeparateAdmin) {
+    WriteAll(nTty, TEXT_PROMPT_ADMIN);
+    bOk = ReadTerminalLine(nTty, signals, out.strAdmin);
+    WriteAll(nTty, "\n");
+    out.bHasAdmin = true;
   }
-  ::tcsetattr(tty, TCSAFLUSH, &saved);
-  ::close(tty);
-  if (!ok) {
-    Wipe(out.login);
-    Wipe(out.admin);
+  ::tcsetattr(nTty, TCSAFLUSH, &saved);
+  ::close(nTty);
+  if (!bOk) {
+    Wipe(out.strLogin);
+    Wipe(out.strAdmin);
     return PromptResult::Interrupted;
   }
   return PromptResult::Ok;

@@ -7,34 +7,35 @@
 
 namespace cli {
 
-class SignalPipe;
+class CSignalPipe;
 
 // UTF-8 as typed or read; the run converts them to Shift_JIS.
 struct Passwords {
-  std::string login;
-  std::string admin;
-  bool hasAdmin = false;  // a second one was given
+  std::string strLogin;
+  std::string strAdmin;
+  bool bHasAdmin = false;  // a second one was given
 };
 
 // Reads the file: first line the login password, an optional second line
 // the administrator password (line ends LF or CR LF). Refuses a file that
 // is not a regular file or that group or others may access (like ssh with
 // its key files). Returns "" or the message that says why not.
-std::string ReadPasswordFile(const std::string& path, Passwords& out);
+std::string ReadPasswordFile(const std::string& strPath, Passwords& out);
 
-// The fleet child's passwords from fd up to its end: line 1 the login
-// password, line 2 the administrator password (empty or missing: the same
-// as the login password). Returns "" or the message that says why not.
-std::string ReadPasswordLines(int fd, Passwords& out);
+// The fleet child's passwords from nFd up to its end, as the fleet parent
+// writes them (fleet_protocol.h): line 1 the login password, line 2 the
+// administrator password (empty or missing: the same as the login
+// password). Returns "" or the message that says why not.
+std::string ReadPasswordLines(int nFd, Passwords& out);
 
 enum class PromptResult { Ok, NoTerminal, Interrupted };
 
 // Asks on /dev/tty with echo off: the login password, and with
-// separateAdmin the administrator password. The terminal's echo comes back
+// bSeparateAdmin the administrator password. The terminal's echo comes back
 // whatever happens; Ctrl-C (through the signal pipe) ends the prompt.
-PromptResult PromptPasswords(bool separateAdmin, SignalPipe& signals, Passwords& out);
+PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Passwords& out);
 
 // Overwrites the text's bytes before it is dropped.
-void Wipe(std::string& secret);
+void Wipe(std::string& strSecret);
 
 }  // namespace cli

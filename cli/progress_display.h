@@ -1,12 +1,12 @@
 // How a run's progress reaches the person or program that started it.
-//  - TerminalDisplay: one line redrawn in place (address, status text, bar,
+//  - CTerminalDisplay: one line redrawn in place (address, status text, bar,
 //    percent, elapsed time, and during the flash write the seconds waited
 //    out of 180); messages go above it.
-//  - PlainDisplay: not a terminal: one plain line per status change and
+//  - CPlainDisplay: not a terminal: one plain line per status change and
 //    per 10 %, no control characters.
-//  - ChildDisplay: the fleet child's machine lines on standard output
-//    (status / percent / flash, tab separated; the report line is written
-//    by the caller).
+//  - CChildDisplay: the fleet child's machine lines on standard output
+//    (status / percent / flash, fleet_protocol.h; the report line is
+//    written by the caller).
 // Messages (errors, notes) go to standard error, one line each.
 #pragma once
 
@@ -16,33 +16,29 @@
 
 namespace cli {
 
-class ProgressDisplay {
+class IProgressDisplay {
  public:
-  virtual ~ProgressDisplay() = default;
+  virtual ~IProgressDisplay() = default;
   // The status line's text changed (UTF-8; may be empty).
-  virtual void Status(const std::string& text) = 0;
-  virtual void Percent(int percent) = 0;
-  // Time moved on: elapsedMs since the run began; flashSeconds the seconds
-  // waited for the flash write so far, or -1 outside it.
-  virtual void Tick(std::int64_t elapsedMs, int flashSeconds) = 0;
+  virtual void Status(const std::string& strText) = 0;
+  virtual void Percent(int nPercent) = 0;
+  // Time moved on: nElapsedMs since the run began; nFlashSeconds the
+  // seconds waited for the flash write so far, or -1 outside it.
+  virtual void Tick(std::int64_t nElapsedMs, int nFlashSeconds) = 0;
   // A line for the person (an error, a note).
-  virtual void Message(const std::string& line) = 0;
+  virtual void Message(const std::string& strLine) = 0;
   // The run is over: leaves the last state on screen.
   virtual void Finish() = 0;
   // True when the display wants Tick every second.
   virtual bool WantsTicks() const = 0;
 };
 
-// outFd: where the progress goes (standard output); errFd: messages.
-std::unique_ptr<ProgressDisplay> MakeTerminalDisplay(const std::string& address, int outFd, int errFd);
-std::unique_ptr<ProgressDisplay> MakePlainDisplay(const std::string& address, int outFd, int errFd);
-std::unique_ptr<ProgressDisplay> MakeChildDisplay(int outFd, int errFd);
+// nOutFd: where the progress goes (standard output); nErrFd: messages.
+std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
+std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
+std::unique_ptr<IProgressDisplay> MakeChildDisplay(int nOutFd, int nErrFd);
 
-// Writes all of text to fd (retrying short writes); false on an error.
-bool WriteAll(int fd, const std::string& text);
 // "m:ss" of a duration.
-std::string FormatElapsed(std::int64_t ms);
-// Columns a UTF-8 text takes on a terminal (wide characters count 2).
-int DisplayWidth(const std::string& utf8);
+std::string FormatElapsed(std::int64_t nMs);
 
 }  // namespace cli

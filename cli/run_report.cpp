@@ -8,14 +8,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/progress_display.h"
+#include "cli/fd_output.h"
 #include "console/command_table.h"
 
 namespace cli {
 
-std::string JsonString(const std::string& text) {
+std::string JsonQuote(const std::string& strText) {
   std::string out = "\"";
-  for (char ch : text) {
+  for (char ch : strText) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -25,9 +25,9 @@ std::string JsonString(const std::string& text) {
       case '\t': out += "\\t"; break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
+          char szEscaped[8];
+          std::snprintf(szEscaped, sizeof szEscaped, "\\u%04x", c);
+          out += szEscaped;
         } else {
           out += ch;
         }
@@ -36,16 +36,25 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string IsoUtc(std::chrono::system_clock::time_point when) {
+std::string IsoUtc(std::chrono::system_clock::time_point tWhen) {
   using namespace std::chrono;
-  auto ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
-  std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+  auto nMs = duration_cast<milliseconds>(tWhen.time_since_epoch()).count();
+  std::time_t nSeconds = static_cast<std::time_t>(nMs / 1000);
   std::tm utc{};
-  ::gmtime_r(&seconds, &utc);
-  char text[96];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(ms % 1000));
-  return text;
+  ::gmtime_r(&nSeconds, &utc);
+  char szText[96];
+  std::snprintf(szText, sizeof szText, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(nMs % 1000));
+  return szText;
+}
+
+void SetReportTimes(RunReport& report, std::chrono::system_clock::time_point tStarted,
+                    std::chrono::system_clock::time_point tEnded) {
+  using namespace std::chrono;
+  report.tStarted = tStarted;
+  report.tEnded = tEnded;
+  double dSeconds = static_cast<double>(duration_cast<milliseconds>(tEnded - tStarted).count()) / 1000.0;
+  report.dSeconds = dSeconds < 0 ? 0.0 : dSeconds;
 }
 
 std::string TftpHostModeName(int nMode) {
@@ -57,37 +66,37 @@ std::string TftpHostModeName(int nMode) {
 }
 
 std::string ReportJson(const RunReport& r) {
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.3f", r.seconds);
-  std::string json = "{\"address\":" + JsonString(r.address) + ",\"result\":" + JsonString(r.result) +
-                     ",\"code\":" + std::to_string(r.code) + ",\"message\":" + JsonString(r.message) +
-                     ",\"started\":" + JsonString(IsoUtc(r.started)) + ",\"ended\":" + JsonString(IsoUtc(r.ended)) +
-                     ",\"seconds\":" + seconds + ",\"bytes\":" + std::to_string(r.bytes) +
-                     ",\"resends\":" + std::to_string(r.resends) + ",\"tftp_host_before\":";
+  char szSeconds[32];
+  std::snprintf(szSeconds, sizeof szSeconds, "%.3f", r.dSeconds);
+  std::string strJson = "{\"address\":" + JsonQuote(r.strAddress) + ",\"result\":" + JsonQuote(r.strResult) +
+                        ",\"code\":" + std::to_string(r.nCode) + ",\"message\":" + JsonQuote(r.strMessage) +
+                        ",\"started\":" + JsonQuote(IsoUtc(r.tStarted)) + ",\"ended\":" + JsonQuote(IsoUtc(r.tEnded)) +
+                        ",\"seconds\":" + szSeconds + ",\"bytes\":" + std::to_string(r.nBytes) +
+                        ",\"resends\":" + std::to_string(r.nResends) + ",\"tftp_host_before\":";
   if (r.tftpHostBefore) {
-    json += "{\"mode\":" + JsonString(r.tftpHostBefore->mode) + ",\"address\":" +
-            JsonString(r.tftpHostBefore->address) + "}";
+    strJson += "{\"mode\":" + JsonQuote(r.tftpHostBefore->strMode) + ",\"address\":" +
+               JsonQuote(r.tftpHostBefore->strAddress) + "}";
   } else {
-    json += "null";
+    strJson += "null";
   }
-  return json + "}";
+  return strJson + "}";
 }
 
-ReportFile::~ReportFile() {
-  if (m_own && m_fd >= 0) ::close(m_fd);
+CReportFile::~CReportFile() {
+  if (m_bOwnFd && m_nFd >= 0) ::close(m_nFd);
 }
 
-std::string ReportFile::Open(const std::string& path) {
-  if (path == "-") {
-    m_fd = STDOUT_FILENO;
+std::string CReportFile::Open(const std::string& strPath) {
+  if (strPath == "-") {
+    m_nFd = STDOUT_FILENO;
     return "";
   }
-  m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  if (m_fd < 0) return "レポートファイル '" + path + "' に書けません: " + ::strerror(errno);
-  m_own = true;
+  m_nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+  if (m_nFd < 0) return "レポートファイル '" + strPath + "' に書けません: " + ::strerror(errno);
+  m_bOwnFd = true;
   return "";
 }
 
-bool ReportFile::Append(const std::string& line) { return m_fd >= 0 && WriteAll(m_fd, line + "\n"); }
+bool CReportFile::Append(const std::string& strLine) { return m_nFd >= 0 && WriteAll(m_nFd, strLine + "\n"); }
 
 }  // namespace cli

@@ -17,19 +17,20 @@ constexpr UINT TICK_MS = 1000;
 
 }  // namespace
 
-UpgradeCommand::UpgradeCommand(std::string address, bool separateAdmin, ProgressDisplay& display)
+CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
     : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {}
 
-int UpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
+int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
                         RunReport& report) {
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
-  m_started = std::chrono::system_clock::now();
+  m_tStarted = std::chrono::system_clock::now();
   m_nStartMs = LoopNowMs();
 
   int status = 1;
   int nCode = ERR_BAD_PASSWORD;
-  if (loginSjis && adminSjis) nCode = m_run.Begin(ConnectParams{m_strAddress, *loginSjis, *adminSjis}, m_bSeparateAdmin);
+  if (loginSjis && adminSjis)
+    nCode = m_run.Begin(ConnectParams{m_strAddress, *loginSjis, *adminSjis}, m_bSeparateAdmin);
   if (nCode != 0) {
     m_nRefusedCode = nCode;
     ReportError(nCode, nullptr);
@@ -42,39 +43,39 @@ int UpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::
   Tick();
   m_display.Finish();
   FillReport(report);
-  if (report.result == "ok") status = 0;
-  if (report.result == "interrupted") status = 130;
+  if (report.strResult == "ok") status = 0;
+  if (report.strResult == "interrupted") status = 130;
   SignalTarget() = 0;
   DestroyHandle();
   return status;
 }
 
-void UpgradeCommand::FillReport(RunReport& report) const {
-  report.address = m_strAddress;
-  report.started = m_started;
-  report.ended = std::chrono::system_clock::now();
-  report.seconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
-  report.bytes = m_session.Tftp().GetBytesDone();
-  report.resends = m_session.Tftp().GetResendCount();
+void CUpgradeCommand::FillReport(RunReport& report) const {
+  report.strAddress = m_strAddress;
+  report.tStarted = m_tStarted;
+  report.tEnded = std::chrono::system_clock::now();
+  report.dSeconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
+  report.nBytes = m_session.Tftp().GetBytesDone();
+  report.nResends = m_session.Tftp().GetResendCount();
   if (m_run.HasOldTftpHost()) {
     report.tftpHostBefore =
         TftpHostSetting{TftpHostModeName(m_run.GetOldTftpMode()), platform::SjisToUtf8(m_run.GetOldTftpHost())};
   }
   int nCode = m_nRefusedCode != 0 ? m_nRefusedCode : m_run.GetEndCode();
-  report.code = nCode;
+  report.nCode = nCode;
   if (m_run.WasStopped()) {
-    report.result = "interrupted";
-    report.message = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
+    report.strResult = "interrupted";
+    report.strMessage = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
   } else if (m_bSucceeded && nCode == 0) {
-    report.result = "ok";
-    report.message = StatusText(TFTP_FINISH);
+    report.strResult = "ok";
+    report.strMessage = StatusText(TFTP_FINISH);
   } else {
-    report.result = "failed";
-    report.message = m_strEndMessage;
+    report.strResult = "failed";
+    report.strMessage = m_strEndMessage;
   }
 }
 
-LRESULT UpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (m_run.HandleMessage(message, wParam, lParam, result)) return result;
   if (message == WM_TIMER) {
@@ -89,15 +90,15 @@ LRESULT UpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void UpgradeCommand::OnSignal() {
+void CUpgradeCommand::OnSignal() {
   if (++m_nSignals >= 2) {
     // The second Ctrl-C: nothing more is sent, nothing more is awaited.
     m_display.Message(TEXT_ENDING_NOW);
     m_display.Finish();
     RunReport report;
     FillReport(report);
-    report.result = "interrupted";
-    if (report.code == 0) report.message = TEXT_INTERRUPTED;
+    report.strResult = "interrupted";
+    if (report.nCode == 0) report.strMessage = TEXT_INTERRUPTED;
     if (onEndNow) onEndNow(report);
     std::_Exit(130);
   }
@@ -117,21 +118,21 @@ void UpgradeCommand::OnSignal() {
   }
 }
 
-void UpgradeCommand::Tick() {
+void CUpgradeCommand::Tick() {
   std::int64_t now = LoopNowMs();
   int flashSeconds = m_nFlashStartMs < 0 ? -1 : static_cast<int>((now - m_nFlashStartMs) / 1000);
   m_display.Tick(now - m_nStartMs, flashSeconds);
 }
 
-void UpgradeCommand::ShowTftpState(std::int16_t nState) {
+void CUpgradeCommand::ShowTftpState(std::int16_t nState) {
   m_nFlashStartMs = nState == TFTP_WRITING_FLASH ? LoopNowMs() : -1;
   m_display.Status(StatusText(nState));
   Tick();
 }
 
-void UpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
+void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
 
-void UpgradeCommand::ReportError(int nCode, const char* pszExtra) {
+void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   m_display.Message(ErrorLine(nCode, pszExtra));
   // The message of the code that ends the run (other console errors are
   // only shown).
@@ -142,6 +143,6 @@ void UpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   }
 }
 
-void UpgradeCommand::RunEnded() { ::PostQuitMessage(0); }
+void CUpgradeCommand::RunEnded() { ::PostQuitMessage(0); }
 
 }  // namespace cli

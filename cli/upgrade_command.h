@@ -1,5 +1,5 @@
 // zb-firmcast-cli upgrade ADDRESS: one whole run of the run sequencer, as
-// the window program makes it, shown on a ProgressDisplay, with Ctrl-C
+// the window program makes it, shown on a IProgressDisplay, with Ctrl-C
 // handled on the loop, ending in a report.
 #pragma once
 
@@ -17,9 +17,9 @@
 
 namespace cli {
 
-class UpgradeCommand : public CWnd, public IRunView {
+class CUpgradeCommand : public CWnd, public IRunView {
  public:
-  UpgradeCommand(std::string address, bool separateAdmin, ProgressDisplay& display);
+  CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display);
 
   // Runs the upgrade with the passwords (Shift_JIS; missing: the typed text
   // has no Shift_JIS form, refused like one that is too long) on the
@@ -49,12 +49,12 @@ class UpgradeCommand : public CWnd, public IRunView {
 
   std::string m_strAddress;
   bool m_bSeparateAdmin;
-  ProgressDisplay& m_display;
+  IProgressDisplay& m_display;
   CRunSession m_session;
   CUpgradeRun m_run{*this, *this, m_session};
   std::int64_t m_nStartMs = 0;
   std::int64_t m_nFlashStartMs = -1;
-  std::chrono::system_clock::time_point m_started;
+  std::chrono::system_clock::time_point m_tStarted;
   int m_nSignals = 0;
   bool m_bSucceeded = false;
   int m_nRefusedCode = 0;        // the passwords were refused before the run

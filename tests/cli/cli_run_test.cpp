@@ -36,7 +36,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }
 
 // What the run showed; onChange may raise a signal at a chosen moment.
-class RecordingDisplay final : public cli::ProgressDisplay {
+class RecordingDisplay final : public cli::IProgressDisplay {
  public:
   void Status(const std::string& text) override {
     statuses.push_back(text);
@@ -95,7 +95,7 @@ class CliRun {
 
  private:
   platform::ManualClock m_clock;
-  cli::SignalPipe m_signals;
+  cli::CSignalPipe m_signals;
   platform::MessageLoop m_loop;
 };
 
@@ -152,13 +152,13 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
       };
       break;
   }
-  cli::UpgradeCommand upgrade(ADDRESS, false, display);
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
   cli::RunReport report;
   int status = upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report);
 
   EXPECT_EQ(status, c.exitStatus);
-  EXPECT_EQ(report.result, c.result);
-  EXPECT_EQ(report.code, c.code);
+  EXPECT_EQ(report.strResult, c.result);
+  EXPECT_EQ(report.nCode, c.code);
   EXPECT_TRUE(display.finished);
   std::string shown;
   for (const std::string& m : display.messages) shown += m + "\n";
@@ -177,11 +177,11 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     EXPECT_TRUE(sim.Stored("exec") == apptest::ImageBytes());
   }
   if (c.imageStored && c.trigger == Trigger::None) {
-    EXPECT_EQ(report.bytes, IMAGE_SIZE);
+    EXPECT_EQ(report.nBytes, IMAGE_SIZE);
   }
   if (c.trigger == Trigger::ThirtyPercent) {
-    EXPECT_GE(report.bytes, IMAGE_SIZE * 30 / 100);
-    EXPECT_LT(report.bytes, IMAGE_SIZE);
+    EXPECT_GE(report.nBytes, IMAGE_SIZE * 30 / 100);
+    EXPECT_LT(report.nBytes, IMAGE_SIZE);
   }
   if (c.trigger == Trigger::FlashWrite) {
     // Only the waiting stopped: long before the three minutes were over.
@@ -189,14 +189,14 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     EXPECT_NE(shown.find(cli::TEXT_FLASH_WRITING), std::string::npos) << shown;
   }
   if (c.trigger == Trigger::FirstIdle) {  // no reply wait ran out
-    EXPECT_LT(report.seconds, 10.0);
+    EXPECT_LT(report.dSeconds, 10.0);
   }
 
   // The run read the router's setting before it changed it.
   if (c.tftpHostTouched) {
     ASSERT_TRUE(report.tftpHostBefore.has_value());
-    EXPECT_EQ(report.tftpHostBefore->mode, "address");
-    EXPECT_EQ(report.tftpHostBefore->address, "10.9.8.7");
+    EXPECT_EQ(report.tftpHostBefore->strMode, "address");
+    EXPECT_EQ(report.tftpHostBefore->strAddress, "10.9.8.7");
   }
   // The password appears nowhere the program wrote.
   std::string everything = cli::ReportJson(report) + shown;
@@ -233,9 +233,9 @@ TEST(CliUpgradeInterrupt, ASecondCtrlCEndsAtOnce) {
     RecordingDisplay display;
     display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
     display.raiseAgainAfter = cli::TEXT_STOPPING;
-    cli::UpgradeCommand upgrade(ADDRESS, false, display);
+    cli::CUpgradeCommand upgrade(ADDRESS, false, display);
     upgrade.onEndNow = [&display](const cli::RunReport& report) {
-      std::fprintf(stderr, "ended now: %s, shown last: %s\n", report.result.c_str(),
+      std::fprintf(stderr, "ended now: %s, shown last: %s\n", report.strResult.c_str(),
                    display.messages.empty() ? "" : display.messages.back().c_str());
     };
     cli::RunReport report;
@@ -253,10 +253,10 @@ TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   ASSERT_TRUE(sim.Ready());
   CliRun run;
   RecordingDisplay display;
-  cli::UpgradeCommand upgrade(ADDRESS, false, display);
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
   cli::RunReport report;
   EXPECT_EQ(upgrade.Run(std::string("123456789"), std::string("123456789"), report), 1);
-  EXPECT_EQ(report.code, 32802);
+  EXPECT_EQ(report.nCode, 32802);
   EXPECT_EQ(sim.Transcript(), "");
   EXPECT_EQ(display.messages, (std::vector<std::string>{"error 32802 (0x8022): 指定されたﾊﾟｽﾜｰﾄﾞが無効です"}));
 }
@@ -280,7 +280,7 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
     CliRun run;
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
-    cli::CheckCommand check(ADDRESS);
+    cli::CCheckCommand check(ADDRESS);
     cli::RunReport report;
     EXPECT_EQ(check.Run(report, out[1], out[1]), c.status);
     ::close(out[1]);
@@ -288,14 +288,14 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
     char buffer[4096];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
-    EXPECT_EQ(report.result, c.result);
-    EXPECT_EQ(report.code, c.code);
+    EXPECT_EQ(report.strResult, c.result);
+    EXPECT_EQ(report.nCode, c.code);
     if (c.status == 0) {
       EXPECT_EQ(text, std::string(ADDRESS) + ": " + cli::TEXT_ROUTER_ANSWERED + "\n");
     } else {
       EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
       EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
-      EXPECT_GE(report.seconds, 20.0);  // the test clock's two reply waits
+      EXPECT_GE(report.dSeconds, 20.0);  // the test clock's two reply waits
     }
     EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
   }

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/fleet_command.h"
 #include "cli/fleet_file.h"
+#include "cli/fleet_protocol.h"
 #include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_table.h"
+#include "cli/run_report.h"
+#include "cli/text_width.h"
 
-using namespace fleet;
+using namespace cli;
 
 namespace {
 
@@ -106,17 +108,19 @@ TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
   EXPECT_FALSE(JsonIntegerField("{\"code\":\"x\"}", "code").has_value());
   EXPECT_FALSE(JsonStringField("{\"message\":\"unended", "message").has_value());
 
-  ReportFacts facts;
+  // The parent's own line for a run that left none: the same writer as a
+  // run's report, its seconds the time between start and end.
+  RunReport facts;
   facts.strAddress = "10.0.0.3";
   facts.strResult = "failed";
   facts.nCode = 32894;
   facts.strMessage = "line\none \"x\"";
-  facts.tStarted = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797342301250));
-  facts.tEnded = facts.tStarted + std::chrono::milliseconds(1500);
-  std::string strLine = MakeReportLine(facts);
+  const auto tStarted = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797342301250));
+  SetReportTimes(facts, tStarted, tStarted + std::chrono::milliseconds(1500));
+  std::string strLine = ReportJson(facts);
   EXPECT_EQ(strLine.find('\n'), std::string::npos);
   EXPECT_EQ(strLine,
-            "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\u000aone \\\"x\\\"\","
+            "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\none \\\"x\\\"\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.500,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null}");
   EXPECT_EQ(JsonStringField(strLine, "message").value_or("-"), facts.strMessage);
@@ -145,6 +149,27 @@ TEST(FleetChildLine, EventsOfTheMachineLines) {
     EXPECT_EQ(e.nValue, c.nValue) << c.szLine;
     EXPECT_EQ(e.strText, c.szText) << c.szLine;
   }
+  // What the child writes, the parent reads back: one line each, ending once.
+  struct Written {
+    std::string strLine;
+    ChildEvent::Kind kind;
+    int nValue;
+    const char* szText;
+  };
+  const Written written[] = {
+      {ChildStatusLine("FROM に書き込みしています..."), ChildEvent::STATUS, 0, "FROM に書き込みしています..."},
+      {ChildPercentLine(73), ChildEvent::PERCENT, 73, ""},
+      {ChildFlashLine(42), ChildEvent::FLASH, 42, ""},
+      {ChildReportLine("{\"result\":\"ok\"}"), ChildEvent::REPORT, 0, "{\"result\":\"ok\"}"},
+  };
+  for (const Written& w : written) {
+    ASSERT_EQ(w.strLine.find('\n'), w.strLine.size() - 1) << w.strLine;
+    ChildEvent e = ParseChildLine(w.strLine.substr(0, w.strLine.size() - 1));
+    EXPECT_EQ(e.kind, w.kind) << w.strLine;
+    EXPECT_EQ(e.nValue, w.nValue) << w.strLine;
+    EXPECT_EQ(e.strText, w.szText) << w.strLine;
+  }
+  EXPECT_EQ(ChildPasswordInput("pw1", ""), "pw1\n\n");
 }
 
 TEST(FleetTable, WidthsOfJapaneseTextAndCutting) {
@@ -248,50 +273,6 @@ TEST(FleetTable, FramesAreDrawnOverEachOther) {
 TEST(FleetPlain, LinesCarryTheAddressAndNoControlCharacters) {
   EXPECT_EQ(PlainLine("10.0.0.1", "ファイルを送信しています..."), "10.0.0.1: ファイルを送信しています...\n");
   EXPECT_EQ(PlainLine("10.0.0.1", "a\x1b[2Kb\r\nc"), "10.0.0.1: a [2Kb  c\n");
-}
-
-}  // namespace
-
-namespace {
-
-TEST(FleetArgs, OptionsInAnyOrderAndWrongUsage) {
-  FleetCommand c;
-  std::string strError;
-  EXPECT_TRUE(IsFleetUpgrade({"--jobs", "3", "--routers=f"}));
-  EXPECT_FALSE(IsFleetUpgrade({"192.168.0.1", "--separate-admin"}));
-  ASSERT_TRUE(ParseFleetArgs({"--jobs", "8", "--routers", "shops.txt", "--separate-admin", "--password-file=pw",
-                              "--report", "-"},
-                             c, strError))
-      << strError;
-  EXPECT_EQ(c.strRoutersFile, "shops.txt");
-  EXPECT_EQ(c.nJobs, 8);
-  EXPECT_TRUE(c.bSeparateAdmin);
-  EXPECT_EQ(c.strPasswordFile, "pw");
-  EXPECT_EQ(c.strReportPath, "-");
-  ASSERT_TRUE(ParseFleetArgs({"--routers", "f"}, c, strError));
-  EXPECT_EQ(c.nJobs, kDefaultJobs);
-  EXPECT_FALSE(c.bSeparateAdmin);
-
-  struct Refused {
-    std::vector<std::string> vecArgs;
-    const char* szWhy;
-  };
-  const std::vector<Refused> refused = {
-      {{"--routers"}, "--routers には値が必要です"},
-      {{"--routers="}, "--routers には値が必要です"},
-      {{"--jobs", "3"}, "--routers FILE がありません"},
-      {{"--routers", "f", "--jobs", "0"}, "--jobs には 1 から 256 までの数を指定してください"},
-      {{"--routers", "f", "--jobs", "257"}, "--jobs には 1 から 256"},
-      {{"--routers", "f", "--jobs", "4x"}, "--jobs には 1 から 256"},
-      {{"--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません: 192.168.0.1"},
-      {{"--routers", "f", "--password", "x"}, "不明なオプション: --password"},
-      {{"--routers", "f", "--separate-admin=1"}, "--separate-admin は値を取りません"},
-  };
-  for (const Refused& r : refused) {
-    strError.clear();
-    EXPECT_FALSE(ParseFleetArgs(r.vecArgs, c, strError)) << r.vecArgs[0];
-    EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
-  }
 }
 
 }  // namespace

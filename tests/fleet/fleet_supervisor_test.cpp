@@ -18,7 +18,7 @@
 #include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
 
-using namespace fleet;
+using namespace cli;
 
 namespace {
 
@@ -86,7 +86,7 @@ class FleetSupervisor : public ::testing::Test {
 TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
   const std::vector<std::string> vecAddresses = {"10.0.0.5", "10.0.1.5", "10.0.2.5", "10.0.0.1",
                                                  "10.0.0.2", "10.0.0.3", "10.0.3.5"};
-  EXPECT_EQ(Run(vecAddresses, 2), kExitFailed);
+  EXPECT_EQ(Run(vecAddresses, 2), EXIT_FAILED);
 
   // Never more than two at once; each got the passwords on its standard
   // input and not one of them on its command line.
@@ -136,7 +136,7 @@ TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
 
 TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {
   // 10.0.0.4 presses Ctrl-C as soon as it runs; 10.0.0.5 is running then.
-  EXPECT_EQ(Run({"10.0.0.4", "10.0.0.5", "10.0.0.1", "10.0.1.1"}, 2), kExitInterrupted);
+  EXPECT_EQ(Run({"10.0.0.4", "10.0.0.5", "10.0.0.1", "10.0.1.1"}, 2), EXIT_INTERRUPTED);
   std::map<std::string, std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 4u);
   EXPECT_EQ(JsonStringField(reports["10.0.0.4"], "result").value_or("-"), "interrupted");
@@ -150,7 +150,7 @@ TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {
 
 TEST_F(FleetSupervisor, SecondCtrlCKillsAtOnce) {
   // 10.0.0.6 ignores the interrupt and presses Ctrl-C twice.
-  EXPECT_EQ(Run({"10.0.0.6", "10.0.0.1"}, 1), kExitInterrupted);
+  EXPECT_EQ(Run({"10.0.0.6", "10.0.0.1"}, 1), EXIT_INTERRUPTED);
   std::map<std::string, std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 2u);
   EXPECT_EQ(JsonStringField(reports["10.0.0.6"], "result").value_or("-"), "interrupted");
@@ -159,7 +159,7 @@ TEST_F(FleetSupervisor, SecondCtrlCKillsAtOnce) {
 }
 
 TEST_F(FleetSupervisor, AHungRunIsKilledAndTheOthersGoOn) {
-  EXPECT_EQ(Run({"10.0.0.7", "10.0.0.1"}, 2, -1, false, 400), kExitFailed);
+  EXPECT_EQ(Run({"10.0.0.7", "10.0.0.1"}, 2, -1, false, 400), EXIT_FAILED);
   std::map<std::string, std::string> reports = Reports();
   EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "result").value_or("-"), "ok");
   EXPECT_EQ(JsonIntegerField(reports["10.0.0.7"], "code").value_or(-1), 32894);
@@ -174,7 +174,7 @@ TEST_F(FleetSupervisor, LiveTableOnAPseudoTerminal) {
   ws.ws_col = 120;
   ws.ws_row = 30;
   ASSERT_EQ(openpty(&nMaster, &nSlave, nullptr, nullptr, &ws), 0);
-  EXPECT_EQ(Run({"10.0.0.1", "10.0.0.2", "10.0.1.5"}, 3, nSlave, true), kExitFailed);
+  EXPECT_EQ(Run({"10.0.0.1", "10.0.0.2", "10.0.1.5"}, 3, nSlave, true), EXIT_FAILED);
   close(nSlave);
   std::string strOut;
   char buf[4096];

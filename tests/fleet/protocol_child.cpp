@@ -17,6 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "cli/fleet_protocol.h"
+
+using namespace cli;
+
 namespace {
 
 volatile sig_atomic_t g_bInterrupted = 0;
@@ -33,16 +37,18 @@ void Log(const std::string& strLine) {
   close(fd);
 }
 
+// One machine line (with its line end).
 void Say(const std::string& s) {
-  fputs((s + "\n").c_str(), stdout);
+  fputs(s.c_str(), stdout);
   fflush(stdout);
 }
 
+// The report line, as the real program writes it last.
 std::string Report(const std::string& strAddress, const char* szResult, int nCode, const char* szMessage) {
-  return std::string("report\t{\"address\":\"") + strAddress + "\",\"result\":\"" + szResult +
+  return ChildReportLine(std::string("{\"address\":\"") + strAddress + "\",\"result\":\"" + szResult +
          "\",\"code\":" + std::to_string(nCode) + ",\"message\":\"" + szMessage +
          "\",\"started\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:45:02Z\",\"seconds\":1,"
-         "\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}";
+         "\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}");
 }
 
 }  // namespace
@@ -64,14 +70,14 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnInterrupt;
   sigaction(SIGINT, &sa, nullptr);
   int nExit = 0;
-  Say("status\tﾛｸﾞｲﾝしています...");
+  Say(ChildStatusLine("ﾛｸﾞｲﾝしています..."));
   switch (nKind) {
     case 1:
     case 5:
       if (nKind == 5) usleep(300000);
-      Say("status\tファイルを送信しています...");
-      for (int p = 0; p <= 100; p += 5) Say("percent\t" + std::to_string(p));
-      Say("flash\t0");
+      Say(ChildStatusLine("ファイルを送信しています..."));
+      for (int p = 0; p <= 100; p += 5) Say(ChildPercentLine(p));
+      Say(ChildFlashLine(0));
       Say(Report(strAddress, "ok", 0, ""));
       break;
     case 2:

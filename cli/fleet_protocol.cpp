@@ -1,0 +1,60 @@
+#include "cli/fleet_protocol.h"
+
+#include <charconv>
+
+namespace cli {
+
+namespace {
+
+std::string Line(const char* pszKeyword, const std::string& strValue) {
+  return std::string(pszKeyword) + "\t" + strValue + "\n";
+}
+
+}  // namespace
+
+std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
+                                        bool bSeparateAdmin) {
+  std::vector<std::string> vecArgs = {strProgram, "upgrade", strAddress};
+  if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
+  vecArgs.push_back(CHILD_OPTION);
+  return vecArgs;
+}
+
+std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin) {
+  return strLogin + "\n" + strAdmin + "\n";
+}
+
+std::string ChildStatusLine(const std::string& strText) { return Line(CHILD_STATUS, strText); }
+std::string ChildPercentLine(int nPercent) { return Line(CHILD_PERCENT, std::to_string(nPercent)); }
+std::string ChildFlashLine(int nSeconds) { return Line(CHILD_FLASH, std::to_string(nSeconds)); }
+std::string ChildReportLine(const std::string& strReportJson) { return Line(CHILD_REPORT, strReportJson); }
+
+ChildEvent ParseChildLine(const std::string& strLine) {
+  ChildEvent e;
+  std::size_t nTab = strLine.find('\t');
+  if (nTab == std::string::npos) return e;
+  std::string strKeyword = strLine.substr(0, nTab);
+  std::string strValue = strLine.substr(nTab + 1);
+  auto number = [&](ChildEvent::Kind kind) {
+    int n = 0;
+    auto [p, ec] = std::from_chars(strValue.data(), strValue.data() + strValue.size(), n);
+    if (ec == std::errc() && p == strValue.data() + strValue.size()) {
+      e.kind = kind;
+      e.nValue = n;
+    }
+  };
+  if (strKeyword == CHILD_STATUS) {
+    e.kind = ChildEvent::STATUS;
+    e.strText = strValue;
+  } else if (strKeyword == CHILD_PERCENT) {
+    number(ChildEvent::PERCENT);
+  } else if (strKeyword == CHILD_FLASH) {
+    number(ChildEvent::FLASH);
+  } else if (strKeyword == CHILD_REPORT) {
+    e.kind = ChildEvent::REPORT;
+    e.strText = strValue;
+  }
+  return e;
+}
+
+}  // namespace cli

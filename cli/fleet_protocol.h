@@ -1,0 +1,54 @@
+// The fleet's parent/child protocol: how the fleet parent (upgrade
+// --routers) runs one router's upgrade as a child process of this same
+// program, and what passes between them. Both sides use this header only.
+//  - The parent starts: <program> upgrade ADDRESS [--separate-admin] --child
+//  - It writes the passwords to the child's standard input, then closes it:
+//    line 1 the login password, line 2 the administrator password (empty:
+//    the same as the login password). Never on the command line.
+//  - The child writes machine lines to its standard output, one event each,
+//    "<keyword>\t<value>\n":
+//      status   the status line's text (UTF-8, may be empty)
+//      percent  the transfer's percentage, a whole number
+//      flash    the seconds waited for the flash write so far
+//      report   the run's report object (run_report.h), always last, once
+//    Its standard error carries the lines for people; the parent keeps the
+//    last of them for a run that ends without a report.
+// The report object itself is the report file's form (run_report.h); this
+// protocol only carries it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The option that makes a run the fleet's child (in the option table too).
+inline constexpr const char* CHILD_OPTION = "--child";
+
+inline constexpr const char* CHILD_STATUS = "status";
+inline constexpr const char* CHILD_PERCENT = "percent";
+inline constexpr const char* CHILD_FLASH = "flash";
+inline constexpr const char* CHILD_REPORT = "report";
+
+// The child's command line (argv, the program first).
+std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
+                                        bool bSeparateAdmin);
+// What the parent writes to the child's standard input. The caller wipes it
+// once written.
+std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin);
+
+// The child's machine lines, each with its line end.
+std::string ChildStatusLine(const std::string& strText);
+std::string ChildPercentLine(int nPercent);
+std::string ChildFlashLine(int nSeconds);
+std::string ChildReportLine(const std::string& strReportJson);
+
+// One machine line (without its line end), split into its event and value.
+struct ChildEvent {
+  enum Kind { STATUS, PERCENT, FLASH, REPORT, UNKNOWN } kind = UNKNOWN;
+  std::string strText;  // STATUS, REPORT
+  int nValue = 0;       // PERCENT, FLASH
+};
+ChildEvent ParseChildLine(const std::string& strLine);
+
+}  // namespace cli

@@ -59,7 +59,8 @@ class IRunSession {
 
 class CRunSession : public IRunSession {
  public:
-  CRunSession() = default;
+  // A session for a router of the profile's model.
+  explicit CRunSession(const DeviceProfile& profile = Zbn30eProfile()) : m_console(profile), m_tftp(profile) {}
   CRunSession(const CRunSession&) = delete;
   CRunSession& operator=(const CRunSession&) = delete;
 

@@ -6,12 +6,9 @@
 
 #include <string>
 
+#include "console/console_events.h"
 #include "platform/async_socket.h"
 #include "platform/win_types.h"
-
-// wParam of WM_CONSOLE_EVENT and WM_CONSOLE_SOCKET_EVENT.
-constexpr WPARAM CONSOLE_EVENT_DATA = 1;   // a text batch is waiting (lParam 0)
-constexpr WPARAM CONSOLE_EVENT_ERROR = 2;  // lParam: the error code
 
 // The router's console listens on the TELNET port.
 constexpr unsigned CONSOLE_TELNET_PORT = 23;

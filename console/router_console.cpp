@@ -4,6 +4,7 @@
 
 #include "console/console_errors.h"
 #include "console/sjis_euc.h"
+#include "console/telnet_socket.h"
 #include "platform/dialog_view.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
@@ -56,7 +57,7 @@ void CopyText(char (&out)[N], const char* text) {
 
 }  // namespace
 
-CRouterConsole::CRouterConsole() {
+CRouterConsole::CRouterConsole() : m_makeTransport([] { return std::make_unique<CTelnetSocket>(); }) {
   CopyText(m_szEucError, kSjisErrorText);
   CopyText(m_szEucPassword, kPasswordText);
   CopyText(m_szEucMore, kSjisMoreText);
@@ -82,11 +83,10 @@ const PromptEntry* CRouterConsole::PromptTable(int language) const {
 // --- connection ----------------------------------------------------------------
 
 int CRouterConsole::OpenConnection(HWND hOwner) {
-  m_pSocket = std::make_unique<CTelnetSocket>();
-  m_pSocket->SetPort(m_nConsolePort);
-  int error = m_pSocket->Open(CONSOLE_CONNECTION_NUMBER, 0, m_strAddress, hOwner);
+  m_pTransport = m_makeTransport();
+  int error = m_pTransport->OpenConsole(m_strAddress, m_nConsolePort, hOwner);
   if (error != 0) {
-    m_pSocket.reset();
+    m_pTransport.reset();
     return error;
   }
   m_hOwner = hOwner;
@@ -97,9 +97,9 @@ int CRouterConsole::OpenConnection(HWND hOwner) {
 void CRouterConsole::CloseConnection() {
   // A reply timer left running would keep firing on the owner window.
   if (StopReplyTimer()) m_nReplyTimerId = 0;
-  if (m_pSocket) {
-    m_pSocket->Disconnect(CONSOLE_CONNECTION_NUMBER);
-    m_pSocket.reset();
+  if (m_pTransport) {
+    m_pTransport->CloseConsole();
+    m_pTransport.reset();
   }
   m_hOwner = 0;
   // An exchange still waiting could no longer end: it ends here.
@@ -159,7 +159,7 @@ int CRouterConsole::SendAndWait(const char* text) {
   }
   // Only a reply, an error event or the timer ends the exchange, so the
   // result of the send is not looked at.
-  if (m_pSocket && text != nullptr) m_pSocket->SendText(text, static_cast<int>(std::strlen(text)));
+  if (m_pTransport && text != nullptr) m_pTransport->SendText(text, static_cast<int>(std::strlen(text)));
 
   while (m_nExchangeState == EXCHANGE_WAITING) {
     platform::ServiceUi();
@@ -212,11 +212,11 @@ int CRouterConsole::MatchReply(int bErrors, const char* text, int* pLanguage) co
 }
 
 int CRouterConsole::OnConsoleData() {
-  if (m_nExchangeState != EXCHANGE_WAITING || !m_pSocket) return 0;
+  if (m_nExchangeState != EXCHANGE_WAITING || !m_pTransport) return 0;
   if (StopReplyTimer()) m_nReplyTimerId = 0;
 
-  const char* text = m_pSocket->GetText();
-  const int count = m_pSocket->GetTextCount();
+  const char* text = m_pTransport->GetText();
+  const int count = m_pTransport->GetTextCount();
   for (int i = 0; i < count; ++i) {
     // The reply holds at most CONSOLE_REPLY_SIZE - 1 bytes and the NUL.
     if (m_nReplyCount >= CONSOLE_REPLY_SIZE - 1) {

@@ -32,7 +32,7 @@ bool Completed(int result) { return result == 0 || result == ERR_ROUTER_ERROR; }
 
 int CRouterConsole::Connect(CWnd* pOwner) {
   if (m_bOpen == 1) Disconnect();
-  if (m_pSocket) CloseConnection();
+  if (m_pTransport) CloseConnection();
 
   ConnectParams params;
   if (g_pSetData != nullptr) g_pSetData->GetConnectParams(params);
@@ -65,8 +65,8 @@ void CRouterConsole::Disconnect() {
 }
 
 void CRouterConsole::GetLocalAddress(std::string& strAddress) {
-  if (m_pSocket)
-    m_pSocket->GetLocalAddress(strAddress);
+  if (m_pTransport)
+    m_pTransport->GetLocalAddress(strAddress);
   else
     strAddress.clear();
 }

@@ -6,6 +6,7 @@
 
 #include "console/console_errors.h"
 #include "console/sjis_euc.h"
+#include "console/telnet_socket.h"
 #include "platform/dialog_view.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
@@ -39,6 +40,7 @@ std::string EucFromSjis(const char* sjis) {
 
 CRouterConsole::CRouterConsole(const DeviceProfile& profile)
     : m_profile(profile),
+      m_makeTransport([] { return std::make_unique<CTelnetSocket>(); }),
       m_strPrompt(profile.pszInitialPrompt),
       m_strVersion(profile.pszCommandSetVersion),
       m_strEucError(EucFromSjis(profile.pszSjisErrorText)),
@@ -71,11 +73,10 @@ const PromptEntry* CRouterConsole::PromptTable(int language) const {
 // --- connection ----------------------------------------------------------------
 
 int CRouterConsole::OpenConnection(HWND hOwner) {
-  m_pSocket = std::make_unique<CTelnetSocket>();
-  m_pSocket->SetPort(m_nConsolePort);
-  int error = m_pSocket->Open(CONSOLE_CONNECTION_NUMBER, 0, m_connect.address, hOwner);
+  m_pTransport = m_makeTransport();
+  int error = m_pTransport->OpenConsole(m_connect.address, m_nConsolePort, hOwner);
   if (error != 0) {
-    m_pSocket.reset();
+    m_pTransport.reset();
     return error;
   }
   m_hOwner = hOwner;
@@ -86,9 +87,9 @@ int CRouterConsole::OpenConnection(HWND hOwner) {
 void CRouterConsole::CloseConnection() {
   // A reply timer left running would keep firing on the owner window.
   if (StopReplyTimer()) m_nReplyTimerId = 0;
-  if (m_pSocket) {
-    m_pSocket->Disconnect(CONSOLE_CONNECTION_NUMBER);
-    m_pSocket.reset();
+  if (m_pTransport) {
+    m_pTransport->CloseConsole();
+    m_pTransport.reset();
   }
   m_hOwner = 0;
   // The passwords, and the last command line (a password, when the login
@@ -152,7 +153,7 @@ int CRouterConsole::SendAndWait(const char* text) {
   }
   // Only a reply, an error event or the timer ends the exchange, so the
   // result of the send is not looked at.
-  if (m_pSocket && text != nullptr) m_pSocket->SendText(text, static_cast<int>(std::strlen(text)));
+  if (m_pTransport && text != nullptr) m_pTransport->SendText(text, static_cast<int>(std::strlen(text)));
 
   while (m_nExchangeState == EXCHANGE_WAITING) {
     platform::ServiceUi();
@@ -205,11 +206,11 @@ int CRouterConsole::MatchReply(int bErrors, const char* text, int* pLanguage) co
 }
 
 int CRouterConsole::OnConsoleData() {
-  if (m_nExchangeState != EXCHANGE_WAITING || !m_pSocket) return 0;
+  if (m_nExchangeState != EXCHANGE_WAITING || !m_pTransport) return 0;
   if (StopReplyTimer()) m_nReplyTimerId = 0;
 
-  const char* text = m_pSocket->GetText();
-  const int count = m_pSocket->GetTextCount();
+  const char* text = m_pTransport->GetText();
+  const int count = m_pTransport->GetTextCount();
   for (int i = 0; i < count; ++i) {
     // The reply holds at most CONSOLE_REPLY_SIZE - 1 bytes and the NUL.
     if (m_nReplyCount >= CONSOLE_REPLY_SIZE - 1) {

@@ -1,5 +1,6 @@
-// The router console session: owns the TELNET connection to the router and
-// talks to its console one exchange at a time. An exchange sends one
+// The router console session: owns the connection to the router's console
+// (a console transport, the TELNET connection unless another is set) and
+// talks to the console one exchange at a time. An exchange sends one
 // command line from the command table and gathers the reply until the
 // console's prompt (or a password or pager prompt) shows, or until the
 // router has been silent for 10 seconds. While an exchange waits the
@@ -15,13 +16,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console/command_table.h"
 #include "console/connect_params.h"
 #include "console/console_messages.h"
-#include "console/telnet_socket.h"
+#include "console/console_transport.h"
 #include "device/device_profile.h"
 #include "device/zbn30e_profile.h"
 #include "platform/win_types.h"
@@ -32,8 +34,6 @@ constexpr UINT_PTR CONSOLE_REPLY_TIMER_ID = 2;
 constexpr UINT CONSOLE_REPLY_TIMEOUT_MS = 10000;
 // The reply buffer: at most 2,047 bytes of reply and the NUL.
 constexpr int CONSOLE_REPLY_SIZE = 2048;
-// The connection number the session opens its socket with.
-constexpr int CONSOLE_CONNECTION_NUMBER = 3;
 
 // Exchange states.
 constexpr int EXCHANGE_IDLE = 0;
@@ -52,6 +52,9 @@ constexpr int PROMPT_ERROR = 1;
 constexpr int PROMPT_PASSWORD = 2;
 constexpr int PROMPT_MORE = 3;
 constexpr int PROMPT_END = 255;
+
+// Makes the transport for one connection.
+using ConsoleTransportFactory = std::function<std::unique_ptr<IConsoleTransport>()>;
 
 struct PromptEntry {
   int nKind;
@@ -122,10 +125,14 @@ class CRouterConsole {
   const char* GetCommandText() const { return m_szCommand; }
   HWND GetOwner() const { return m_hOwner; }
   const DeviceProfile& GetProfile() const { return m_profile; }
-  CTelnetSocket* GetSocket() const { return m_pSocket.get(); }
+  // The transport of the open connection (none between connections).
+  IConsoleTransport* GetSocket() const { return m_pTransport.get(); }
 
-  // The console port (CONSOLE_TELNET_PORT unless a test moves it).
+  // The console port (0, the transport's own port, unless a test moves it).
   void SetConsolePort(unsigned port) { m_nConsolePort = port; }
+  // The transport each new connection is made with; the TELNET connection
+  // (CTelnetSocket) unless set. Takes effect with the next connection.
+  void SetTransportFactory(ConsoleTransportFactory factory) { m_makeTransport = std::move(factory); }
 
  protected:
   // Script steps (router_script.cpp).
@@ -144,11 +151,12 @@ class CRouterConsole {
   int RunShowTftp();
   int RunTftpHost(int nMode, const std::string& address);
 
-  // Connection plumbing (router_console.cpp): makes a new socket and opens
-  // it towards the router address with the owner, then resets the dialogue
-  // state. Returns 0 or the socket's error (no socket is kept then).
+  // Connection plumbing (router_console.cpp): makes a new transport and
+  // opens it towards the router address with the owner, then resets the
+  // dialogue state. Returns 0 or the transport's error (no transport is kept
+  // then).
   int OpenConnection(HWND hOwner);
-  // Closes and deletes the socket, forgets the owner.
+  // Closes and deletes the transport, forgets the owner.
   void CloseConnection();
   void ResetDialogue();
 
@@ -160,7 +168,8 @@ class CRouterConsole {
 
   const DeviceProfile& m_profile;
   int m_bOpen = 0;
-  std::unique_ptr<CTelnetSocket> m_pSocket;
+  ConsoleTransportFactory m_makeTransport;
+  std::unique_ptr<IConsoleTransport> m_pTransport;
   UINT_PTR m_nReplyTimerId = 0;
   int m_nExchangeResult = 0;
   int m_nReplyCount = 0;
@@ -175,7 +184,7 @@ class CRouterConsole {
   std::string m_strVersion;
   ConnectParams m_connect;
   char m_szCommand[CONSOLE_COMMAND_BUFFER_SIZE] = {};
-  unsigned m_nConsolePort = CONSOLE_TELNET_PORT;
+  unsigned m_nConsolePort = 0;
 
   // The prompt tables, from the profile's texts. The EUC-JP one holds the
   // Shift_JIS texts, converted once when the object is made.

@@ -27,7 +27,7 @@ bool Completed(int result) { return result == 0 || result == ERR_ROUTER_ERROR; }
 
 int CRouterConsole::Connect(CWnd* pOwner, const ConnectParams& params) {
   if (m_bOpen == 1) Disconnect();
-  if (m_pSocket) CloseConnection();
+  if (m_pTransport) CloseConnection();
 
   m_connect.address = params.address;
   m_connect.loginPassword = params.loginPassword;
@@ -58,8 +58,8 @@ void CRouterConsole::Disconnect() {
 }
 
 void CRouterConsole::GetLocalAddress(std::string& strAddress) {
-  if (m_pSocket)
-    m_pSocket->GetLocalAddress(strAddress);
+  if (m_pTransport)
+    m_pTransport->GetLocalAddress(strAddress);
   else
     strAddress.clear();
 }

@@ -52,7 +52,7 @@ class CFuzzConsole : public CRouterConsole {
   CFuzzTelnet* AttachByteSocket() {
     auto socket = std::make_unique<CFuzzTelnet>();
     CFuzzTelnet* raw = socket.get();
-    m_pSocket = std::move(socket);
+    m_pTransport = std::move(socket);
     m_nExchangeResult = 0;
     m_nReplyCount = 0;
     m_szReply[0] = '\0';

@@ -150,9 +150,9 @@ int FuzzTelnetBatch(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(std::string(socket.GetText(), static_cast<std::size_t>(count)) == reference.m_text);
     FUZZ_CHECK(owner.m_nDataEvents - dataBefore == (count > 0 ? 1 : 0));
 
-    const int replyLength = socket.GetReplyLength();
+    const int replyLength = socket.GetCodec().GetReplyLength();
     FUZZ_CHECK(replyLength >= 0 && replyLength <= TELNET_REPLY_SIZE && replyLength % 3 == 0);
-    const std::uint8_t* replies = socket.GetReplyBuffer();
+    const std::uint8_t* replies = socket.GetCodec().GetReplyBuffer();
     for (int i = 0; i < replyLength; i += 3) {
       FUZZ_CHECK(replies[i] == TELNET_IAC);
       FUZZ_CHECK(replies[i + 1] >= TELNET_WILL && replies[i + 1] <= TELNET_DONT);
@@ -163,9 +163,9 @@ int FuzzTelnetBatch(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(owner.m_nErrorEvents - errorsBefore == (replyLength > 0 ? 1 : 0));
 
     for (int o = 0; o <= TELNET_LAST_RECORDED_OPTION; ++o)
-      FUZZ_CHECK(socket.GetOptionRecord(static_cast<std::uint8_t>(o)) == reference.m_record[o]);
-    FUZZ_CHECK(socket.GetOptionRecord(TELNET_LAST_RECORDED_OPTION + 1) == TELNET_NO_RECORD);
-    FUZZ_CHECK(socket.GetOptionRecord(255) == TELNET_NO_RECORD);
+      FUZZ_CHECK(socket.GetCodec().GetOptionRecord(static_cast<std::uint8_t>(o)) == reference.m_record[o]);
+    FUZZ_CHECK(socket.GetCodec().GetOptionRecord(TELNET_LAST_RECORDED_OPTION + 1) == TELNET_NO_RECORD);
+    FUZZ_CHECK(socket.GetCodec().GetOptionRecord(255) == TELNET_NO_RECORD);
     // The data-ready handler moves a connected socket online after its
     // first batch.
     state = TELNET_ONLINE;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console_errors.h"
+#include "console/console_socket.h"
 #include "console/router_console.h"
 #include "console_test_support.h"
 #include "settings/set_data.h"
@@ -356,7 +357,7 @@ TEST_F(RouterScript, ConnectWhileOpenClosesFirst) {
   ASSERT_TRUE(sim.Ready());
   SetParams("127.0.0.1", "", "");
   ASSERT_EQ(Connect(), 0);
-  CTelnetSocket* first = m_console.GetSocket();
+  IConsoleTransport* first = m_console.GetSocket();
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(Connect(), 0);
   EXPECT_EQ(m_console.IsSessionOpen(), 1);

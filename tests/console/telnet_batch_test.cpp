@@ -47,8 +47,8 @@ Output Feed(CByteTelnet& socket, CTestOwner& owner, int state, const std::vector
     EXPECT_LE(socket.GetTextCount(), TELNET_BATCH_SIZE);
     EXPECT_EQ(socket.GetText()[socket.GetTextCount()], '\0');
     out.text.append(socket.GetText(), static_cast<std::size_t>(socket.GetTextCount()));
-    out.replies.append(reinterpret_cast<const char*>(socket.GetReplyBuffer()),
-                       static_cast<std::size_t>(socket.GetReplyLength()));
+    out.replies.append(reinterpret_cast<const char*>(socket.GetCodec().GetReplyBuffer()),
+                       static_cast<std::size_t>(socket.GetCodec().GetReplyLength()));
     int events = owner.Count(WM_CONSOLE_EVENT, CONSOLE_EVENT_DATA) - before;
     // One data event exactly when the batch left text.
     EXPECT_EQ(events, socket.GetTextCount() > 0 ? 1 : 0);
@@ -111,12 +111,12 @@ TEST(TelnetBatch, TextCommandsAndReplies) {
 TEST(TelnetBatch, OptionRecordStartsFromTheTemplate) {
   CByteTelnet socket;
   for (int o = 0; o <= 38; ++o)
-    EXPECT_EQ(socket.GetOptionRecord(static_cast<std::uint8_t>(o)), o == 3 ? TELNET_DO : TELNET_NO_RECORD);
+    EXPECT_EQ(socket.GetCodec().GetOptionRecord(static_cast<std::uint8_t>(o)), o == 3 ? TELNET_DO : TELNET_NO_RECORD);
   CTestOwner owner;
   Feed(socket, owner, TELNET_ONLINE, {Cmd(WONT, 1) + Cmd(DO, 24) + Cmd(DO, 60)});
-  EXPECT_EQ(socket.GetOptionRecord(1), TELNET_WONT);  // the command received, not the reply
-  EXPECT_EQ(socket.GetOptionRecord(24), TELNET_DO);
-  EXPECT_EQ(socket.GetOptionRecord(60), TELNET_NO_RECORD);
+  EXPECT_EQ(socket.GetCodec().GetOptionRecord(1), TELNET_WONT);  // the command received, not the reply
+  EXPECT_EQ(socket.GetCodec().GetOptionRecord(24), TELNET_DO);
+  EXPECT_EQ(socket.GetCodec().GetOptionRecord(60), TELNET_NO_RECORD);
 }
 
 // Splitting a stream at any point, or into single bytes, gives the same text
@@ -163,9 +163,9 @@ TEST(TelnetBatch, FloodsStayInsideTheBuffers) {
     // Each batch lives in a buffer of exactly its size.
     std::vector<std::uint8_t> batch(willFlood.begin() + static_cast<long>(at), willFlood.begin() + static_cast<long>(at + 80));
     socket.ProcessBatch(batch.data(), static_cast<int>(batch.size()));
-    EXPECT_LE(socket.GetReplyLength(), TELNET_REPLY_SIZE);
+    EXPECT_LE(socket.GetCodec().GetReplyLength(), TELNET_REPLY_SIZE);
     EXPECT_EQ(socket.GetTextCount(), 0);
-    replies += static_cast<std::size_t>(socket.GetReplyLength());
+    replies += static_cast<std::size_t>(socket.GetCodec().GetReplyLength());
   }
   EXPECT_EQ(replies % 3, 0u);
   EXPECT_GE(replies / 3, 5u * 26u);

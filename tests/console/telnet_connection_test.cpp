@@ -51,7 +51,9 @@ TEST_F(TelnetConnection, OpeningBlockOnFirstDataThenBatchesOfAtMost80) {
   std::string longText;
   for (int i = 0; i < 250; ++i) longText += static_cast<char>('a' + i % 26);
   CTestPeer peer;
-  peer.Run({CTestPeer::Pause(150), CTestPeer::Send(std::string("hello") + IAC + WILL + '\x01' + IAC + WILL + '\x03'),
+  // The peer stays silent well past the 80 ms the client is watched for, even
+  // when the machine is slow to report the connection.
+  peer.Run({CTestPeer::Pause(1000), CTestPeer::Send(std::string("hello") + IAC + WILL + '\x01' + IAC + WILL + '\x03'),
             CTestPeer::Expect(std::string{IAC, DO, 3, IAC, DO, 1}), CTestPeer::Send(longText),
             CTestPeer::Pause(100), CTestPeer::Close()});
   ASSERT_EQ(Open(peer.Port()), 0);

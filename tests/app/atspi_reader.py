@@ -360,7 +360,9 @@ key("Return")
 box = wait_for("the message box", lambda: window_named("ZB-Firmcast", Atspi.Role.ALERT))
 if box is not None:
     print_window(box)
-    check(box.get_description() == "指定されたﾊﾟｽﾜｰﾄﾞが無効です", "the box's description is %r" % box.get_description())
+    # The text is the box's label, once: a description repeating it would
+    # have a reader say it twice.
+    check(box.get_description() == "", "the box's description is %r" % box.get_description())
     expect_control(box, L, "指定されたﾊﾟｽﾜｰﾄﾞが無効です")
     expect_control(box, BTN, "OK")
     click(child_by(box, BTN, "OK"))

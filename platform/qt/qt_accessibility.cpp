@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -254,21 +255,25 @@ bool HoldUntilFocus(QAccessibleEvent* event) {
   return true;
 }
 
-// While a file is sent, the program changes its progress bar and its
-// percentage a hundred times in a few seconds, and starting a run rewrites
-// the address field's list. Orca 43 drops the events it finds in a queue of
-// more than fifty (EventManager._processDuringFlood: a notification's
-// "showing" among them), so a status spoken at that moment would be lost.
-// What nobody is typing into therefore goes out at most every
-// QUIET_EVENT_MS: a progress bar's value (its first and last always), and a
-// text field without the focus as one change from the text last sent to the
-// text now (its caret and selection not at all). The latest state always
-// goes out once things stop moving. Status lines are not held back.
+// While a file is sent, the program changes its progress bar a hundred
+// times in a few seconds, and starting a run rewrites the address field's
+// list. Orca 43 drops the events it finds in a queue of more than fifty
+// (EventManager._processDuringFlood: a notification's "showing" among
+// them), so a status spoken at that moment would be lost. So a progress
+// bar's value goes out when it has moved by a tenth of its range (its
+// first and last values always), and a text field without the focus (the
+// percentage, the address field's list) reports no caret or selection and
+// its text changes at most every QUIET_EVENT_MS, as one change from the
+// text last sent to the text now. The latest state always goes out once
+// things stop moving. Status lines send every change of their text.
 constexpr int QUIET_EVENT_MS = 250;
 const char* const STATUS_LINE_PROPERTY = "firmcastStatusLine";
 
+constexpr int PROGRESS_STEPS = 10;
+
 struct Throttled {
   QElapsedTimer sent;
+  int value = 0;  // a progress bar: the value last sent
   QString text;  // a text field: the text last sent
   bool waiting = false;
 };
@@ -291,6 +296,7 @@ void SendNow(QWidget* widget) {
   throttle.sent.start();
   throttle.waiting = false;
   if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
+    throttle.value = bar->value();
     QAccessibleValueChangeEvent value(bar, bar->value());
     Forward(&value);
   } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
@@ -312,6 +318,7 @@ void SendLater(QWidget* widget) {
   });
 }
 
+// A text field without the focus (not a password's, not a status line).
 QLineEdit* QuietField(QAccessibleEvent* event) {
   QObject* object = event->object();
   if (object == nullptr && event->accessibleInterface() != nullptr) object = event->accessibleInterface()->object();
@@ -328,7 +335,9 @@ bool Throttle(QAccessibleEvent* event) {
       if (bar == nullptr) return false;
       Throttled& throttle = ThrottleOf(bar);
       bool end = bar->value() == bar->minimum() || bar->value() == bar->maximum();
-      if (end || !throttle.sent.isValid() || throttle.sent.elapsed() >= QUIET_EVENT_MS) {
+      qint64 range = std::max<qint64>(1, qint64(bar->maximum()) - bar->minimum());
+      bool step = std::abs(qint64(bar->value()) - throttle.value) * PROGRESS_STEPS >= range;
+      if (end || step || !throttle.sent.isValid()) {
         SendNow(bar);
       } else {
         SendLater(bar);

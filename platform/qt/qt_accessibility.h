@@ -12,9 +12,10 @@
 //   at once, without the focus moving and without a role name;
 // - a password field tells the bus only how many characters were typed or
 //   deleted (each one as the field's mask character), never the characters;
-// - a progress bar, and a text field nobody types into, report their
-//   changes at most four times a second (the latest always), so that a
-//   reader's event queue does not overflow;
+// - a progress bar reports its value by tenths of its range, and a
+//   text field without the focus no caret or selection and its text at
+//   most four times a second (the latest always), so that a reader's event
+//   queue does not overflow;
 // - a text field that takes the focus reports the focus before its caret
 //   and selection, so a reader announces its name and role;
 // - everything else (texts, values, states, actions) is Qt's own.

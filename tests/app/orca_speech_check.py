@@ -20,7 +20,7 @@ if LANGUAGE == "en":
     NO_REPLY = "No reply from the router."
     HINT = "Please check the cable between the router"
     BOX = "Invalid password."
-    PASSWORD_NAME = "Login password"
+    PASSWORD_NAME = "Password"
     STATUS = ["Preparing the transfer...", "Sending the file...", "Writing to the flash ROM..."]
     RESULT = "The transfer completed successfully."
 else:

@@ -40,8 +40,9 @@ std::unordered_map<const CDialog*, QtDialogView*>& Views() {
 std::uint32_t g_nextToken = 1;
 constexpr std::size_t MAX_STORED_EVENTS = 512;
 // How long the texts of one change of the dialog take to settle (the focus
-// it moves included) before they are spoken.
-constexpr int STATUS_SETTLES_MS = 150;
+// it moves included) before they are spoken; the burst of events that
+// starting a run sends a reader has passed by then.
+constexpr int STATUS_SETTLES_MS = 400;
 // How long after Esc (or Alt+ the Cancel button's mnemonic) a dialog that
 // is still open counts as having refused to close.
 constexpr int CLOSE_REFUSED_AFTER_MS = 300;

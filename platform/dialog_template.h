@@ -68,6 +68,9 @@ struct ControlTemplate {
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units; a combo box's cy includes its dropped list
   DWORD style = WS_VISIBLE;
   UINT iconId = 0;            // ICON: the icon resource shown
+  // A status line: a screen reader speaks each new text the program puts
+  // in it, without moving the focus.
+  bool statusLine = false;
 };
 
 struct DialogTemplate {
@@ -85,6 +88,10 @@ struct DialogTemplate {
     for (const ControlTemplate& c : controls)
       if (c.id == controlId) return &c;
     return nullptr;
+  }
+  void MarkStatusLine(int controlId) {
+    for (ControlTemplate& c : controls)
+      if (c.id == controlId) c.statusLine = true;
   }
 };
 

@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic                             # a Japanese font for the dialogs
   xvfb xdotool imagemagick                         # a display for the window tests and the demo, screenshots
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0  # the screen reader test: accessibility bus, its reader
+  orca espeak-ng speech-dispatcher-espeak-ng dbus-bin procps  # the test with a real screen reader (Orca 43)
   iproute2 util-linux                              # private network namespaces (ip, unshare)
   curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote

@@ -97,6 +97,7 @@ DialogTemplate MakeUpgradeDialog(UiLanguage language) {
               T(language, {"\x8A\xC7\x97\x9D\x8E\xD2\xCA\xDF\xBD\xDC\xB0\xC4\xDE", "Admin password"}), 26, 59, labelWidth(50),
               8, SS_LEFT),
   };
+  t.MarkStatusLine(IDC_STATUS);
   return t;
 }
 
@@ -152,6 +153,8 @@ DialogTemplate MakeRouterCheck(UiLanguage language) {
       Control(IDC_CHECK_HINT, ControlKind::EDIT, "", 26, 35, 156, 37,
               ES_MULTILINE | ES_READONLY | WS_BORDER | ES_AUTOVSCROLL | ES_WANTRETURN),
   };
+  t.MarkStatusLine(IDC_CHECK_STATUS);
+  t.MarkStatusLine(IDC_CHECK_HINT);
   return t;
 }
 

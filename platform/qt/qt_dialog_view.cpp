@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 
 #include "platform/control_labels.h"
 #include "platform/dialog.h"
@@ -38,6 +39,13 @@ std::unordered_map<const CDialog*, QtDialogView*>& Views() {
 
 std::uint32_t g_nextToken = 1;
 constexpr std::size_t MAX_STORED_EVENTS = 512;
+// How long the texts of one change of the dialog take to settle (the focus
+// it moves included) before they are spoken; the burst of events that
+// starting a run sends a reader has passed by then.
+constexpr int STATUS_SETTLES_MS = 400;
+// How long after Esc (or Alt+ the Cancel button's mnemonic) a dialog that
+// is still open counts as having refused to close.
+constexpr int CLOSE_REFUSED_AFTER_MS = 300;
 
 QString ToQt(const std::string& sjis) { return QString::fromStdString(SjisToUtf8(sjis)); }
 
@@ -162,8 +170,7 @@ void QtDialogView::Create() {
   if (systemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   m_window = new DialogWindow(m_dialog, flags);
   bool box = IsMessageBoxTemplate(tmpl);
-  const ControlTemplate* boxText = box ? tmpl.FindControl(IDC_MESSAGE_TEXT) : nullptr;
-  MarkDialogWindow(m_window, box, boxText ? LabelText(boxText->text) : QString());
+  MarkDialogWindow(m_window, box);
   m_window->setWindowModality(Qt::ApplicationModal);
   m_font = DialogFont(tmpl);
   m_window->setFont(m_font);
@@ -288,6 +295,7 @@ void QtDialogView::BuildControl(CDialogControl& control) {
     widget->setFocusPolicy(t.kind == ControlKind::PUSH_BUTTON || t.kind == ControlKind::CHECK_BOX ? Qt::ClickFocus
                                                                                                    : Qt::NoFocus);
   m_widgets[&control] = widget;
+  if (t.statusLine) MarkStatusLine(widget);
   Watch(widget, &control);
   PushAll(control);
 }
@@ -350,6 +358,7 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
   }
   if ((what & CHANGE_TEXT) && (control.Kind() == ControlKind::LABEL || control.Kind() == ControlKind::GROUP_BOX))
     LabelTextChanged(widget);
+  if ((what & CHANGE_TEXT) && control.Template().statusLine) StatusLineChanged(control);
   // Qt moves the focus away from a widget that is disabled; it comes back
   // when the dialog's focused control is enabled again.
   bool refocus = (what & CHANGE_FOCUS) || ((what & CHANGE_ENABLED) && control.IsWindowEnabled());
@@ -360,6 +369,56 @@ void QtDialogView::ControlChanged(CDialogControl& control, int what) {
     if (auto* combo = qobject_cast<QComboBox*>(widget)) combo->lineEdit()->selectAll();
     m_settingFocus = false;
   }
+}
+
+// A status line's new text, once the window is up (a reader reads the
+// window as it appears): the texts that change together are spoken together
+// once the program is done changing the dialog, after any focus it moves
+// (a reader's focus announcement would cut them short).
+void QtDialogView::StatusLineChanged(CDialogControl& control) {
+  if (!m_window || !m_window->isVisible()) return;
+  QString text = ToQt(control.GetText()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified();
+  if (text.isEmpty()) return;
+  m_statusToAnnounce.removeAll(text);
+  m_statusToAnnounce.append(text);
+  if (m_statusToAnnounce.size() > 1) return;
+  QTimer::singleShot(STATUS_SETTLES_MS, this, [this] {
+    QString spoken = m_statusToAnnounce.join(QLatin1Char(' '));
+    m_statusToAnnounce.clear();
+    Announce(m_window, spoken);
+  });
+}
+
+// The status lines' current texts again: why closing is refused while they
+// say that a run goes on.
+void QtDialogView::AnnounceStatus() {
+  if (!m_window || !m_window->isVisible() || !m_dialog.IsRunning()) return;
+  QStringList texts;
+  for (const auto& control : m_dialog.Controls()) {
+    if (!control->Template().statusLine) continue;
+    QString text = ToQt(control->GetText()).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified();
+    if (!text.isEmpty()) texts.append(text);
+  }
+  Announce(m_window, texts.join(QLatin1Char(' ')));
+}
+
+// Esc, or Alt with the mnemonic of the dialog's Cancel button.
+bool QtDialogView::AsksToClose(const QKeyEvent& key) const {
+  if (key.key() == Qt::Key_Escape && key.modifiers() == Qt::NoModifier) return true;
+  if ((key.modifiers() & Qt::AltModifier) == 0 || key.key() < Qt::Key_A || key.key() > Qt::Key_Z) return false;
+  CDialogControl* cancel = m_dialog.GetDlgItem(IDCANCEL);
+  if (cancel == nullptr) return false;
+  const std::string& text = cancel->GetText();
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    char c = text[i + 1];
+    return (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) == static_cast<char>(key.key() - Qt::Key_A + 'A');
+  }
+  return false;
 }
 
 void QtDialogView::CaptionChanged() {
@@ -428,6 +487,12 @@ bool QtDialogView::eventFilter(QObject* watched, QEvent* event) {
       event->accept();
       return true;
     case QEvent::KeyPress:
+      // A close the dialog refuses (while a run goes on) says why: the
+      // status lines are spoken again. A dialog that closes takes this
+      // view, and the timer, with it.
+      if (AsksToClose(*static_cast<QKeyEvent*>(event)) && !static_cast<QKeyEvent*>(event)->isAutoRepeat())
+        QTimer::singleShot(CLOSE_REFUSED_AFTER_MS, this, [this] { AnnounceStatus(); });
+      return PostInput(watched, event);
     case QEvent::KeyRelease:
       return PostInput(watched, event);
     case QEvent::MouseButtonPress:

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "platform/qt/qt_ui.h"
 
 class QEvent;
+class QKeyEvent;
 
 namespace platform::qt {
 
@@ -51,6 +53,9 @@ class QtDialogView final : public QObject, public DialogView {
   void PushAll(CDialogControl& control);
   void ShowSystemMenu(const QPoint& globalPos);
   bool PostInput(QObject* watched, QEvent* event);
+  void StatusLineChanged(CDialogControl& control);
+  void AnnounceStatus();
+  bool AsksToClose(const QKeyEvent& key) const;
 
   CDialog& m_dialog;
   QPointer<QWidget> m_window;
@@ -61,6 +66,7 @@ class QtDialogView final : public QObject, public DialogView {
   std::map<std::uint32_t, Stored> m_stored;
   QEvent* m_replayEvent = nullptr;  // the event being replayed passes the filter
   bool m_settingFocus = false;
+  QStringList m_statusToAnnounce;  // new texts of status lines, spoken together once the change is done
 };
 
 }  // namespace platform::qt

@@ -360,7 +360,9 @@ key("Return")
 box = wait_for("the message box", lambda: window_named("ZB-Firmcast", Atspi.Role.ALERT))
 if box is not None:
     print_window(box)
-    check(box.get_description() == "指定されたﾊﾟｽﾜｰﾄﾞが無効です", "the box's description is %r" % box.get_description())
+    # The text is the box's label, once: a description repeating it would
+    # have a reader say it twice.
+    check(box.get_description() == "", "the box's description is %r" % box.get_description())
     expect_control(box, L, "指定されたﾊﾟｽﾜｰﾄﾞが無効です")
     expect_control(box, BTN, "OK")
     click(child_by(box, BTN, "OK"))
@@ -380,7 +382,9 @@ del events[:]
 key("Return")
 wait_for("the end of the run", lambda: text_of(status) == "転送は正常に終了しました", limit=600)
 wait_for("the last events", lambda: events_of("object:text-changed:insert", T, PROGRESS)
-         and events_of("object:text-changed:insert", T, PROGRESS)[-1][4] == "転送は正常に終了しました")
+         and events_of("object:text-changed:insert", T, PROGRESS)[-1][4] == "転送は正常に終了しました"
+         and events_of("object:text-changed:insert", T, "%")
+         and events_of("object:text-changed:insert", T, "%")[-1][4] == "100")
 print_window(main)
 shown = [e[4] for e in events_of("object:text-changed:insert", T, PROGRESS)]
 percents = [e[4] for e in events_of("object:text-changed:insert", T, "%")]
@@ -389,7 +393,12 @@ print("status line events: %s" % shown)
 print("percentage events: %d, last %s; progress bar value events: %d" % (len(percents), percents[-1:], len(values)))
 for expected in ("転送の準備をしています...", "ファイルを送信しています...", "転送は正常に終了しました"):
     check(expected in shown, "no status event for %r" % expected)
-check("100" in percents and "50" in percents, "the percentage events miss 50 or 100: %s" % percents[:5])
+# The percentage, a field without the focus, reports its text at most four
+# times a second (a reader's event queue would overflow): its events rise
+# to 100.
+numbers = [int(p) for p in percents if p.isdigit()]
+check(len(numbers) >= 2 and numbers == sorted(numbers) and numbers[-1] == 100,
+      "the percentage events do not rise to 100: %s" % percents)
 check(len(values) >= 10, "only %d value events of the progress bar" % len(values))
 check(value_of(bar) == 100, "the progress bar reads %s at the end" % value_of(bar))
 check(text_of(percent) == "100", "the percentage reads %r at the end" % text_of(percent))

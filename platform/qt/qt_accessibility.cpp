@@ -153,10 +153,10 @@ class AnnouncerAccessible final : public QAccessibleObject {
 };
 
 // While Qt's own interface of this object is being made.
-QObject* g_plainInterfaceOf = nullptr;
+QObject* s_pPlainInterfaceOf = nullptr;
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (object == nullptr || object == g_plainInterfaceOf) return nullptr;
+  if (object == nullptr || object == s_pPlainInterfaceOf) return nullptr;
   if (className != QLatin1String(object->metaObject()->className())) return nullptr;  // asked once, most derived
   if (!object->isWidgetType())
     return object->property(ANNOUNCEMENT_PROPERTY).isValid() ? new AnnouncerAccessible(object) : nullptr;
@@ -166,10 +166,10 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
     return new QAccessibleWidget(widget, role);  // name: the title; description: accessibleDescription
   }
   if (!IsDialogWindow(widget->parentWidget())) return nullptr;
-  QObject* outer = g_plainInterfaceOf;
-  g_plainInterfaceOf = object;
+  QObject* outer = s_pPlainInterfaceOf;
+  s_pPlainInterfaceOf = object;
   QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(object);
-  g_plainInterfaceOf = outer;
+  s_pPlainInterfaceOf = outer;
   if (inner == nullptr) return nullptr;
   return new LabelledAccessible(inner, QAccessible::uniqueId(inner));
 }

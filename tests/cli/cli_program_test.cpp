@@ -48,9 +48,14 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
+// The locale of a run: the messages locale is LANG alone.
+struct Locale {
+  const char* lang = nullptr;  // nullptr: as the test runs
+};
+
 // Runs the program with stdin text, stdout and stderr on pipes, in a
 // session of its own (so it has no terminal).
-Outcome RunProgram(std::vector<std::string> args, const std::string& input = "") {
+Outcome RunProgram(std::vector<std::string> args, const std::string& input = "", Locale locale = {}) {
   args.insert(args.begin(), Program());
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -61,6 +66,10 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "")
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (locale.lang != nullptr) {
+      for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(name);
+      ::setenv("LANG", locale.lang, 1);
+    }
     std::vector<char*> argv = Argv(args);
     ::execv(argv[0], argv.data());
     std::_Exit(127);
@@ -428,6 +437,54 @@ TEST_F(CliProgramTest, ShortOptionsQuietAndVerbose) {
   EXPECT_EQ(verbose.out.find("> "), std::string::npos);
   // What the router sees is unchanged: it got the password.
   EXPECT_NE(sim.Transcript().find(PASSWORD), std::string::npos);
+}
+
+TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefault) {
+  const Locale english{"en_US.UTF-8"};
+  const std::string report = dir.File("report.jsonl");
+  Outcome ok = RunProgram({"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report}, "", english);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find(" 100% The transfer completed successfully.\n"), std::string::npos) << ok.out;
+  // The report's keys and values are the same; its message is in English.
+  EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,\"message\":\"The transfer completed successfully.\""),
+            std::string::npos);
+  EXPECT_EQ(sim.Stored("exec").size(), 983040u);
+
+  // A router that refuses the login: the error table's English text.
+  const std::string wrong = dir.File("wrong");
+  WriteFile(wrong, "wrongpw\n", 0600);
+  Outcome refused = RunProgram({"upgrade", ADDRESS, "--password-file", wrong}, "", english);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("error 33074 (0x8132): Invalid login password."), std::string::npos) << refused.err;
+
+  // Wrong usage, the fleet's lines and the help, in English...
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // in standard output and error
+  };
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n", 0600);
+  const std::string twice = dir.File("twice");
+  WriteFile(twice, std::string(ADDRESS) + "\n" + ADDRESS + "\n", 0600);
+  const std::vector<Case> cases = {
+      {{"upgrade", ADDRESS, "--bogus"}, 2, "zb-firmcast-cli: unknown option: --bogus\nSee zb-firmcast-cli --help"},
+      {{"upgrade", "--routers", twice}, 2, "line 2: router 127.0.1.8 is listed twice (first on line 1)"},
+      {{"upgrade", "--routers", fleet, "--password-file", passwordFile}, 0, "fleet: done 1  failed 0  running 0  waiting 0"},
+      {{"-h"}, 0, "Usage:\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, "", english);
+    EXPECT_EQ(o.status, c.status) << c.args.back();
+    EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
+    // ...and no Japanese: nothing beyond ASCII.
+    for (char ch : o.out + o.err) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << c.args.back();
+  }
+  // C, POSIX and other languages: Japanese.
+  for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", Locale{lang});
+    EXPECT_NE(o.err.find("不明なオプション: --bogus"), std::string::npos) << lang << ": " << o.err;
+  }
 }
 
 }  // namespace

@@ -140,6 +140,10 @@ display)
   echo "$last" | grep -q '^127\.0\.1\.2 .*error 33300 (0x8214)' || fail "last frame, 127.0.1.2: $last"
   echo "$last" | grep -q '^127\.0\.1\.3 .*100%  成功' || fail "last frame, 127.0.1.3: $last"
   echo "$last" | grep -q '^成功 2  失敗 1  実行中 0  待機中 0  経過 ' || fail "last frame, summary: $last"
+  # Below the table each failure once in full, then the summary again: the
+  # last line on the screen, however many failed.
+  tail -n 2 "$work/out" | tr -d '\r' | head -n 1 | grep -q '^127\.0\.1\.2: error 33300 (0x8214)' || fail "no failure below the table"
+  tail -n 1 "$work/out" | tr -d '\r' | grep -q '^全体: 成功 2  失敗 1  実行中 0  待機中 0  経過 ' || fail "the summary is not last: $(tail -n 1 "$work/out")"
   no_password_anywhere
   # Piped: plain lines, each starting with an address (or the summary).
   status=0

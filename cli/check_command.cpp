@@ -34,7 +34,7 @@ int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
     report.strResult = "ok";
     report.nCode = 0;
     report.strMessage = TEXT_ROUTER_ANSWERED;
-    WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n");
+    if (outFd >= 0) WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n");
   } else {
     report.strResult = "failed";
     report.nCode = nCode;

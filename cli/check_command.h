@@ -21,8 +21,11 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
 
   // Runs the check on the current loop. Returns the exit status: 0 a
   // router answered, 1 none did, 130 stopped by Ctrl-C. Lines for the
-  // person go to outFd (the verdict) and errFd (errors).
+  // person go to outFd (the verdict; none when outFd < 0) and errFd (errors).
   int Run(RunReport& report, int outFd, int errFd);
+
+  // -v: the console dialogue goes to the trace (passwords masked).
+  void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
 
   // A second Ctrl-C: called just before the program ends at once.
   std::function<void()> onEndNow;

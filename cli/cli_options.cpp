@@ -4,28 +4,50 @@
 
 #include <cstdlib>
 
+#include "cli/cli_language.h"
 #include "cli/fleet_protocol.h"
+#include "cli/shown_word.h"
 
 namespace cli {
 
 namespace {
 
 constexpr CliOption OPTIONS[] = {
-    {OptionId::SeparateAdmin, "--separate-admin", nullptr, "管理者パスワードをログインパスワードと別に使います", true},
-    {OptionId::PasswordFile, "--password-file", "FILE",
+    {OptionId::SeparateAdmin, "--separate-admin", nullptr, nullptr, "管理者パスワードをログインパスワードと別に使います",
+     "the administrator password is not the login password", true},
+    {OptionId::PasswordFile, "--password-file", nullptr, "FILE",
      "1 行目にログインパスワード、2 行目に管理者パスワード。\n"
      "所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
      "指定しなければ端末でエコーなしに尋ねます",
+     "line 1 the login password, line 2 the administrator password;\n"
+     "used only when its owner alone may read it (chmod 600).\n"
+     "Without it the passwords are asked on the terminal, without echo",
      true},
-    {OptionId::Routers, "--routers", "FILE",
+    {OptionId::Routers, "--routers", nullptr, "FILE",
      "FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
      "行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
+     "upgrades every router listed in FILE (one address a line, # starts a\n"
+     "comment; a file with passwords on its lines must be its owner's alone)",
      true},
-    {OptionId::Jobs, "--jobs", "N", "同時に更新するルータの数 (--routers と使います)", true},
-    {OptionId::Report, "--report", "FILE", "結果を JSON Lines で FILE に追記します (- は標準出力)", true},
-    {OptionId::Help, "--help", nullptr, "この説明 / 版情報", true},
-    {OptionId::Version, "--version", nullptr, nullptr, true},
-    {OptionId::Child, CHILD_OPTION, nullptr, nullptr, false},
+    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新するルータの数 (--routers と使います)",
+     "how many routers are upgraded at once (with --routers)", true},
+    {OptionId::Report, "--report", nullptr, "FILE",
+     "結果を JSON Lines で FILE に追記します (- は標準出力。\n"
+     "そのときほかの出力はすべて標準エラー出力へ)",
+     "appends the results to FILE as JSON Lines (- is standard output,\n"
+     "and then everything else goes to standard error)",
+     true},
+    {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
+     "prints only errors and the summary at the end", true},
+    {OptionId::Verbose, "--verbose", "-v", nullptr,
+     "ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
+     "(パスワードは伏せ字)",
+     "traces the dialogue with the router's console on standard error\n"
+     "(passwords masked)",
+     true},
+    {OptionId::Help, "--help", "-h", nullptr, "この説明", "this help", true},
+    {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
+    {OptionId::Child, CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
@@ -35,7 +57,8 @@ constexpr std::size_t HELP_LABEL_COLUMNS = 20;
 
 const CliOption* FindOption(const std::string& strName) {
   for (const CliOption& option : OPTIONS)
-    if (strName == option.pszName) return &option;
+    if (strName == option.pszName || (option.pszShortName != nullptr && strName == option.pszShortName))
+      return &option;
   return nullptr;
 }
 
@@ -51,7 +74,7 @@ bool IsIpv4(const std::string& strText) {
   return ::inet_pton(AF_INET, strText.c_str(), &address) == 1;
 }
 
-std::string UnknownOptionText(const std::string& strWord) { return "不明なオプション: " + strWord; }
+std::string UnknownOptionText(const std::string& strWord) { return Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord); }
 
 // The value of --jobs: a whole number from MIN_JOBS to MAX_JOBS.
 bool ParseJobs(const std::string& strValue, int& nJobs) {
@@ -69,13 +92,15 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
     case OptionId::Routers: options.strRoutersFile = strValue; break;
     case OptionId::Report: options.strReportFile = strValue; break;
+    case OptionId::Quiet: options.bQuiet = true; break;
+    case OptionId::Verbose: options.bVerbose = true; break;
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
-        return "--jobs には " + std::to_string(MIN_JOBS) + " から " + std::to_string(MAX_JOBS) +
-               " までの数を指定してください";
+        return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
+               std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
       break;
   }
   return "";
@@ -84,32 +109,35 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
 // What the words say together, once every option has been read.
 std::string CheckCombination(const std::vector<std::string>& vecPositional, CliOptions& options) {
   if (options.command == Command::Help || options.command == Command::Version) return "";
-  if (vecPositional.empty()) return "コマンドがありません (check または upgrade)";
+  if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
+  if (vecPositional.empty()) return Tr("コマンドがありません (check または upgrade)", "no command (check or upgrade)");
   const std::string& strVerb = vecPositional[0];
   if (strVerb == "check") {
     options.command = Command::Check;
   } else if (strVerb == "upgrade") {
     options.command = Command::Upgrade;
   } else {
-    return "不明なコマンド: " + strVerb;
+    return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
   }
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
-    if (vecPositional.size() > 1) return "--routers とルータのアドレスは同時に使えません";
-    if (options.bChild) return "--child と --routers は同時に使えません";
+    if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
+    if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
+    if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
     return "";
   }
-  if (options.nJobs != 0) return "--jobs は --routers と使います";
-  if (options.command == Command::Check && !options.strRoutersFile.empty()) return "check は --routers を取りません";
-  if (vecPositional.size() < 2) return strVerb + " にはルータのアドレスが必要です";
-  if (vecPositional.size() > 2) return "余分な引数: " + vecPositional[2];
+  if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
+  if (options.command == Command::Check && !options.strRoutersFile.empty()) return Tr("check は --routers を取りません", "check takes no --routers");
+  if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
+  if (vecPositional.size() > 2) return Tr("余分な引数: ", "extra argument: ") + ShownWord(vecPositional[2]);
   options.strAddress = vecPositional[1];
-  if (!IsIpv4(options.strAddress)) return "ルータのアドレスが IPv4 の形式ではありません: " + options.strAddress;
+  if (!IsIpv4(options.strAddress)) return Tr("ルータのアドレスが IPv4 の形式ではありません: ", "the router's address is no IPv4 address: ") +
+                                       ShownWord(options.strAddress);
 
   if (options.command == Command::Check) {
     if (options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bChild)
-      return "check が取るオプションは --report だけです";
+      return Tr("check が取るオプションは --report, -q, -v だけです", "check takes no options but --report, -q and -v");
   }
-  if (options.bChild && !options.strPasswordFile.empty()) return "--child と --password-file は同時に使えません";
+  if (options.bChild && !options.strPasswordFile.empty()) return Tr("--child と --password-file は同時に使えません", "--child and --password-file do not go together");
   return "";
 }
 
@@ -127,7 +155,9 @@ std::string HelpEntry(const std::string& strLabel, const std::string& strHelp) {
 }
 
 std::string OptionLabel(const CliOption& option) {
-  return option.pszValueName != nullptr ? std::string(option.pszName) + " " + option.pszValueName : option.pszName;
+  std::string strLabel = option.pszShortName != nullptr ? std::string(option.pszShortName) + ", " : "";
+  strLabel += option.pszName;
+  return option.pszValueName != nullptr ? strLabel + " " + option.pszValueName : strLabel;
 }
 
 }  // namespace
@@ -145,7 +175,13 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
       break;
     }
     if (strWord.rfind("--", 0) != 0) {
-      if (!strWord.empty() && strWord[0] == '-' && strWord != "-") return UnknownOptionText(strWord);
+      if (!strWord.empty() && strWord[0] == '-' && strWord != "-") {
+        // A short name stands alone: "-q", never "-qv" or "-q=1".
+        const CliOption* pShort = FindOption(strWord);
+        if (pShort == nullptr || pShort->pszShortName == nullptr) return UnknownOptionText(strWord);
+        if (std::string strError = Apply(pShort->id, "", options); !strError.empty()) return strError;
+        continue;
+      }
       vecPositional.push_back(strWord);
       continue;
     }
@@ -159,17 +195,17 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     const CliOption* pOption = FindOption(strWord);
     if (pOption == nullptr) {
       if (IsRefusedPasswordOption(strWord))
-        return "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)";
+        return Tr("パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)", "passwords are never taken from the command line (type them on the terminal or use --password-file)");
       return UnknownOptionText(strWord);
     }
     if (pOption->pszValueName == nullptr) {
-      if (bInlineValue) return strWord + " は値を取りません";
+      if (bInlineValue) return strWord + Tr(" は値を取りません", " takes no value");
     } else {
       if (!bInlineValue) {
-        if (i + 1 >= vecArgs.size()) return strWord + " には値が必要です";
+        if (i + 1 >= vecArgs.size()) return strWord + Tr(" には値が必要です", " needs a value");
         strValue = vecArgs[++i];
       }
-      if (strValue.empty()) return strWord + " の値が空です";
+      if (strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
     }
     if (std::string strError = Apply(pOption->id, strValue, options); !strError.empty()) return strError;
   }
@@ -183,37 +219,47 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 }
 
 std::string UsageText() {
-  std::string strText =
-      "使い方:\n"
-      "  zb-firmcast-cli check ADDRESS [--report FILE]\n"
+  std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
+      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]\n"
+      "                          [-q | -v]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE]\n"
-      "                          [--report FILE]\n"
-      "  zb-firmcast-cli --help | --version\n"
-      "\n"
-      "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
+      "                          [--report FILE] [-q]\n"
+      "  zb-firmcast-cli -h | --help | -V | --version\n"
+      "\n" +
+      Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
+         "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
       "\n";
-  strText += HelpEntry("check ADDRESS", "ルータが応答するかを調べます (コンソールを開いて閉じるだけ)");
-  strText += HelpEntry("upgrade ADDRESS",
-                       "ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
-                       "ルータの TFTP ホストを none に戻します");
+  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べます (コンソールを開いて閉じるだけ)",
+                                           "checks whether a router answers (opens its console and closes it)"));
+  strText += HelpEntry("upgrade ADDRESS", Tr("ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
+                                             "ルータの TFTP ホストを none に戻します",
+                                             "upgrades the firmware, as the window program does; after a failure\n"
+                                             "the router's TFTP host is set back to none"));
   const std::span<const CliOption> table = CliOptionTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!table[i].bPublic || table[i].pszHelp == nullptr) continue;
     std::string strLabel = OptionLabel(table[i]);
     for (std::size_t k = i + 1; k < table.size() && table[k].bPublic && table[k].pszHelp == nullptr; ++k)
       strLabel += ", " + OptionLabel(table[k]);
-    strText += HelpEntry(strLabel, table[i].pszHelp);
+    strText += HelpEntry(strLabel, Tr(table[i].pszHelp, table[i].pszHelpEnglish));
   }
-  return strText +
-         "\n"
-         "パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
-         "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
-         "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
-         "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
-         "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
-         "\n"
-         "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n";
+  return strText + "\n" +
+         Tr("パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
+            "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
+            "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
+            "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
+            "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
+            "\n"
+            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n",
+            "Passwords are never taken from the command line, and never appear in any output or report.\n"
+            "The settings file (the window program's history) is neither read nor written.\n"
+            "On a terminal the progress is one line redrawn in place; otherwise a line for each change and each 10 %.\n"
+            "Ctrl-C: before and during the transfer the run stops and the TFTP host is set back to none. While the\n"
+            "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
+            "ends at once.\n"
+            "\n"
+            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 130 interrupted\n");
 }
 
 }  // namespace cli

@@ -2,7 +2,8 @@
 //   zb-firmcast-cli check ADDRESS [--report FILE]
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE] [--report FILE]
-//   zb-firmcast-cli --help | --version
+//   zb-firmcast-cli -h | --help | -V | --version
+// and -q (--quiet) or -v (--verbose) with check and upgrade.
 // Options may come before or after the address; an option's value is the
 // next argument or follows "=". Passwords are never taken from it.
 //
@@ -18,16 +19,19 @@ namespace cli {
 
 enum class Command { None, Check, Upgrade, Help, Version };
 
-enum class OptionId { SeparateAdmin, PasswordFile, Routers, Jobs, Report, Help, Version, Child };
+enum class OptionId { SeparateAdmin, PasswordFile, Routers, Jobs, Report, Quiet, Verbose, Help, Version, Child };
 
 // One option of the command line.
 struct CliOption {
   OptionId id;
   const char* pszName;       // "--report"
+  const char* pszShortName;  // "-q"; nullptr: none
   const char* pszValueName;  // "FILE"; nullptr: a switch, which takes no value
-  // The description in --help, lines separated by "\n" (UTF-8). nullptr: the
-  // option is listed on the line of the option before it ("--help, --version").
+  // The description in --help, lines separated by "\n" (UTF-8), in Japanese
+  // and in English. nullptr: the option is listed on the line of the option
+  // before it.
   const char* pszHelp;
+  const char* pszHelpEnglish;
   // Listed in --help and the manual page. --child is the fleet's own: the
   // parent starts its runs with it.
   bool bPublic;
@@ -51,6 +55,10 @@ struct CliOptions {
   bool bSeparateAdmin = false;
   std::string strPasswordFile;
   std::string strReportFile;
+  // -q: only errors and the summary; -v: the console dialogue traced on
+  // standard error, passwords masked.
+  bool bQuiet = false;
+  bool bVerbose = false;
   // The fleet mode: the routers' file and how many run at once.
   std::string strRoutersFile;
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
@@ -65,7 +73,7 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
 // The same from main()'s arguments.
 std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& options);
 
-// The --help text.
+// The --help text, in the language chosen (cli_language.h).
 std::string UsageText();
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cli_language.h"
 #include "cli/error_line.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
@@ -10,8 +11,9 @@
 
 namespace cli {
 
-// The command line speaks the program's Japanese texts whatever the locale.
-std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::GetText(nCode, UiLanguage::JAPANESE)); }
+// The error table's and the status line's texts in the language chosen
+// (cli_language.h), as the window program shows them.
+std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::GetText(nCode, CurrentUiLanguage())); }
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
@@ -21,29 +23,50 @@ std::string ErrorLine(int nCode, const char* pszExtraSjis) {
 
 std::string StatusText(int nTftpState) {
   if (nTftpState < 0 || nTftpState >= TFTP_STATUS_TEXT_COUNT) return "";
-  return platform::SjisToUtf8(g_tftpStatusText[nTftpState].japanese);
+  return platform::SjisToUtf8(g_tftpStatusText[nTftpState].Shown());
 }
 
 std::string CheckHintText() {
-  std::string hint = platform::SjisToUtf8(ROUTER_CHECK_HINT_TEXT.japanese);
+  std::string hint = platform::SjisToUtf8(ROUTER_CHECK_HINT_TEXT.Shown());
   std::string lines;
   for (char c : hint)
     if (c != '\r') lines += c;
   return lines;
 }
 
-const char* const TEXT_ROUTER_ANSWERED = "ルータが応答しました";
-const char* const TEXT_STOPPING =
-    "中断します。ルータの TFTP ホスト設定を元に戻してから終了します (もう一度 Ctrl-C ですぐに終了)";
-const char* const TEXT_FLASH_WRITING =
-    "ルータはフラッシュ ROM に書き込んでいます。書き込みが終わるまで電源を切らないでください。"
-    "応答の待ち合わせだけを止めて終了します";
-const char* const TEXT_CLEANING_UP =
-    "失敗の後始末 (TFTP ホストを none に戻す) を続けています (もう一度 Ctrl-C ですぐに終了)";
-const char* const TEXT_FINISHING = "転送は終わっています。終了処理を続けます";
-const char* const TEXT_ENDING_NOW = "すぐに終了します";
-const char* const TEXT_INTERRUPTED = "中断されました";
-const char* const TEXT_PROMPT_LOGIN = "ログインパスワード: ";
-const char* const TEXT_PROMPT_ADMIN = "管理者パスワード: ";
+namespace {
+
+CCliText g_textRouterAnswered{"ルータが応答しました",
+    "A router answered"};
+CCliText g_textStopping{"中断します。ルータの TFTP ホスト設定を元に戻してから終了します (もう一度 Ctrl-C ですぐに終了)",
+    "Stopping. The router's TFTP host setting is put back first (Ctrl-C again ends at once)"};
+CCliText g_textFlashWriting{"ルータはフラッシュ ROM に書き込んでいます。書き込みが終わるまで電源を切らないでください。"
+    "応答の待ち合わせだけを止めて終了します",
+    "The router is writing its flash ROM. Do not switch it off until the write is over. "
+    "Only the waiting for its answer stops"};
+CCliText g_textCleaningUp{"失敗の後始末 (TFTP ホストを none に戻す) を続けています (もう一度 Ctrl-C ですぐに終了)",
+    "Still cleaning up after the failure (setting the TFTP host back to none) (Ctrl-C again ends at once)"};
+CCliText g_textFinishing{"転送は終わっています。終了処理を続けます",
+    "The transfer is over. Finishing"};
+CCliText g_textEndingNow{"すぐに終了します",
+    "Ending now"};
+CCliText g_textInterrupted{"中断されました",
+    "Interrupted"};
+CCliText g_textPromptLogin{"ログインパスワード: ",
+    "Login password: "};
+CCliText g_textPromptAdmin{"管理者パスワード: ",
+    "Administrator password: "};
+
+}  // namespace
+
+const char* const& TEXT_ROUTER_ANSWERED = g_textRouterAnswered.Shown();
+const char* const& TEXT_STOPPING = g_textStopping.Shown();
+const char* const& TEXT_FLASH_WRITING = g_textFlashWriting.Shown();
+const char* const& TEXT_CLEANING_UP = g_textCleaningUp.Shown();
+const char* const& TEXT_FINISHING = g_textFinishing.Shown();
+const char* const& TEXT_ENDING_NOW = g_textEndingNow.Shown();
+const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
+const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
+const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
 
 }  // namespace cli

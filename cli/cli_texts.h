@@ -1,4 +1,5 @@
-// What the command-line program says, in UTF-8. The run's own texts (the
+// What the command-line program says, in UTF-8, in the language chosen
+// (cli_language.h). The run's own texts (the
 // status line, the error table) are the window program's Shift_JIS texts,
 // converted here; the rest are the command line's own.
 #pragma once
@@ -17,14 +18,14 @@ std::string StatusText(int nTftpState);
 // The router check's hint (cables, network settings, address), UTF-8 lines.
 std::string CheckHintText();
 
-extern const char* const TEXT_ROUTER_ANSWERED;   // a router answered the check
-extern const char* const TEXT_STOPPING;          // Ctrl-C before/during the transfer
-extern const char* const TEXT_FLASH_WRITING;     // Ctrl-C during the flash write
-extern const char* const TEXT_CLEANING_UP;       // Ctrl-C during the clean-up after a failure
-extern const char* const TEXT_FINISHING;         // Ctrl-C while a successful run ends
-extern const char* const TEXT_ENDING_NOW;        // the second Ctrl-C
-extern const char* const TEXT_INTERRUPTED;       // the report's message of a stopped run
-extern const char* const TEXT_PROMPT_LOGIN;
-extern const char* const TEXT_PROMPT_ADMIN;
+extern const char* const& TEXT_ROUTER_ANSWERED;   // a router answered the check
+extern const char* const& TEXT_STOPPING;          // Ctrl-C before/during the transfer
+extern const char* const& TEXT_FLASH_WRITING;     // Ctrl-C during the flash write
+extern const char* const& TEXT_CLEANING_UP;       // Ctrl-C during the clean-up after a failure
+extern const char* const& TEXT_FINISHING;         // Ctrl-C while a successful run ends
+extern const char* const& TEXT_ENDING_NOW;        // the second Ctrl-C
+extern const char* const& TEXT_INTERRUPTED;       // the report's message of a stopped run
+extern const char* const& TEXT_PROMPT_LOGIN;
+extern const char* const& TEXT_PROMPT_ADMIN;
 
 }  // namespace cli

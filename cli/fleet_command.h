@@ -18,6 +18,7 @@ struct FleetCommand {
   bool bSeparateAdmin = false;
   std::string strPasswordFile;  // empty = ask on the terminal
   std::string strReportPath;  // empty = none, "-" = standard output
+  bool bQuiet = false;        // -q: the failures and the summary only
   std::string strExecutable;  // empty = this program (/proc/self/exe)
 };
 

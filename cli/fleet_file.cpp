@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <set>
+#include <map>
 #include <sstream>
 
 #include "cli/fleet_texts.h"
+#include "cli/password_rules.h"
+#include "cli/shown_word.h"
 
 namespace cli {
 
@@ -30,34 +33,46 @@ std::vector<std::string> Words(const std::string& strLine) {
 
 constexpr size_t MAX_LIST_MIB = 16;
 
-bool IsDottedQuad(const std::string& strAddress) {
+// The address as a number; false when the word is no dotted-decimal IPv4
+// address. Two spellings of one router give one number.
+bool ParseAddress(const std::string& strAddress, std::uint32_t& nAddress) {
   in_addr addr{};
-  return inet_pton(AF_INET, strAddress.c_str(), &addr) == 1;
+  if (strAddress.find('\0') != std::string::npos || inet_pton(AF_INET, strAddress.c_str(), &addr) != 1) return false;
+  nAddress = ntohl(addr.s_addr);
+  return true;
 }
 
 }  // namespace
 
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError) {
   fleet = FleetFile{};
-  std::set<std::string> setSeen;
+  std::map<std::uint32_t, int> mapSeen;  // address -> the line that names it
   std::istringstream in(strText);
   std::string strLine;
   int nLine = 0;
   while (std::getline(in, strLine)) {
     ++nLine;
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+    const std::string strWhere = LineText(nLine);
+    // A NUL or an escape sequence has no place in a list of addresses: it
+    // would hide one router behind two spellings, or reach the terminal.
+    // The byte and where it stands, never the line: it may hold passwords.
+    if (std::size_t nAt = FirstControlByte(strLine); nAt != std::string::npos) {
+      strError = strWhere + ControlByteText(ShownWord(strLine.substr(nAt, 1)), nAt + 1);
+      return false;
+    }
     std::vector<std::string> vecWords = Words(strLine);
     if (vecWords.empty()) continue;
-    const std::string strWhere = LineText(nLine);
     FleetRouter router;
     router.nLine = nLine;
     router.strAddress = vecWords[0];
-    if (!IsDottedQuad(router.strAddress)) {
-      strError = strWhere + NotAnAddressText(router.strAddress);
+    std::uint32_t nAddress = 0;
+    if (!ParseAddress(router.strAddress, nAddress)) {
+      strError = strWhere + NotAnAddressText(ShownWord(router.strAddress));
       return false;
     }
-    if (!setSeen.insert(router.strAddress).second) {
-      strError = strWhere + ListedTwiceText(router.strAddress);
+    if (auto [it, bNew] = mapSeen.emplace(nAddress, nLine); !bNew) {
+      strError = strWhere + ListedTwiceText(router.strAddress, it->second);
       return false;
     }
     if (vecWords.size() > 3) {
@@ -69,8 +84,8 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
       router.strLogin = vecWords[1];
       if (vecWords.size() == 3) router.strAdmin = vecWords[2];
       for (size_t i = 1; i < vecWords.size(); ++i) {
-        if (vecWords[i].size() > MAX_PASSWORD_BYTES) {
-          strError = strWhere + PasswordTooLongText(i == 2, MAX_PASSWORD_BYTES);
+        if (std::string strWhy = PasswordFault(vecWords[i], i == 2); !strWhy.empty()) {
+          strError = strWhere + strWhy;
           return false;
         }
       }

@@ -10,7 +10,7 @@
 namespace cli {
 
 struct FleetRouter {
-  std::string strAddress;      // dotted-decimal IPv4, as written
+  std::string strAddress;      // dotted-decimal IPv4, as written (one spelling per address)
   int nLine = 0;               // line number in the file, for messages
   bool bOwnPasswords = false;  // the line gives this router's passwords
   std::string strLogin;
@@ -23,13 +23,11 @@ struct FleetFile {
   bool bAllPasswords = false;  // every line does (no common passwords needed)
 };
 
-// Longest password the router's console takes, in bytes.
-inline constexpr size_t MAX_PASSWORD_BYTES = 8;
-
 // Parses the text of a fleet file. Refuses (false, a message naming the
-// line, never a password) a malformed address, a repeated address, a
-// password longer than MAX_PASSWORD_BYTES, more than three words, and an
-// empty list.
+// line, never a password) a line with a control byte (NUL, escape...), a
+// malformed address, an address listed twice (compared as numbers), a
+// password the router cannot take (password_rules.h), more than three
+// words, and an empty list. A bad word is shown cut short and escaped.
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError);
 
 // Reads and parses the file. A file that carries passwords must be

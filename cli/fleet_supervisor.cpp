@@ -80,7 +80,8 @@ class CFleetLoop {
   void EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine);
   void Interrupt();
   void KillAll();
-  void Show(Child& c, const std::string& strWhat);
+  // A plain line (not on a terminal); with -q only for a router that ended badly.
+  void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
   void Draw(bool bForce);
   void UpdateSize();
   int ElapsedSeconds() const;
@@ -160,9 +161,10 @@ bool CFleetLoop::StartChild(Child& c) {
   return true;
 }
 
-void CFleetLoop::Show(Child& c, const std::string& strWhat) {
+void CFleetLoop::Show(Child& c, const std::string& strWhat, bool bEndedBadly) {
   m_bDirty = true;
-  if (!m_settings.bTerminal) WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, strWhat));
+  if (m_settings.bTerminal || (m_settings.bQuiet && !bEndedBadly)) return;
+  WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, strWhat));
 }
 
 void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
@@ -257,7 +259,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
   std::string strWhat = c.row.strResult;
   if (phase == RouterPhase::OK && c.row.bStarted)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
-  Show(c, strWhat);
+  Show(c, strWhat, phase != RouterPhase::OK);
 }
 
 void CFleetLoop::FinishIfEnded(Child& c) {
@@ -357,22 +359,18 @@ void CFleetLoop::Draw(bool bForce) {
 }
 
 int CFleetLoop::Run(std::string& strError) {
-  if (!m_settings.strReportPath.empty()) {
-    if (m_settings.strReportPath == "-") {
-      m_nReportFd = dup(STDOUT_FILENO);
-    } else {
-      m_nReportFd = open(m_settings.strReportPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    }
-    if (m_nReportFd < 0) {
-      strError = CannotOpenReportText(m_settings.strReportPath, strerror(errno));
-      return EXIT_USAGE;
-    }
+  if (m_settings.nReportFd >= 0) {
+    m_nReportFd = m_settings.nReportFd;
+  } else if (!m_settings.strReportPath.empty()) {
+    m_nReportFd = OpenFleetReport(m_settings.strReportPath, strError);
+    if (m_nReportFd < 0) return EXIT_USAGE;
   }
   // Ctrl-C and SIGTERM, the children's ends and the terminal's size, on
   // the loop, with handlers of the fleet's own for that time.
   CSignalPipe signals({SIGINT, SIGTERM, SIGCHLD, SIGWINCH});
   if (!signals.IsOpen()) {
     strError = CannotMakePipeText(strerror(errno));
+    if (m_nReportFd >= 0) close(m_nReportFd);
     return EXIT_USAGE;
   }
   if (m_settings.bTerminal) UpdateSize();
@@ -510,9 +508,15 @@ int CFleetLoop::Run(std::string& strError) {
   for (const Child& c : m_children) rows.push_back(c.row);
   FleetCounts counts = CountRows(rows);
   if (m_settings.bTerminal) {
-    // The table cuts long lines; the failures in full below it.
-    for (const Child& c : m_children)
-      if (c.row.phase == RouterPhase::FAILED) WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, c.row.strResult));
+    // The table cuts long lines; the failures in full below it, and the
+    // summary once more after them, where the last screen shows it.
+    bool bAnyFailed = false;
+    for (const Child& c : m_children) {
+      if (c.row.phase != RouterPhase::FAILED) continue;
+      WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, c.row.strResult));
+      bAnyFailed = true;
+    }
+    if (bAnyFailed) WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   } else {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
@@ -522,6 +526,13 @@ int CFleetLoop::Run(std::string& strError) {
 }
 
 }  // namespace
+
+int OpenFleetReport(const std::string& strPath, std::string& strError) {
+  int nFd = strPath == "-" ? fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                           : open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (nFd < 0) strError = CannotOpenReportText(strPath, strerror(errno));
+  return nFd;
+}
 
 int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError) {
   CFleetLoop loop(vecJobs, settings);

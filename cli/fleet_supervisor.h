@@ -22,14 +22,22 @@ struct FleetSettings {
   std::string strExecutable;  // run as: <exe> upgrade ADDRESS [--separate-admin] --child
   int nJobs = 4;
   std::string strReportPath;  // empty = no report, "-" = standard output
+  // The report already opened (OpenFleetReport), which the fleet then owns
+  // and closes; -1: the fleet opens strReportPath itself.
+  int nReportFd = -1;
   int nDisplayFd = 1;         // where the table or the plain lines go
   bool bTerminal = false;     // the live table (else plain lines)
+  bool bQuiet = false;        // plain lines of the failures and the summary only
   // A run that says nothing for this long is taken for hung: it is killed
   // and fails. Every wait of a run is far shorter (the flash write reports
   // each second).
   int nSilenceLimitMs = 300000;
 };
 
+
+// Opens the fleet's report for appending ("-": standard output). Returns
+// the descriptor, or -1 with the message in strError.
+int OpenFleetReport(const std::string& strPath, std::string& strError);
 
 // Runs every job to its end. Returns 0 when every router succeeded, 1 when
 // any failed, 130 after Ctrl-C (SIGINT) or SIGTERM, 2 when the report file

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/cli_language.h"
 #include "tftp/tftp_client.h"
 
 namespace cli {
@@ -14,90 +15,152 @@ std::string Format(const char* pszFormat, double dValue) {
   return sz;
 }
 
+CCliText g_textWaiting{"待機中", "waiting"};
+CCliText g_textStarting{"開始しています", "starting"};
+CCliText g_textNotStarted{"未開始", "not started"};
+CCliText g_textResultOk{"成功", "done"};
+CCliText g_textResultInterrupted{"中断", "interrupted"};
+CCliText g_textResultKilled{"中断 (強制終了)", "interrupted (killed)"};
+CCliText g_textStarted{"開始しました", "started"};
+CCliText g_textNotStartedMessage{"中断のため開始しませんでした", "Not started because of the interrupt"};
+CCliText g_textKilledMessage{"2 回目の中断ですぐに止めました", "Stopped at once by the second interrupt"};
+CCliText g_textFleetInterrupted{
+    "中断します。待機中のルータは開始せず、実行中のルータは止めます (もう一度 Ctrl-C ですぐに終了)",
+    "Stopping. Waiting routers are not started, running ones are stopped (Ctrl-C again ends at once)"};
+CCliText g_textFleetPrefix{"全体: ", "fleet: "};
+CCliText g_textNoOwnFile{"このプログラム自身のファイルが見つかりません (/proc/self/exe)",
+                         "This program's own file cannot be found (/proc/self/exe)"};
+CCliText g_textTooManyWords{"アドレスと 2 つのパスワードより後ろに語があります",
+                            "words after the address and the two passwords"};
+CCliText g_textNoAddress{"ファイルにルータのアドレスがありません", "the file holds no router address"};
+
 }  // namespace
 
-const char* const TEXT_WAITING = "待機中";
-const char* const TEXT_STARTING = "開始しています";
-const char* const TEXT_NOT_STARTED = "未開始";
-const char* const TEXT_RESULT_OK = "成功";
-const char* const TEXT_RESULT_INTERRUPTED = "中断";
-const char* const TEXT_RESULT_KILLED = "中断 (強制終了)";
-const char* const TEXT_STARTED = "開始しました";
-const char* const TEXT_NOT_STARTED_MESSAGE = "中断のため開始しませんでした";
-const char* const TEXT_KILLED_MESSAGE = "2 回目の中断ですぐに止めました";
-const char* const TEXT_FLEET_INTERRUPTED =
-    "中断します。待機中のルータは開始せず、実行中のルータは止めます (もう一度 Ctrl-C ですぐに終了)";
-const char* const TEXT_FLEET_PREFIX = "全体: ";
+const char* const& TEXT_WAITING = g_textWaiting.Shown();
+const char* const& TEXT_STARTING = g_textStarting.Shown();
+const char* const& TEXT_NOT_STARTED = g_textNotStarted.Shown();
+const char* const& TEXT_RESULT_OK = g_textResultOk.Shown();
+const char* const& TEXT_RESULT_INTERRUPTED = g_textResultInterrupted.Shown();
+const char* const& TEXT_RESULT_KILLED = g_textResultKilled.Shown();
+const char* const& TEXT_STARTED = g_textStarted.Shown();
+const char* const& TEXT_NOT_STARTED_MESSAGE = g_textNotStartedMessage.Shown();
+const char* const& TEXT_KILLED_MESSAGE = g_textKilledMessage.Shown();
+const char* const& TEXT_FLEET_INTERRUPTED = g_textFleetInterrupted.Shown();
+const char* const& TEXT_FLEET_PREFIX = g_textFleetPrefix.Shown();
+const char* const& TEXT_NO_OWN_FILE = g_textNoOwnFile.Shown();
+const char* const& TEXT_TOO_MANY_WORDS = g_textTooManyWords.Shown();
+const char* const& TEXT_NO_ADDRESS = g_textNoAddress.Shown();
 
 std::string InterruptedAfterErrorText(const std::string& strErrorLine) {
-  return std::string(TEXT_RESULT_INTERRUPTED) + "、" + strErrorLine;
+  return std::string(TEXT_RESULT_INTERRUPTED) + Tr("、", ", ") + strErrorLine;
 }
 
 std::string FlashWaitText(int nSeconds) {
-  return "書き込み待ち " + std::to_string(nSeconds) + "/" + std::to_string(TFTP_FLASH_WAIT_MS / 1000) + " s";
+  return Tr("書き込み待ち ", "flash write ") + std::to_string(nSeconds) + "/" +
+         std::to_string(TFTP_FLASH_WAIT_MS / 1000) + " s";
 }
 
 std::string OkWithSecondsText(double dSeconds) {
-  return std::string(TEXT_RESULT_OK) + Format(" (%.1f 秒)", dSeconds);
+  return std::string(TEXT_RESULT_OK) + Format(Tr(" (%.1f 秒)", " (%.1f s)"), dSeconds);
 }
 
-std::string MoreRoutersText(size_t nHidden) { return "... ほかに " + std::to_string(nHidden) + " 台"; }
+std::string MoreRoutersText(size_t nHidden) {
+  return Tr("... ほかに ", "... ") + std::to_string(nHidden) + Tr(" 台", " more");
+}
 
 std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
-  std::string s = "成功 " + std::to_string(c.nDone) + "  失敗 " + std::to_string(c.nFailed);
-  if (c.nInterrupted > 0) s += "  中断 " + std::to_string(c.nInterrupted);
-  s += "  実行中 " + std::to_string(c.nRunning) + "  待機中 " + std::to_string(c.nWaiting);
-  char sz[32];
-  std::snprintf(sz, sizeof sz, "  経過 %d:%02d", nElapsedSeconds / 60, nElapsedSeconds % 60);
+  std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone) + Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
+  if (c.nInterrupted > 0) s += Tr("  中断 ", "  interrupted ") + std::to_string(c.nInterrupted);
+  s += Tr("  実行中 ", "  running ") + std::to_string(c.nRunning) + Tr("  待機中 ", "  waiting ") +
+       std::to_string(c.nWaiting);
+  char sz[48];
+  std::snprintf(sz, sizeof sz, Tr("  経過 %d:%02d", "  elapsed %d:%02d"), nElapsedSeconds / 60, nElapsedSeconds % 60);
   return s + sz;
 }
 
-std::string HowSilentText(double dSeconds) { return Format("%.1f 秒間何も出力しなかったので強制終了", dSeconds); }
-std::string HowSignalText(int nSignal) { return "シグナル " + std::to_string(nSignal) + " で終了"; }
-std::string HowStatusText(int nStatus) { return "終了ステータス " + std::to_string(nStatus) + " で終了"; }
+std::string HowSilentText(double dSeconds) {
+  return Format(Tr("%.1f 秒間何も出力しなかったので強制終了", "killed after %.1f s without output"), dSeconds);
+}
+std::string HowSignalText(int nSignal) {
+  return Tr("シグナル ", "ended by signal ") + std::to_string(nSignal) + Tr(" で終了", "");
+}
+std::string HowStatusText(int nStatus) {
+  return Tr("終了ステータス ", "ended with status ") + std::to_string(nStatus) + Tr(" で終了", "");
+}
 
 std::string NoResultText(const std::string& strHow, const std::string& strLastLine) {
-  return "実行プロセスが結果を出さずに終わりました (" + strHow + ")" + (strLastLine.empty() ? "" : ": " + strLastLine);
+  return Tr("実行プロセスが結果を出さずに終わりました (", "the run's process ended without a result (") + strHow + ")" +
+         (strLastLine.empty() ? "" : ": " + strLastLine);
 }
 
-std::string CannotStartText(const std::string& strWhy) { return "実行プロセスを起動できません: " + strWhy; }
+std::string CannotStartText(const std::string& strWhy) {
+  return Tr("実行プロセスを起動できません: ", "cannot start the run's process: ") + strWhy;
+}
 
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine) {
-  return strFile + ": " + LineText(nLine) + "--separate-admin では、ログインパスワードの後に管理者パスワードが必要です";
+  return strFile + ": " + LineText(nLine) +
+         Tr("--separate-admin では、ログインパスワードの後に管理者パスワードが必要です",
+            "with --separate-admin, the administrator password must follow the login password");
 }
-const char* const TEXT_NO_OWN_FILE = "このプログラム自身のファイルが見つかりません (/proc/self/exe)";
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy) {
-  return "レポート '" + strPath + "' を開けません: " + strWhy;
+  return Tr("レポート '", "cannot open the report '") + strPath + Tr("' を開けません: ", "': ") + strWhy;
 }
-std::string CannotMakePipeText(const std::string& strWhy) { return "パイプを作れません: " + strWhy; }
-std::string PollFailedText(const std::string& strWhy) { return "poll が失敗しました: " + strWhy; }
+std::string CannotMakePipeText(const std::string& strWhy) { return Tr("パイプを作れません: ", "cannot make a pipe: ") + strWhy; }
+std::string PollFailedText(const std::string& strWhy) { return Tr("poll が失敗しました: ", "poll failed: ") + strWhy; }
 
-std::string LineText(int nLine) { return std::to_string(nLine) + " 行目: "; }
+std::string LineText(int nLine) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH ? "line " + std::to_string(nLine) + ": "
+                                                    : std::to_string(nLine) + " 行目: ";
+}
 std::string NotAnAddressText(const std::string& strWord) {
-  return "\"" + strWord + "\" は IPv4 アドレス (192.168.0.1 の形) ではありません";
+  return "\"" + strWord + Tr("\" は IPv4 アドレス (192.168.0.1 の形) ではありません",
+                             "\" is no IPv4 address (of the form 192.168.0.1)");
 }
-std::string ListedTwiceText(const std::string& strAddress) { return "ルータ " + strAddress + " が 2 回書かれています"; }
-const char* const TEXT_TOO_MANY_WORDS = "アドレスと 2 つのパスワードより後ろに語があります";
+std::string ListedTwiceText(const std::string& strAddress, int nFirstLine) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "router " + strAddress + " is listed twice (first on line " + std::to_string(nFirstLine) + ")"
+             : "ルータ " + strAddress + " が 2 回書かれています (最初は " + std::to_string(nFirstLine) + " 行目)";
+}
+std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "control byte " + strShownByte + " at byte " + std::to_string(nColumn)
+             : std::to_string(nColumn) + " バイト目に制御文字 " + strShownByte + " があります";
+}
 std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes) {
-  return std::string(bAdmin ? "管理者" : "ログイン") + "パスワードが " + std::to_string(nMaxBytes) +
-         " バイトより長くなっています";
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? std::string(bAdmin ? "the administrator" : "the login") + " password is longer than " +
+                   std::to_string(nMaxBytes) + " bytes"
+             : std::string(bAdmin ? "管理者" : "ログイン") + "パスワードが " + std::to_string(nMaxBytes) +
+                   " バイトより長くなっています";
 }
-const char* const TEXT_NO_ADDRESS = "ファイルにルータのアドレスがありません";
+std::string PasswordNotSjisText(bool bAdmin) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? std::string(bAdmin ? "the administrator" : "the login") +
+                   " password holds a character the router cannot take (none of Shift_JIS)"
+             : std::string(bAdmin ? "管理者" : "ログイン") +
+                   "パスワードにルータが受け取れない文字 (Shift_JIS にない文字) があります";
+}
 std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy) {
-  return "ルータの一覧 '" + strPath + "' を開けません: " + strWhy;
+  return Tr("ルータの一覧 '", "cannot open the router list '") + strPath + Tr("' を開けません: ", "': ") + strWhy;
 }
 std::string NotRegularListText(const std::string& strPath) {
-  return "ルータの一覧 '" + strPath + "' は通常のファイルではありません";
+  return Tr("ルータの一覧 '", "the router list '") + strPath +
+         Tr("' は通常のファイルではありません", "' is not a regular file");
 }
 std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB) {
-  return "ルータの一覧 '" + strPath + "' が " + std::to_string(nMaxMiB) + " MiB より大きくなっています";
+  return Tr("ルータの一覧 '", "the router list '") + strPath + Tr("' が ", "' is larger than ") +
+         std::to_string(nMaxMiB) + Tr(" MiB より大きくなっています", " MiB");
 }
 std::string CannotReadListText(const std::string& strPath, const std::string& strWhy) {
-  return "ルータの一覧 '" + strPath + "' を読めません: " + strWhy;
+  return Tr("ルータの一覧 '", "cannot read the router list '") + strPath + Tr("' を読めません: ", "': ") + strWhy;
 }
 std::string ListTooOpenText(const std::string& strPath, const std::string& strMode) {
-  return "ルータの一覧 '" + strPath + "' のアクセス権 " + strMode +
-         " は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '" + strPath + "')";
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the router list '" + strPath + "' has mode " + strMode +
+                   ", too open: it holds passwords, so only its owner may read it (chmod 600 '" + strPath + "')"
+             : "ルータの一覧 '" + strPath + "' のアクセス権 " + strMode +
+                   " は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '" + strPath +
+                   "')";
 }
 
 }  // namespace cli

@@ -1,7 +1,7 @@
-// What the fleet mode (upgrade --routers) says to a person, UTF-8 Japanese
-// like the rest of the command line. What machines read stays as it is: the
-// report's keys and result values, the child's lines and the form
-// "error <code> (0x<hex>): <text>".
+// What the fleet mode (upgrade --routers) says to a person, UTF-8, in the
+// language chosen (cli_language.h) like the rest of the command line. What
+// machines read stays as it is: the report's keys and result values, the
+// child's lines and the form "error <code> (0x<hex>): <text>".
 #pragma once
 
 #include <cstddef>
@@ -12,21 +12,21 @@
 namespace cli {
 
 // The table's status column, and the result column of a router that ended.
-extern const char* const TEXT_WAITING;             // not yet started
-extern const char* const TEXT_STARTING;            // started, no status text yet
-extern const char* const TEXT_NOT_STARTED;         // ended by Ctrl-C before it started
-extern const char* const TEXT_RESULT_OK;
-extern const char* const TEXT_RESULT_INTERRUPTED;
-extern const char* const TEXT_RESULT_KILLED;       // stopped by the second Ctrl-C
+extern const char* const& TEXT_WAITING;             // not yet started
+extern const char* const& TEXT_STARTING;            // started, no status text yet
+extern const char* const& TEXT_NOT_STARTED;         // ended by Ctrl-C before it started
+extern const char* const& TEXT_RESULT_OK;
+extern const char* const& TEXT_RESULT_INTERRUPTED;
+extern const char* const& TEXT_RESULT_KILLED;       // stopped by the second Ctrl-C
 // The plain line of a router whose run's process has started.
-extern const char* const TEXT_STARTED;
+extern const char* const& TEXT_STARTED;
 // The report's messages of routers that the interrupt ended.
-extern const char* const TEXT_NOT_STARTED_MESSAGE;
-extern const char* const TEXT_KILLED_MESSAGE;
+extern const char* const& TEXT_NOT_STARTED_MESSAGE;
+extern const char* const& TEXT_KILLED_MESSAGE;
 // The first Ctrl-C, as a plain line.
-extern const char* const TEXT_FLEET_INTERRUPTED;
+extern const char* const& TEXT_FLEET_INTERRUPTED;
 // Begins the plain lines about the whole fleet (the others begin with an address).
-extern const char* const TEXT_FLEET_PREFIX;
+extern const char* const& TEXT_FLEET_PREFIX;
 
 // "中断、error 33074 (0x8132): ..." (a failure had ended the run before the interrupt).
 std::string InterruptedAfterErrorText(const std::string& strErrorLine);
@@ -51,7 +51,7 @@ std::string CannotStartText(const std::string& strWhy);
 
 // What stops upgrade --routers before a router is started.
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
-extern const char* const TEXT_NO_OWN_FILE;
+extern const char* const& TEXT_NO_OWN_FILE;
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
@@ -59,10 +59,12 @@ std::string PollFailedText(const std::string& strWhy);
 // The fleet file's faults.
 std::string LineText(int nLine);  // "3 行目: ", put before a line's fault
 std::string NotAnAddressText(const std::string& strWord);
-std::string ListedTwiceText(const std::string& strAddress);
-extern const char* const TEXT_TOO_MANY_WORDS;
+std::string ListedTwiceText(const std::string& strAddress, int nFirstLine);
+std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn);
+extern const char* const& TEXT_TOO_MANY_WORDS;
 std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes);
-extern const char* const TEXT_NO_ADDRESS;
+std::string PasswordNotSjisText(bool bAdmin);
+extern const char* const& TEXT_NO_ADDRESS;
 std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy);
 std::string NotRegularListText(const std::string& strPath);
 std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "cli/check_command.h"
+#include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "cli/console_trace.h"
 #include "cli/exit_status.h"
 #include "cli/fd_output.h"
 #include "cli/fleet_command.h"
 #include "cli/fleet_protocol.h"
+#include "cli/password_rules.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
@@ -33,7 +36,8 @@ using cli::EXIT_USAGE;
 
 int UsageError(const std::string& strMessage) {
   cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
-                                   "使い方は zb-firmcast-cli --help を見てください\n");
+                                   cli::Tr("使い方は zb-firmcast-cli --help を見てください\n",
+                                           "See zb-firmcast-cli --help for the usage\n"));
   return EXIT_USAGE;
 }
 
@@ -47,7 +51,8 @@ struct ReportTargets {
     std::string strJson = cli::ReportJson(report);
     if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
     if (file.IsOpen() && !file.Append(strJson))
-      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: レポートを書けませんでした\n");
+      cli::WriteAll(STDERR_FILENO, cli::Tr("zb-firmcast-cli: レポートを書けませんでした\n",
+                                           "zb-firmcast-cli: the report could not be written\n"));
   }
 };
 
@@ -61,7 +66,8 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
     std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
     if (!strWhy.empty()) return UsageError(strWhy);
     if (options.bSeparateAdmin && !out.bHasAdmin)
-      return UsageError("--separate-admin にはパスワードファイルの 2 行目 (管理者パスワード) が必要です");
+      return UsageError(cli::Tr("--separate-admin にはパスワードファイルの 2 行目 (管理者パスワード) が必要です",
+                                "--separate-admin needs the password file's second line (the administrator password)"));
   } else {
     switch (cli::PromptPasswords(options.bSeparateAdmin, signals, out)) {
       case cli::PromptResult::Ok:
@@ -69,8 +75,18 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
       case cli::PromptResult::Interrupted:
         return EXIT_INTERRUPTED;
       case cli::PromptResult::NoTerminal:
-        return UsageError("パスワードを尋ねる端末がありません: --password-file FILE を指定してください");
+        return UsageError(cli::Tr("パスワードを尋ねる端末がありません: --password-file FILE を指定してください",
+                                  "no terminal to ask for the passwords on: give --password-file FILE"));
     }
+  }
+  // A password the router cannot take is wrong usage, as in a fleet file:
+  // refused here, before any connection.
+  std::string strWhy = cli::PasswordFault(out.strLogin, false);
+  if (strWhy.empty() && options.bSeparateAdmin) strWhy = cli::PasswordFault(out.strAdmin, true);
+  if (!strWhy.empty()) {
+    cli::Wipe(out.strLogin);
+    cli::Wipe(out.strAdmin);
+    return UsageError(strWhy);
   }
   return std::nullopt;
 }
@@ -83,10 +99,12 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   if (options.nJobs != 0) command.nJobs = options.nJobs;
   command.bSeparateAdmin = options.bSeparateAdmin;
   command.strReportPath = options.strReportFile;
+  command.bQuiet = options.bQuiet;
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
-      strError = *status == EXIT_INTERRUPTED ? cli::TEXT_INTERRUPTED : "パスワードがありません";
+      // A usage error has been said already.
+      if (*status == EXIT_INTERRUPTED) strError = cli::TEXT_INTERRUPTED;
       return false;
     }
     strLogin = passwords.strLogin;
@@ -106,6 +124,8 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // English for English locales, as the window program; Japanese otherwise.
+  cli::ChooseCliLanguage();
   cli::CliOptions options;
   if (std::string strError = cli::ParseCommandLine(argc, argv, options); !strError.empty()) return UsageError(strError);
   if (options.command == cli::Command::Help) {
@@ -119,6 +139,7 @@ int main(int argc, char** argv) {
 
   cli::CSignalPipe signals;
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
+  const bool bReportOnStdout = options.strReportFile == "-" && !options.bChild;
   ReportTargets report;
   report.bChild = options.bChild;
   if (!options.strReportFile.empty())
@@ -128,6 +149,7 @@ int main(int argc, char** argv) {
 
   if (options.command == cli::Command::Check) {
     cli::CCheckCommand check(options.strAddress);
+    if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
     cli::RunReport result;
     check.onEndNow = [&] {
       result.strResult = "interrupted";
@@ -135,7 +157,9 @@ int main(int argc, char** argv) {
       result.tEnded = std::chrono::system_clock::now();
       report.Write(result);
     };
-    int status = check.Run(result, STDOUT_FILENO, STDERR_FILENO);
+    // With the report on standard output, the person's lines go to standard error.
+    // -q: no verdict line, only the errors.
+    int status = check.Run(result, options.bQuiet ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO, STDERR_FILENO);
     report.Write(result);
     return status;
   }
@@ -150,13 +174,15 @@ int main(int argc, char** argv) {
   cli::Wipe(passwords.strAdmin);
 
   // With the report on standard output the progress goes to standard error.
-  const int nDisplayFd = options.strReportFile == "-" && !options.bChild ? STDERR_FILENO : STDOUT_FILENO;
+  const int nDisplayFd = bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
   std::unique_ptr<cli::IProgressDisplay> display =
       options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
+      : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
       : cli::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
+  if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   cli::RunReport result;
   int status = upgrade.Run(login, admin, result);
   if (login) cli::Wipe(*login);

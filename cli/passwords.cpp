@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/cli_language.h"
 #include "cli/cli_texts.h"
 #include "cli/fd_output.h"
 #include "cli/signal_pipe.h"
@@ -88,21 +89,28 @@ void Wipe(std::string& strSecret) {
 
 std::string ReadPasswordFile(const std::string& strPath, Passwords& out) {
   int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (nFd < 0) return "パスワードファイル '" + strPath + "' を開けません: " + ::strerror(errno);
+  if (nFd < 0)
+    return Tr("パスワードファイル '", "cannot open the password file '") + strPath + Tr("' を開けません: ", "': ") +
+           ::strerror(errno);
   struct stat info {};
   std::string strWhy;
   if (::fstat(nFd, &info) != 0) {
-    strWhy = "パスワードファイル '" + strPath + "' を調べられません: " + ::strerror(errno);
+    strWhy = Tr("パスワードファイル '", "cannot look at the password file '") + strPath +
+             Tr("' を調べられません: ", "': ") + ::strerror(errno);
   } else if (!S_ISREG(info.st_mode)) {
-    strWhy = "パスワードファイル '" + strPath + "' は通常のファイルではありません";
+    strWhy = Tr("パスワードファイル '", "the password file '") + strPath +
+             Tr("' は通常のファイルではありません", "' is not a regular file");
   } else if ((info.st_mode & 077) != 0) {
     char szMode[8];
     std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    strWhy = "パスワードファイル '" + strPath + "' のアクセス権 " + szMode +
-          " は緩すぎます: グループや他のユーザーが読めるファイルは使いません (chmod 600 '" + strPath + "')";
+    strWhy = Tr("パスワードファイル '", "the password file '") + strPath + Tr("' のアクセス権 ", "' has mode ") + szMode +
+             Tr(" は緩すぎます: グループや他のユーザーが読めるファイルは使いません (chmod 600 '",
+                ", too open: a file that its group or others may read is not used (chmod 600 '") +
+             strPath + "')";
   }
   std::string strText;
-  if (strWhy.empty() && !ReadAll(nFd, strText)) strWhy = "パスワードファイル '" + strPath + "' が大きすぎます";
+  if (strWhy.empty() && !ReadAll(nFd, strText))
+    strWhy = Tr("パスワードファイル '", "the password file '") + strPath + Tr("' が大きすぎます", "' is too large");
   ::close(nFd);
   if (!strWhy.empty()) {
     Wipe(strText);
@@ -116,7 +124,7 @@ std::string ReadPasswordLines(int nFd, Passwords& out) {
   std::string strText;
   if (!ReadAll(nFd, strText)) {
     Wipe(strText);
-    return "標準入力のパスワードが長すぎます";
+    return Tr("標準入力のパスワードが長すぎます", "the passwords on standard input are too long");
   }
   TakeLines(strText, out);
   if (out.strAdmin.empty()) out.strAdmin = out.strLogin;

@@ -192,7 +192,23 @@ class CChildDisplay final : public IProgressDisplay {
   int m_nFlashSeconds = -1;
 };
 
+class CQuietDisplay final : public IProgressDisplay {
+ public:
+  explicit CQuietDisplay(int nErrFd) : m_nErrFd(nErrFd) {}
+  void Status(const std::string&) override {}
+  void Percent(int) override {}
+  void Tick(std::int64_t, int) override {}
+  void Message(const std::string& strLine) override { WriteAll(m_nErrFd, strLine + "\n"); }
+  void Finish() override {}
+  bool WantsTicks() const override { return false; }
+
+ private:
+  int m_nErrFd;
+};
+
 }  // namespace
+
+std::unique_ptr<IProgressDisplay> MakeQuietDisplay(int nErrFd) { return std::make_unique<CQuietDisplay>(nErrFd); }
 
 std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd) {
   return std::make_unique<CTerminalDisplay>(strAddress, nOutFd, nErrFd);

@@ -7,6 +7,7 @@
 //  - CChildDisplay: the fleet child's machine lines on standard output
 //    (status / percent / flash, fleet_protocol.h; the report line is
 //    written by the caller).
+//  - CQuietDisplay (-q): the messages only.
 // Messages (errors, notes) go to standard error, one line each.
 #pragma once
 
@@ -37,6 +38,8 @@ class IProgressDisplay {
 std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
 std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
 std::unique_ptr<IProgressDisplay> MakeChildDisplay(int nOutFd, int nErrFd);
+// -q: no progress at all, only the messages (errors) on nErrFd.
+std::unique_ptr<IProgressDisplay> MakeQuietDisplay(int nErrFd);
 
 // "m:ss" of a duration.
 std::string FormatElapsed(std::int64_t nMs);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "cli/cli_language.h"
 #include "cli/fd_output.h"
 #include "console/command_table.h"
 
@@ -92,7 +93,9 @@ std::string CReportFile::Open(const std::string& strPath) {
     return "";
   }
   m_nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  if (m_nFd < 0) return "レポートファイル '" + strPath + "' に書けません: " + ::strerror(errno);
+  if (m_nFd < 0)
+    return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
+           ::strerror(errno);
   m_bOwnFd = true;
   return "";
 }

@@ -28,6 +28,9 @@ class CUpgradeCommand : public CWnd, public IRunView {
   int Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
           RunReport& report);
 
+  // -v: the console dialogue goes to the trace (passwords masked).
+  void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
+
   // A second Ctrl-C: called with the report so far, just before the
   // program ends at once.
   std::function<void(const RunReport&)> onEndNow;

@@ -53,6 +53,17 @@ function(firmcast_package_docs package program)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${out}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${D_COMPONENT})
   install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${D_COMPONENT})
+  # Its translations (packaging/man/<language>/<program>.1) in
+  # share/man/<language>/man1, where man(1) finds them for that locale.
+  file(GLOB translated RELATIVE ${PROJECT_SOURCE_DIR}/packaging/man ${PROJECT_SOURCE_DIR}/packaging/man/*/${program}.1)
+  foreach(page ${translated})
+    get_filename_component(language ${page} DIRECTORY)
+    file(MAKE_DIRECTORY ${out}/${language})
+    firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${out}/${language}/${program}.1.gz)
+    add_custom_target(${package}-docs-${language} ALL DEPENDS ${out}/${language}/${program}.1.gz)
+    install(FILES ${out}/${language}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1
+            COMPONENT ${D_COMPONENT})
+  endforeach()
 endfunction()
 
 if(TARGET zb-firmcast-cli)

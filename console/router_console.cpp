@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/console_errors.h"
@@ -153,7 +154,11 @@ int CRouterConsole::SendAndWait(const char* text) {
   }
   // Only a reply, an error event or the timer ends the exchange, so the
   // result of the send is not looked at.
-  if (m_pTransport && text != nullptr) m_pTransport->SendText(text, static_cast<int>(std::strlen(text)));
+  if (m_pTransport && text != nullptr) {
+    m_bSecretExchange = ContainsPassword(text);
+    Trace(true, text);
+    m_pTransport->SendText(text, static_cast<int>(std::strlen(text)));
+  }
 
   while (m_nExchangeState == EXCHANGE_WAITING) {
     platform::ServiceUi();
@@ -211,6 +216,11 @@ int CRouterConsole::OnConsoleData() {
 
   const char* text = m_pTransport->GetText();
   const int count = m_pTransport->GetTextCount();
+  // What answers a password (an echo, typed back one byte at a time) is
+  // never traced, not even masked: only that something came.
+  if (count > 0)
+    Trace(false, m_bSecretExchange ? std::string_view(CONSOLE_TRACE_MASK)
+                                   : std::string_view(text, static_cast<std::size_t>(count)));
   for (int i = 0; i < count; ++i) {
     // The reply holds at most CONSOLE_REPLY_SIZE - 1 bytes and the NUL.
     if (m_nReplyCount >= CONSOLE_REPLY_SIZE - 1) {
@@ -239,6 +249,26 @@ int CRouterConsole::OnConsoleData() {
       break;
   }
   return 0;
+}
+
+bool CRouterConsole::ContainsPassword(std::string_view text) const {
+  for (const std::string* pSecret : {&m_connect.loginPassword, &m_connect.adminPassword})
+    if (!pSecret->empty() && text.find(*pSecret) != std::string_view::npos) return true;
+  return false;
+}
+
+void CRouterConsole::Trace(bool bSent, std::string_view text) const {
+  if (!m_trace) return;
+  std::string strShown(text);
+  for (const std::string* pSecret : {&m_connect.loginPassword, &m_connect.adminPassword}) {
+    if (pSecret->empty()) continue;
+    for (std::size_t at = 0; (at = strShown.find(*pSecret, at)) != std::string::npos;) {
+      strShown.replace(at, pSecret->size(), CONSOLE_TRACE_MASK);
+      at += sizeof CONSOLE_TRACE_MASK - 1;
+    }
+  }
+  m_trace(bSent, strShown);
+  std::fill(strShown.begin(), strShown.end(), '\0');
 }
 
 int CRouterConsole::OnReplyTimer() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/command_table.h"
 #include "console/connect_params.h"
@@ -29,6 +30,14 @@
 #include "platform/win_types.h"
 
 class CWnd;
+
+// Watches the console dialogue (the command line's -v): bSent for what the
+// session sends, else what it received, as raw bytes in the console's
+// encoding. The passwords never reach it: each of their occurrences is
+// replaced by CONSOLE_TRACE_MASK first, and whatever answers a password
+// (an echo) comes as CONSOLE_TRACE_MASK alone.
+using ConsoleTrace = std::function<void(bool bSent, std::string_view text)>;
+inline constexpr char CONSOLE_TRACE_MASK[] = "********";
 
 constexpr UINT_PTR CONSOLE_REPLY_TIMER_ID = 2;
 constexpr UINT CONSOLE_REPLY_TIMEOUT_MS = 10000;
@@ -128,6 +137,9 @@ class CRouterConsole {
   // The transport of the open connection (none between connections).
   IConsoleTransport* GetSocket() const { return m_pTransport.get(); }
 
+  // Sets (or, with an empty one, removes) the watcher of the dialogue.
+  void SetTrace(ConsoleTrace trace) { m_trace = std::move(trace); }
+
   // The console port (0, the transport's own port, unless a test moves it).
   void SetConsolePort(unsigned port) { m_nConsolePort = port; }
   // The transport each new connection is made with; the TELNET connection
@@ -165,6 +177,9 @@ class CRouterConsole {
   void StartReplyTimer();
 
   const PromptEntry* PromptTable(int language) const;
+  // Gives the text to the trace, the passwords masked.
+  void Trace(bool bSent, std::string_view text) const;
+  bool ContainsPassword(std::string_view text) const;
 
   const DeviceProfile& m_profile;
   int m_bOpen = 0;
@@ -185,6 +200,8 @@ class CRouterConsole {
   ConnectParams m_connect;
   char m_szCommand[CONSOLE_COMMAND_BUFFER_SIZE] = {};
   unsigned m_nConsolePort = 0;
+  ConsoleTrace m_trace;
+  bool m_bSecretExchange = false;  // the exchange waiting now sent a password
 
   // The prompt tables, from the profile's texts. The EUC-JP one holds the
   // Shift_JIS texts, converted once when the object is made.

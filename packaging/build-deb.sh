@@ -49,7 +49,7 @@ for f in bin/zb-firmcast share/applications/zb-firmcast.desktop \
 done
 if [[ " ${targets[*]} " == *" zb-firmcast-cli "* ]]; then
   for f in bin/zb-firmcast-cli share/doc/zb-firmcast-cli/{VERSION,copyright,changelog.gz} \
-           share/man/man1/zb-firmcast-cli.1.gz; do
+           share/man/man1/zb-firmcast-cli.1.gz share/man/ja/man1/zb-firmcast-cli.1.gz; do
     [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
   done
 fi

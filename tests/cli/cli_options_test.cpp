@@ -17,8 +17,8 @@ using namespace cli;
 
 namespace {
 
-std::string ReadManual() {
-  std::ifstream file(FIRMCAST_CLI_MANUAL);
+std::string ReadManual(const char* pszPath) {
+  std::ifstream file(pszPath);
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
@@ -37,9 +37,25 @@ std::set<std::string> PublicOptionNames() {
   return names;
 }
 
-TEST(CliOptionTable, TheManualPageListsTheSameOptions) {
-  const std::string strManual = PrintedDashes(ReadManual());
-  ASSERT_NE(strManual.find(".SH OPTIONS"), std::string::npos) << FIRMCAST_CLI_MANUAL;
+// The manual page in each of its languages, with its section headings.
+struct ManualPage {
+  const char* pszPath;
+  const char* pszOptions;
+  const char* pszSynopsis;
+  const char* pszDescription;
+  std::string strJobsLimits;  // how it writes the limits of --jobs
+};
+
+std::vector<ManualPage> ManualPages() {
+  const std::string min = std::to_string(MIN_JOBS), max = std::to_string(MAX_JOBS), def = std::to_string(DEFAULT_JOBS);
+  return {{FIRMCAST_CLI_MANUAL, ".SH OPTIONS", ".SH SYNOPSIS", ".SH DESCRIPTION", min + " to " + max + " (default " + def + ")"},
+          {FIRMCAST_CLI_MANUAL_JA, ".SH オプション", ".SH 書式", ".SH 説明", min + " から " + max + " (既定値 " + def + ")"}};
+}
+
+// Every public option, and nothing else, in the page: its entry, its value's name, the synopsis.
+void CheckManualPage(const ManualPage& page) {
+  const std::string strManual = PrintedDashes(ReadManual(page.pszPath));
+  ASSERT_NE(strManual.find(page.pszOptions), std::string::npos) << page.pszPath;
   // Every "--name" the manual mentions, and nothing else, is a public option.
   std::set<std::string> mentioned;
   const std::regex option("--[a-z][a-z-]*");
@@ -48,8 +64,8 @@ TEST(CliOptionTable, TheManualPageListsTheSameOptions) {
   EXPECT_EQ(mentioned, PublicOptionNames());
   // Each public option has an entry of its own (".TP" and its heading) that
   // names its value as the table does, and the synopsis shows it.
-  const std::string strSynopsis =
-      strManual.substr(strManual.find(".SH SYNOPSIS"), strManual.find(".SH DESCRIPTION") - strManual.find(".SH SYNOPSIS"));
+  const std::string strSynopsis = strManual.substr(strManual.find(page.pszSynopsis),
+                                                   strManual.find(page.pszDescription) - strManual.find(page.pszSynopsis));
   for (const CliOption& option : CliOptionTable()) {
     if (!option.bPublic) continue;
     std::istringstream lines(strManual);
@@ -66,9 +82,21 @@ TEST(CliOptionTable, TheManualPageListsTheSameOptions) {
     EXPECT_NE(strSynopsis.find(option.pszName), std::string::npos) << option.pszName;
   }
   // The limits of --jobs are the parser's.
-  EXPECT_NE(strManual.find(std::to_string(MIN_JOBS) + " to " + std::to_string(MAX_JOBS) + " (default " +
-                           std::to_string(DEFAULT_JOBS) + ")"),
-            std::string::npos);
+  EXPECT_NE(strManual.find(page.strJobsLimits), std::string::npos);
+  // The short names have their entries too.
+  for (const CliOption& option : CliOptionTable()) {
+    if (option.pszShortName == nullptr) continue;
+    EXPECT_NE(strManual.find(".TP\n.BR " + std::string(option.pszShortName) + " \", \" " + option.pszName + "\n"),
+              std::string::npos)
+        << option.pszShortName;
+  }
+}
+
+TEST(CliOptionTable, TheManualPageListsTheSameOptionsInBothLanguages) {
+  for (const ManualPage& page : ManualPages()) {
+    SCOPED_TRACE(page.pszPath);
+    CheckManualPage(page);
+  }
 }
 
 TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
@@ -80,11 +108,12 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   }
   EXPECT_EQ(strHelp,
       "使い方:\n"
-      "  zb-firmcast-cli check ADDRESS [--report FILE]\n"
+      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]\n"
+      "                          [-q | -v]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE]\n"
-      "                          [--report FILE]\n"
-      "  zb-firmcast-cli --help | --version\n"
+      "                          [--report FILE] [-q]\n"
+      "  zb-firmcast-cli -h | --help | -V | --version\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -98,8 +127,13 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --routers FILE       FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
       "                       行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
       "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
-      "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力)\n"
-      "  --help, --version    この説明 / 版情報\n"
+      "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
+      "                       そのときほかの出力はすべて標準エラー出力へ)\n"
+      "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
+      "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
+      "                       (パスワードは伏せ字)\n"
+      "  -h, --help           この説明\n"
+      "  -V, --version        版情報\n"
       "\n"
       "パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
       "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
@@ -149,6 +183,15 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_EQ(o.command, Command::Help);
   ASSERT_EQ(Parse({"--version"}, o), "");
   EXPECT_EQ(o.command, Command::Version);
+  ASSERT_EQ(Parse({"-V"}, o), "");
+  EXPECT_EQ(o.command, Command::Version);
+  ASSERT_EQ(Parse({"-h"}, o), "");
+  EXPECT_EQ(o.command, Command::Help);
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "-q"}, o), "");
+  EXPECT_TRUE(o.bQuiet);
+  EXPECT_FALSE(o.bVerbose);
+  ASSERT_EQ(Parse({"--verbose", "upgrade", "10.0.0.1"}, o), "");
+  EXPECT_TRUE(o.bVerbose);
 }
 
 TEST(CliParser, TheFleetsChildArgumentsReadBack) {
@@ -220,8 +263,20 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade"}, "upgrade にはルータのアドレスが必要です"},
       {{"upgrade", "10.0.0.1", "10.0.0.2"}, "余分な引数: 10.0.0.2"},
       {{"upgrade", "router.local"}, "ルータのアドレスが IPv4 の形式ではありません: router.local"},
-      {{"check", "10.0.0.1", "--separate-admin"}, "check が取るオプションは --report だけです"},
-      {{"check", "10.0.0.1", "--password-file", "pw"}, "check が取るオプションは --report だけです"},
+      {{"check", "10.0.0.1", "--separate-admin"}, "check が取るオプションは --report, -q, -v だけです"},
+      {{"check", "10.0.0.1", "--password-file", "pw"}, "check が取るオプションは --report, -q, -v だけです"},
+      // Short names stand alone; -q and -v exclude each other; -v is for one router.
+      {{"check", "10.0.0.1", "-q"}, ""},
+      {{"upgrade", "10.0.0.1", "-v"}, ""},
+      {{"upgrade", "--routers", "f", "-q"}, ""},
+      {{"upgrade", "10.0.0.1", "-qv"}, "不明なオプション: -qv"},
+      {{"upgrade", "10.0.0.1", "-q", "-v"}, "-q と -v は同時に使えません"},
+      {{"upgrade", "10.0.0.1", "--quiet", "--verbose"}, "-q と -v は同時に使えません"},
+      {{"upgrade", "--routers", "f", "-v"}, "-v は 1 台のルータの実行で使います (--routers とは使えません)"},
+      // A word from outside is shown cut short and escaped.
+      {{"upgrade", "10.0.0.1\x1b[2J"}, "ルータのアドレスが IPv4 の形式ではありません: 10.0.0.1\\x1B[2J"},
+      {{"upgrade", "10.0.0.1", std::string(200, 'z')}, "余分な引数: " + std::string(64, 'z') + "..."},
+      {{"upgrade", "10.0.0.1", "--\x07" "bell"}, "不明なオプション: --\\x07bell"},
       {{"upgrade", "10.0.0.1", "--child", "--password-file", "pw"}, "--child と --password-file は同時に使えません"},
   };
   for (const Case& c : cases) {

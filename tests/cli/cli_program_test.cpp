@@ -48,9 +48,14 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
   return argv;
 }
 
+// The locale of a run: the messages locale is LANG alone.
+struct Locale {
+  const char* lang = nullptr;  // nullptr: as the test runs
+};
+
 // Runs the program with stdin text, stdout and stderr on pipes, in a
 // session of its own (so it has no terminal).
-Outcome RunProgram(std::vector<std::string> args, const std::string& input = "") {
+Outcome RunProgram(std::vector<std::string> args, const std::string& input = "", Locale locale = {}) {
   args.insert(args.begin(), Program());
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
@@ -61,6 +66,10 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "")
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (locale.lang != nullptr) {
+      for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(name);
+      ::setenv("LANG", locale.lang, 1);
+    }
     std::vector<char*> argv = Argv(args);
     ::execv(argv[0], argv.data());
     std::_Exit(127);
@@ -289,6 +298,193 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   Outcome help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+}
+
+// What the mistakes below have in common: status 2, the message on standard
+// error, and nothing of it reached the router, not even a connection.
+void ExpectRefusedBeforeAnyConnection(const Outcome& o, const apptest::RouterSim& router, const std::string& says,
+                                      const std::string& what) {
+  EXPECT_EQ(o.status, 2) << what << "\n" << o.err;
+  EXPECT_NE(o.err.find(says), std::string::npos) << what << "\n" << o.err;
+  EXPECT_EQ(router.Log().find("console accepted"), std::string::npos) << what;
+  EXPECT_EQ(router.Transcript(), "") << what;
+}
+
+TEST_F(CliProgramTest, AFleetFileNamesEachRouterOnceAndShowsABadWordCutAndEscaped) {
+  const std::string address(ADDRESS);
+  struct Case {
+    std::string text;   // the fleet file
+    std::string says;   // part of the message
+    std::string what;
+  };
+  const std::string megabyteWord = "\x1b]0;owned\x07" + std::string(1 << 20, 'x');
+  const std::vector<Case> cases = {
+      {address + "\n" + address + std::string(1, '\0') + "\n", "2 行目: 10 バイト目に制御文字 \\x00 があります",
+       "the address and the address followed by NUL"},
+      {address + "\n" + address + "   # again\n", "2 行目: ルータ 127.0.1.8 が 2 回書かれています (最初は 1 行目)",
+       "the same address twice"},
+      {address + " # \x1b[2J\n", "1 行目: 13 バイト目に制御文字 \\x1B があります", "an escape sequence in a comment"},
+      {megabyteWord + "\n", "1 行目: 1 バイト目に制御文字 \\x1B があります", "a megabyte word with an escape"},
+      {std::string(1 << 20, 'y') + "\n", "1 行目: \"" + std::string(64, 'y') + "...\" は IPv4 アドレス",
+       "a megabyte word"},
+      {address + " " + PASSWORD + "abcde\n", "1 行目: ログインパスワードが 8 バイトより長くなっています",
+       "an 11-byte password"},
+  };
+  for (const Case& c : cases) {
+    const std::string fleet = dir.File("fleet");
+    WriteFile(fleet, c.text, 0600);
+    Outcome o = RunProgram({"upgrade", "--routers", fleet, "--password-file", passwordFile});
+    ExpectRefusedBeforeAnyConnection(o, sim, c.says, c.what);
+    // Cut short and escaped: no control byte and no long word reaches the terminal.
+    EXPECT_LT(o.err.size(), 1000u) << c.what;
+    for (char ch : o.err) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << c.what << ": " << int(ch);
+    EXPECT_EQ(o.err.find(PASSWORD), std::string::npos) << c.what;
+  }
+}
+
+TEST_F(CliProgramTest, APasswordTheRouterCannotTakeIsWrongUsageInEveryMode) {
+  const std::string longFile = dir.File("long");
+  WriteFile(longFile, std::string(PASSWORD) + "abcde\n", 0600);  // 11 bytes
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n", 0600);
+  const std::string fleetOwn = dir.File("fleet-own");
+  WriteFile(fleetOwn, std::string(ADDRESS) + " " + PASSWORD + "abcde\n", 0600);
+  const std::string adminFile = dir.File("admin-long");
+  WriteFile(adminFile, std::string(PASSWORD) + "\n" + PASSWORD + "abcde\n", 0600);
+  const std::string says = "ログインパスワードが 8 バイトより長くなっています";
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"upgrade", ADDRESS, "--password-file", longFile}, says},
+      {{"upgrade", "--routers", fleet, "--password-file", longFile}, says},
+      {{"upgrade", "--routers", fleetOwn}, says},
+      {{"upgrade", ADDRESS, "--separate-admin", "--password-file", adminFile},
+       "管理者パスワードが 8 バイトより長くなっています"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    ExpectRefusedBeforeAnyConnection(RunProgram(c.args), sim, c.says, line);
+  }
+  // The fleet child, fed by its parent, refuses it the same way.
+  ExpectRefusedBeforeAnyConnection(RunProgram({"upgrade", ADDRESS, "--child"}, std::string(PASSWORD) + "abcde\n\n"), sim,
+                                   says, "--child");
+}
+
+TEST_F(CliProgramTest, EveryFileIsCheckedBeforeThePasswordIsAsked) {
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n", 0600);
+  const std::string unwritable = dir.File("no-such-dir") + "/report.jsonl";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"upgrade", "--routers", fleet, "--report", unwritable},
+        std::vector<std::string>{"upgrade", ADDRESS, "--report", unwritable}}) {
+    // On a terminal, where the password would be asked.
+    Outcome o = RunInTerminal(args, PASSWORD);
+    EXPECT_EQ(o.status, 2) << o.out;
+    EXPECT_NE(o.out.find(unwritable), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("パスワード: "), std::string::npos) << o.out;
+    EXPECT_EQ(sim.Log().find("console accepted"), std::string::npos);
+  }
+}
+
+// Parses each line of the text as JSON with Python's own parser.
+bool IsJsonLines(const std::string& text, const std::string& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+  ::close(fd);
+  return !text.empty() && std::system(("python3 -m json.tool --json-lines < '" + file + "' > /dev/null").c_str()) == 0;
+}
+
+TEST_F(CliProgramTest, AReportOnStandardOutputIsAllThatGoesThere) {
+  apptest::RouterSim open({"--bind", "127.0.1.10"});
+  ASSERT_TRUE(open.Ready());
+  Outcome check = RunProgram({"check", "127.0.1.10", "--report", "-"});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_TRUE(IsJsonLines(check.out, dir.File("check.json"))) << check.out;
+  EXPECT_NE(check.err.find("127.0.1.10: ルータが応答しました"), std::string::npos) << check.err;
+
+  Outcome upgrade = RunProgram({"upgrade", ADDRESS, "--password-file", passwordFile, "--report", "-"});
+  EXPECT_EQ(upgrade.status, 0) << upgrade.err;
+  EXPECT_TRUE(IsJsonLines(upgrade.out, dir.File("upgrade.json"))) << upgrade.out;
+  EXPECT_NE(upgrade.out.find("\"result\":\"ok\""), std::string::npos);
+  EXPECT_NE(upgrade.err.find("転送は正常に終了しました"), std::string::npos) << upgrade.err;
+}
+
+TEST_F(CliProgramTest, ShortOptionsQuietAndVerbose) {
+  EXPECT_EQ(RunProgram({"-h"}).out, RunProgram({"--help"}).out);
+  EXPECT_EQ(RunProgram({"-h"}).status, 0);
+  EXPECT_EQ(RunProgram({"-V"}).out, RunProgram({"--version"}).out);
+  EXPECT_NE(RunProgram({"-V"}).out.find("0.80b"), std::string::npos);
+
+  // -q: nothing but errors, and after a success nothing at all.
+  Outcome quiet = RunProgram({"upgrade", ADDRESS, "-q", "--password-file", passwordFile});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out + quiet.err, "");
+  EXPECT_EQ(sim.Stored("exec").size(), 983040u);
+  Outcome quietFail = RunProgram({"upgrade", "127.0.1.99", "-q", "--password-file", passwordFile});
+  EXPECT_EQ(quietFail.status, 1);
+  EXPECT_EQ(quietFail.out, "");
+  EXPECT_NE(quietFail.err.find("error "), std::string::npos) << quietFail.err;
+
+  // -v: the dialogue on standard error, every command sent, no password.
+  Outcome verbose = RunProgram({"upgrade", ADDRESS, "-v", "--password-file", passwordFile});
+  EXPECT_EQ(verbose.status, 0) << verbose.err;
+  for (const char* line : {"> show tftp\n", "> tftp host 127.0.0.1\n", "< Password:\n", "> ********\n", "< ********\n"})
+    EXPECT_NE(verbose.err.find(line), std::string::npos) << line << "\n" << verbose.err;
+  EXPECT_EQ((verbose.out + verbose.err).find(PASSWORD), std::string::npos) << verbose.err;
+  EXPECT_EQ(verbose.out.find("> "), std::string::npos);
+  // What the router sees is unchanged: it got the password.
+  EXPECT_NE(sim.Transcript().find(PASSWORD), std::string::npos);
+}
+
+TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefault) {
+  const Locale english{"en_US.UTF-8"};
+  const std::string report = dir.File("report.jsonl");
+  Outcome ok = RunProgram({"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report}, "", english);
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find(" 100% The transfer completed successfully.\n"), std::string::npos) << ok.out;
+  // The report's keys and values are the same; its message is in English.
+  EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,\"message\":\"The transfer completed successfully.\""),
+            std::string::npos);
+  EXPECT_EQ(sim.Stored("exec").size(), 983040u);
+
+  // A router that refuses the login: the error table's English text.
+  const std::string wrong = dir.File("wrong");
+  WriteFile(wrong, "wrongpw\n", 0600);
+  Outcome refused = RunProgram({"upgrade", ADDRESS, "--password-file", wrong}, "", english);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("error 33074 (0x8132): Invalid login password."), std::string::npos) << refused.err;
+
+  // Wrong usage, the fleet's lines and the help, in English...
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;  // in standard output and error
+  };
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n", 0600);
+  const std::string twice = dir.File("twice");
+  WriteFile(twice, std::string(ADDRESS) + "\n" + ADDRESS + "\n", 0600);
+  const std::vector<Case> cases = {
+      {{"upgrade", ADDRESS, "--bogus"}, 2, "zb-firmcast-cli: unknown option: --bogus\nSee zb-firmcast-cli --help"},
+      {{"upgrade", "--routers", twice}, 2, "line 2: router 127.0.1.8 is listed twice (first on line 1)"},
+      {{"upgrade", "--routers", fleet, "--password-file", passwordFile}, 0, "fleet: done 1  failed 0  running 0  waiting 0"},
+      {{"-h"}, 0, "Usage:\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunProgram(c.args, "", english);
+    EXPECT_EQ(o.status, c.status) << c.args.back();
+    EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
+    // ...and no Japanese: nothing beyond ASCII.
+    for (char ch : o.out + o.err) EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << c.args.back();
+  }
+  // C, POSIX and other languages: Japanese.
+  for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", Locale{lang});
+    EXPECT_NE(o.err.find("不明なオプション: --bogus"), std::string::npos) << lang << ": " << o.err;
+  }
 }
 
 }  // namespace

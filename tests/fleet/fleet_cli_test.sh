@@ -1,7 +1,7 @@
 #!/bin/sh
 # zb-firmcast-cli upgrading a fleet of simulated routers (one router-sim
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
-#   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display
+#   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -13,6 +13,8 @@
 # display: on a pseudo-terminal (script(1)) the table is redrawn in place and
 #   its last frame shows every router's end; piped, the same run prints plain
 #   address-prefixed lines.
+# many: 130 routers of which 120 fail, piped: each failure once, the summary
+#   last; and with -q only the failures and the summary.
 set -eu
 cli=$1
 sim=$2
@@ -138,6 +140,10 @@ display)
   echo "$last" | grep -q '^127\.0\.1\.2 .*error 33300 (0x8214)' || fail "last frame, 127.0.1.2: $last"
   echo "$last" | grep -q '^127\.0\.1\.3 .*100%  成功' || fail "last frame, 127.0.1.3: $last"
   echo "$last" | grep -q '^成功 2  失敗 1  実行中 0  待機中 0  経過 ' || fail "last frame, summary: $last"
+  # Below the table each failure once in full, then the summary again: the
+  # last line on the screen, however many failed.
+  tail -n 2 "$work/out" | tr -d '\r' | head -n 1 | grep -q '^127\.0\.1\.2: error 33300 (0x8214)' || fail "no failure below the table"
+  tail -n 1 "$work/out" | tr -d '\r' | grep -q '^全体: 成功 2  失敗 1  実行中 0  待機中 0  経過 ' || fail "the summary is not last: $(tail -n 1 "$work/out")"
   no_password_anywhere
   # Piped: plain lines, each starting with an address (or the summary).
   status=0
@@ -147,6 +153,39 @@ display)
   ! grep -q "$(printf '\r')" "$work/out" || fail "carriage returns in the piped output"
   ! grep -v -E '^(127\.0\.1\.[123]: |全体: )' "$work/out" || fail "a line without an address"
   grep -q '^127\.0\.1\.3: 成功 (' "$work/out" || fail "no end line for 127.0.1.3"
+  ;;
+many)
+  # A fleet of 130 where all but ten fail (their lines give a login password
+  # the routers refuse), piped: each failure is printed once, and the summary
+  # is the last line.
+  start_fleet --fleet 130
+  { i=1; while [ "$i" -le 130 ]; do
+      if [ "$i" -le 10 ]; then echo "127.0.1.$i"; else echo "127.0.1.$i wrongpw"; fi
+      i=$((i + 1))
+    done; } >"$work/routers"
+  chmod 600 "$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 128 --password-file "$work/pw" --report "$work/report" \
+    2>"$work/err" </dev/null | cat >"$work/out" || status=$?
+  [ "$(wc -l <"$work/report")" -eq 130 ] || fail "the report does not hold 130 lines"
+  [ "$(grep -c '"result":"failed"' "$work/report")" -eq 120 ] || fail "not 120 failures in the report"
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 10  失敗 120  実行中 0  待機中 0  経過 ' || fail "last line: $(tail -n 1 "$work/out")"
+  [ "$(grep -c ': error 33074 ' "$work/out")" -eq 120 ] || fail "$(grep -c ": error " "$work/out") failure lines, expected 120"
+  [ "$(grep ': error ' "$work/out" | cut -d: -f1 | sort -u | wc -l)" -eq 120 ] || fail "a failure printed twice"
+  [ "$(grep -c '^全体: ' "$work/out")" -eq 1 ] || fail "more than one summary line"
+  for i in 1 10; do
+    sum=$(sha256sum "$work/store/127.0.1.$i/exec" | cut -d' ' -f1)
+    [ "$sum" = "$image_sum" ] || fail "127.0.1.$i did not receive the image"
+  done
+  [ ! -e "$work/store/127.0.1.11/exec" ] || fail "127.0.1.11 received an image"
+  # -q: the failures and the summary, nothing else.
+  head -n 40 "$work/routers" >"$work/routers40"
+  chmod 600 "$work/routers40"
+  "$cli" upgrade --routers "$work/routers40" -q --jobs 32 --password-file "$work/pw" \
+    2>"$work/err" </dev/null | cat >"$work/out" || true
+  [ "$(wc -l <"$work/out")" -eq 31 ] || fail "-q printed $(wc -l <"$work/out") lines, expected 30 failures and the summary"
+  ! grep -v -E '^(127\.0\.1\.[0-9]+: error 33074 |全体: 成功 10  失敗 30 )' "$work/out" || fail "-q printed more than failures and the summary"
+  no_password_anywhere
   ;;
 *)
   fail "unknown case $case_name"

@@ -48,7 +48,7 @@ TEST(FleetFile, AddressesCommentsAndPasswords) {
   EXPECT_FALSE(f.bAnyPasswords);
 
   struct Refused {
-    const char* szText;
+    std::string strText;
     const char* szWhy;
   };
   const Refused refused[] = {
@@ -60,13 +60,28 @@ TEST(FleetFile, AddressesCommentsAndPasswords) {
       {"192.168.0.1 a 123456789\n", "1 行目: 管理者パスワードが 8 バイトより長くなっています"},
       {"192.168.0.1 a b c\n", "1 行目: アドレスと 2 つのパスワードより後ろに語があります"},
       {"# nothing\n\n", "ファイルにルータのアドレスがありません"},
+      // One router under two spellings, and control bytes anywhere.
+      {std::string("10.0.0.1\n10.0.0.1\0\n", 19), "2 行目: 9 バイト目に制御文字 \\x00 があります"},
+      {std::string("10.0.0.1\0 10.0.0.2\n", 19), "1 行目: 9 バイト目に制御文字 \\x00 があります"},
+      {"10.0.0.1 pw\x1b[31m123456789\n", "1 行目: 12 バイト目に制御文字 \\x1B があります"},
+      {"10.0.0.1\n# \x1b]0;title\x07\n", "2 行目: 3 バイト目に制御文字 \\x1B があります"},
+      {"10.0.0.1\n\n10.0.0.1 # again\n", "3 行目: ルータ 10.0.0.1 が 2 回書かれています (最初は 1 行目)"},
+      // A password is measured in the router's Shift_JIS, and must have a form there.
+      {"192.168.0.1 \xf0\x9f\x98\x80\n", "1 行目: ログインパスワードにルータが受け取れない文字 (Shift_JIS にない文字) があります"},
+      {"192.168.0.1 あいうえお\n", "1 行目: ログインパスワードが 8 バイトより長くなっています"},
+      // A long bad word is cut short.
+      {std::string(5000, '9') + "\n", "1 行目: \"9999999999999999999999999999999999999999999999999999999999999999...\" は IPv4"},
   };
   for (const Refused& r : refused) {
     strError.clear();
-    EXPECT_FALSE(ParseFleetText(r.szText, f, strError)) << r.szText;
+    EXPECT_FALSE(ParseFleetText(r.strText, f, strError)) << r.strText;
     EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
     EXPECT_EQ(strError.find("123456789"), std::string::npos) << "a password in a message";
+    EXPECT_LT(strError.size(), 200u) << strError;
   }
+  // Four Japanese characters are 8 bytes in Shift_JIS (12 in UTF-8): taken.
+  ASSERT_TRUE(ParseFleetText("192.168.0.1 あいうえ\n", f, strError)) << strError;
+  EXPECT_EQ(f.vecRouters[0].strLogin, "あいうえ");
 }
 
 TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {

@@ -1,0 +1,42 @@
+#include "cli/console_trace.h"
+
+#include <cstdio>
+
+#include "cli/fd_output.h"
+#include "platform/sjis_text.h"
+
+namespace cli {
+
+std::string ConsoleTraceLines(bool bSent, std::string_view text) {
+  const std::string strText = platform::SjisToUtf8(text);
+  const char* pszPrefix = bSent ? "> " : "< ";
+  std::string strLines;
+  std::string strLine;
+  auto endLine = [&] {
+    strLines += pszPrefix + strLine + "\n";
+    strLine.clear();
+  };
+  for (std::size_t i = 0; i < strText.size(); ++i) {
+    auto c = static_cast<unsigned char>(strText[i]);
+    if (c == '\n') {
+      endLine();
+    } else if (c == '\r') {
+      if (i + 1 < strText.size() && strText[i + 1] == '\n') continue;
+      endLine();
+    } else if (c < 0x20 || c == 0x7F) {
+      char sz[8];
+      std::snprintf(sz, sizeof sz, "\\x%02X", c);
+      strLine += sz;
+    } else {
+      strLine += static_cast<char>(c);
+    }
+  }
+  if (!strLine.empty()) endLine();
+  return strLines;
+}
+
+ConsoleTrace MakeConsoleTrace(int nFd) {
+  return [nFd](bool bSent, std::string_view text) { WriteAll(nFd, ConsoleTraceLines(bSent, text)); };
+}
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+#include "cli/shown_word.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+std::string ShownWord(const std::string& strWord) {
+  std::size_t nKept = strWord.size();
+  if (nKept > SHOWN_WORD_BYTES) {
+    nKept = SHOWN_WORD_BYTES;
+    // Back to the start of the UTF-8 character that would be cut.
+    while (nKept > 0 && (static_cast<unsigned char>(strWord[nKept]) & 0xC0) == 0x80) --nKept;
+  }
+  std::string strShown;
+  for (std::size_t i = 0; i < nKept; ++i) {
+    auto c = static_cast<unsigned char>(strWord[i]);
+    if (IsControl(c)) {
+      char sz[8];
+      std::snprintf(sz, sizeof sz, "\\x%02X", c);
+      strShown += sz;
+    } else {
+      strShown += static_cast<char>(c);
+    }
+  }
+  if (nKept < strWord.size()) strShown += "...";
+  return strShown;
+}
+
+std::size_t FirstControlByte(const std::string& strText) {
+  for (std::size_t i = 0; i < strText.size(); ++i)
+    if (strText[i] != '\t' && IsControl(static_cast<unsigned char>(strText[i]))) return i;
+  return std::string::npos;
+}
+
+}  // namespace cli

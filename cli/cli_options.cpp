@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "cli/fleet_protocol.h"
@@ -15,8 +17,13 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::PasswordFile, "--password-file", "FILE",
      "1 行目にログインパスワード、2 行目に管理者パスワード。\n"
      "所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
-     "指定しなければ端末でエコーなしに尋ねます",
+     "パスワードの指定がなければ端末でエコーなしに尋ねます",
      true},
+    {OptionId::PasswordStdin, "--password-stdin", nullptr,
+     "標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
+     "(--separate-admin のとき) として読みます (スクリプト用)",
+     true},
+    {OptionId::PasswordFd, "--password-fd", "N", "同じ行を開いているファイル記述子 N から読みます", true},
     {OptionId::Routers, "--routers", "FILE",
      "FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
      "行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
@@ -53,6 +60,16 @@ bool IsIpv4(const std::string& strText) {
 
 std::string UnknownOptionText(const std::string& strWord) { return "不明なオプション: " + strWord; }
 
+// The value of --password-fd: a descriptor's number, 0 or more.
+bool ParseDescriptor(const std::string& strValue, int& nFd) {
+  char* pEnd = nullptr;
+  errno = 0;
+  long n = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  nFd = static_cast<int>(n);
+  return true;
+}
+
 // The value of --jobs: a whole number from MIN_JOBS to MAX_JOBS.
 bool ParseJobs(const std::string& strValue, int& nJobs) {
   char* pEnd = nullptr;
@@ -67,6 +84,11 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
+    case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
+    case OptionId::PasswordFd:
+      if (!ParseDescriptor(strValue, options.nPasswordFd))
+        return "--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください";
+      break;
     case OptionId::Routers: options.strRoutersFile = strValue; break;
     case OptionId::Report: options.strReportFile = strValue; break;
     case OptionId::Help: options.command = Command::Help; break;
@@ -81,6 +103,11 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
   return "";
 }
 
+// How many of the ways to hand over the passwords were given.
+int PasswordSources(const CliOptions& options) {
+  return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
+}
+
 // What the words say together, once every option has been read.
 std::string CheckCombination(const std::vector<std::string>& vecPositional, CliOptions& options) {
   if (options.command == Command::Help || options.command == Command::Version) return "";
@@ -93,6 +120,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   } else {
     return "不明なコマンド: " + strVerb;
   }
+  if (PasswordSources(options) > 1)
+    return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return "--routers とルータのアドレスは同時に使えません";
     if (options.bChild) return "--child と --routers は同時に使えません";
@@ -106,10 +135,12 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   if (!IsIpv4(options.strAddress)) return "ルータのアドレスが IPv4 の形式ではありません: " + options.strAddress;
 
   if (options.command == Command::Check) {
-    if (options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bChild)
+    if (options.bSeparateAdmin || PasswordSources(options) != 0 || options.bChild)
       return "check が取るオプションは --report だけです";
   }
   if (options.bChild && !options.strPasswordFile.empty()) return "--child と --password-file は同時に使えません";
+  if (options.bChild && options.bPasswordStdin) return "--child と --password-stdin は同時に使えません";
+  if (options.bChild && options.nPasswordFd >= 0) return "--child と --password-fd は同時に使えません";
   return "";
 }
 
@@ -159,7 +190,8 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     const CliOption* pOption = FindOption(strWord);
     if (pOption == nullptr) {
       if (IsRefusedPasswordOption(strWord))
-        return "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)";
+        return "パスワードはコマンドラインでは受け付けません "
+               "(端末での入力か --password-file, --password-stdin, --password-fd を使ってください)";
       return UnknownOptionText(strWord);
     }
     if (pOption->pszValueName == nullptr) {
@@ -186,10 +218,10 @@ std::string UsageText() {
   std::string strText =
       "使い方:\n"
       "  zb-firmcast-cli check ADDRESS [--report FILE]\n"
-      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]\n"
-      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE]\n"
-      "                          [--report FILE]\n"
+      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]\n"
+      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]\n"
       "  zb-firmcast-cli --help | --version\n"
+      "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n";
@@ -207,7 +239,8 @@ std::string UsageText() {
   }
   return strText +
          "\n"
-         "パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
+         "パスワードはコマンドラインや環境変数では受け付けず、出力やレポートにも現れません。\n"
+         "-- の後の語はオプションとして読みません (zb-firmcast-cli upgrade --password-stdin -- ADDRESS)。\n"
          "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
          "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
          "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"

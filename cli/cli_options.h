@@ -1,10 +1,13 @@
 // The command line of zb-firmcast-cli:
 //   zb-firmcast-cli check ADDRESS [--report FILE]
-//   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]
-//   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE] [--report FILE]
+//   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
+// PASSWORDS: --password-file FILE | --password-stdin | --password-fd N (none:
+// asked on the terminal).
 //   zb-firmcast-cli --help | --version
 // Options may come before or after the address; an option's value is the
-// next argument or follows "=". Passwords are never taken from it.
+// next argument or follows "=". "--" ends the options: every word after it
+// is the command or the address. Passwords are never taken from it.
 //
 // One table (CliOptionTable) names every option: the parser reads it, the
 // --help text lists it, and the manual page is tested against it.
@@ -18,7 +21,7 @@ namespace cli {
 
 enum class Command { None, Check, Upgrade, Help, Version };
 
-enum class OptionId { SeparateAdmin, PasswordFile, Routers, Jobs, Report, Help, Version, Child };
+enum class OptionId { SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Help, Version, Child };
 
 // One option of the command line.
 struct CliOption {
@@ -50,6 +53,10 @@ struct CliOptions {
   std::string strAddress;
   bool bSeparateAdmin = false;
   std::string strPasswordFile;
+  // The passwords from standard input, or from this open descriptor (-1:
+  // not given).
+  bool bPasswordStdin = false;
+  int nPasswordFd = -1;
   std::string strReportFile;
   // The fleet mode: the routers' file and how many run at once.
   std::string strRoutersFile;

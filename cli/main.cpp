@@ -1,6 +1,7 @@
 // zb-firmcast-cli: the upgrade of a ZBN30e router from a terminal, a script
 // or a fleet parent, without windows. It links the core only: the run
 // sequencer, the console session, the TFTP engine and the error table.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
 #include "platform/message_loop.h"
+#include "platform/process_hardening.h"
 #include "platform/sjis_text.h"
 #include "run/run_states.h"
 
@@ -57,6 +59,14 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
   if (options.bChild) {
     std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
     if (!strWhy.empty()) return UsageError(strWhy);
+  } else if (options.bPasswordStdin || options.nPasswordFd >= 0) {
+    const int nFd = options.bPasswordStdin ? STDIN_FILENO : options.nPasswordFd;
+    const std::string strSource =
+        options.bPasswordStdin ? "標準入力 (--password-stdin)" : "ファイル記述子 " + std::to_string(nFd) + " (--password-fd)";
+    std::string strWhy;
+    cli::InputResult result = cli::ReadPasswordInput(nFd, strSource, options.bSeparateAdmin, signals, out, strWhy);
+    if (result == cli::InputResult::Interrupted) return EXIT_INTERRUPTED;
+    if (result == cli::InputResult::Refused) return UsageError(strWhy);
   } else if (!options.strPasswordFile.empty()) {
     std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
     if (!strWhy.empty()) return UsageError(strWhy);
@@ -69,7 +79,8 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
       case cli::PromptResult::Interrupted:
         return EXIT_INTERRUPTED;
       case cli::PromptResult::NoTerminal:
-        return UsageError("パスワードを尋ねる端末がありません: --password-file FILE を指定してください");
+        return UsageError(
+            "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください");
     }
   }
   return std::nullopt;
@@ -106,6 +117,9 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Passwords pass through this process (and every fleet child): no core
+  // file, no debugger of another process.
+  platform::MakeProcessUndumpable();
   cli::CliOptions options;
   if (std::string strError = cli::ParseCommandLine(argc, argv, options); !strError.empty()) return UsageError(strError);
   if (options.command == cli::Command::Help) {
@@ -117,6 +131,9 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
 
+  // The passwords' descriptor is this process's alone: no program it starts
+  // (a fleet's children) inherits it.
+  if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
   cli::CSignalPipe signals;
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   ReportTargets report;

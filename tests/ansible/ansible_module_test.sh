@@ -231,7 +231,7 @@ wait_for 600 grep -q 'console accepted' "$work/sims/stop.log" || fail "the stopp
 grep -q -- '--password-stdin' "$work/cli-argv" || fail "the stopped task's zb-firmcast-cli did not read standard input"
 group=$(ps -o pgid= "$stopper" | tr -d ' ')
 [ "$group" = "$stopper" ] || fail "ansible-playbook is not the leader of its process group ($group)"
-kill -KILL -- "-$group"
+kill -KILL "-$group"
 wait "$stopper" 2>/dev/null || true
 wait_for 50 sh -c "! pgrep -g $group >/dev/null" || fail "processes of the stopped task remain: $(pgrep -g "$group" -a)"
 echo "--- stopped mid-task; files the host kept:"

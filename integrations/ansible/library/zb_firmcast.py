@@ -24,7 +24,7 @@ description:
     only the router check runs (the console is opened and closed again); the
     router is not changed.
   - The passwords reach the program through a pipe, its standard input
-    (C(--password-stdin)): nothing with a password is written to the managed
+    (C(--password-stdin)), and nothing with a password is written to the managed
     host's disk, so a task that is stopped (a timeout, Ctrl-C on the
     controller, a killed connection) leaves no password behind. They never
     appear on a command line, in the environment or in the task's result.

@@ -13,6 +13,9 @@
 #   default action dumps core) leaves no core file in its directory.
 # - A process that did not mark itself (sleep) is the control: its memory can
 #   be read that way and SIGABRT leaves its core file, so the checks can fail.
+#   (A system whose core pattern or hard limit writes no core file at all
+#   leaves only the limit and memory checks.) Every process here runs
+#   without capabilities, as an ordinary user's do.
 set -eu
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 cli=$(absolute "$1")
@@ -27,7 +30,7 @@ fail() {
   for f in "$work"/*.err "$work"/*/*.err; do [ -s "$f" ] && { echo "--- $f"; tail -c 2000 "$f"; echo; } >&2; done
   exit 1
 }
-ulimit -c unlimited
+ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -Hc)"
 # Inside the namespace this shell is root with every capability over the
 # processes it starts. The programs and the reader run without any, as an
 # ordinary user's processes do: then only the dumpable flag decides whether
@@ -57,20 +60,26 @@ abort_leaves_no_core() {
   wait_for 100 sh -c "! kill -0 $2" || fail "$1 did not end on SIGABRT"
   sleep 0.3
   [ "$(cores_in "$3")" -eq 0 ] || fail "$1 left a core file: $(ls "$3")"
-  echo "ok: $1 (no core file after SIGABRT)"
+  [ "$cores_written" = 1 ] && echo "ok: $1 (no core file after SIGABRT)"
+  [ "$cores_written" = 1 ] || echo "note: $1 ended on SIGABRT; this system writes no core files anyway"
 }
 
 # The control: an ordinary process can be read and leaves a core.
 mkdir "$work/control"
 (cd "$work/control" && exec setpriv --inh-caps=-all --ambient-caps=-all --bounding-set=-all -- sleep 60) &
 control=$!
-wait_for 50 test -r "/proc/$control/environ" || fail "no control process"
+wait_for 50 grep -qx sleep "/proc/$control/comm" || fail "no control process"
 readable_memory "$control" || fail "the control's memory cannot be read: the check would prove nothing"
 kill -ABRT "$control"
 wait "$control" 2>/dev/null || true
-wait_for 50 sh -c "[ \$(find '$work/control' -maxdepth 1 -name 'core*' | wc -l) -gt 0 ]" ||
-  fail "the control left no core file (core_pattern: $(cat /proc/sys/kernel/core_pattern)): the check would prove nothing"
-echo "ok: control (memory readable, core file written)"
+# Where the core pattern sends cores elsewhere (a pipe to a collector) or the
+# hard limit forbids them, no core file can be looked for; the memory check,
+# which the same flag decides, still runs.
+cores_written=0
+wait_for 50 sh -c "[ \$(find '$work/control' -maxdepth 1 -name 'core*' | wc -l) -gt 0 ]" && cores_written=1
+[ "$cores_written" = 1 ] ||
+  echo "note: the control left no core file (core_pattern: $(cat /proc/sys/kernel/core_pattern), limit $(ulimit -c)): only the memory is checked"
+echo "ok: control (memory readable$([ "$cores_written" = 1 ] && echo ", core file written"))"
 
 # 1. A single upgrade waiting for its passwords on standard input.
 mkdir "$work/single"

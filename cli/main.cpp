@@ -53,6 +53,12 @@ struct ReportTargets {
   }
 };
 
+// How the messages name the input of --password-stdin or --password-fd.
+std::string PasswordInputName(const cli::CliOptions& options) {
+  return options.bPasswordStdin ? "標準入力 (--password-stdin)"
+                                : "ファイル記述子 " + std::to_string(options.nPasswordFd) + " (--password-fd)";
+}
+
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
 std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
@@ -61,10 +67,9 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
     if (!strWhy.empty()) return UsageError(strWhy);
   } else if (options.bPasswordStdin || options.nPasswordFd >= 0) {
     const int nFd = options.bPasswordStdin ? STDIN_FILENO : options.nPasswordFd;
-    const std::string strSource =
-        options.bPasswordStdin ? "標準入力 (--password-stdin)" : "ファイル記述子 " + std::to_string(nFd) + " (--password-fd)";
     std::string strWhy;
-    cli::InputResult result = cli::ReadPasswordInput(nFd, strSource, options.bSeparateAdmin, signals, out, strWhy);
+    cli::InputResult result =
+        cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy);
     if (result == cli::InputResult::Interrupted) return EXIT_INTERRUPTED;
     if (result == cli::InputResult::Refused) return UsageError(strWhy);
   } else if (!options.strPasswordFile.empty()) {
@@ -131,9 +136,13 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
 
-  // The passwords' descriptor is this process's alone: no program it starts
-  // (a fleet's children) inherits it.
-  if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
+  // The passwords' descriptor is the caller's: it is checked before this
+  // program opens any descriptor of its own (one of them could take that
+  // number), and no program this one starts (a fleet's children) inherits it.
+  if (options.nPasswordFd >= 0) {
+    if (::fcntl(options.nPasswordFd, F_GETFD) < 0) return UsageError(PasswordInputName(options) + " は開いていません");
+    if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
+  }
   cli::CSignalPipe signals;
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   ReportTargets report;

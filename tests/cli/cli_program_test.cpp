@@ -73,6 +73,14 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
       ::dup2(pw[0], PASSWORD_FD);
       ::close(pw[0]);
     }
+    // Nothing else of this test process: the program's own descriptors
+    // start at 3.
+    if (fdInput) {
+      ::close_range(3, PASSWORD_FD - 1, 0);
+      ::close_range(PASSWORD_FD + 1, ~0U, 0);
+    } else {
+      ::close_range(3, ~0U, 0);
+    }
     std::vector<char*> argv = Argv(args);
     ::execv(argv[0], argv.data());
     std::_Exit(127);
@@ -274,6 +282,10 @@ TEST_F(CliProgramTest, AWrongPasswordInputIsUsageErrorBeforeAnyConnection) {
       {{"upgrade", ADDRESS, "--password-stdin"}, "", std::nullopt, stdinName + " にパスワードがありません"},
       {{"upgrade", "--routers", fleetFile, "--password-fd", fd}, "", "", fdName + " にパスワードがありません"},
       {{"upgrade", ADDRESS, "--password-fd", fd}, one, std::nullopt, fdName + " は開いていません"},
+      // Not the caller's, even once the program has opened descriptors of its own.
+      {{"upgrade", ADDRESS, "--password-fd", "3"}, one, std::nullopt, "ファイル記述子 3 (--password-fd) は開いていません"},
+      {{"upgrade", "--routers", fleetFile, "--password-fd", "4"}, one, std::nullopt,
+       "ファイル記述子 4 (--password-fd) は開いていません"},
       {{"upgrade", ADDRESS, "--password-fd", "1"}, one, std::nullopt, "ファイル記述子 1 (--password-fd) は読み取り用に開いていません"},
       {{"upgrade", ADDRESS, "--password-stdin", "--password-file", passwordFile}, one, std::nullopt, "1 つだけ"},
       {{"upgrade", "--password-stdin", "--", "--help"}, one, std::nullopt, "IPv4 の形式ではありません: --help"},

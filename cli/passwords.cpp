@@ -82,7 +82,8 @@ bool ReadTerminalLine(int nTty, CSignalPipe& signals, std::string& strLine) {
 enum class LineEnd { Line, End, Interrupted, Error };
 
 // Reads one line from nFd a byte at a time (nothing after it is taken),
-// counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll() with the signal pipe beside it.
+// counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll()
+// with the signal pipe beside it.
 LineEnd ReadInputLine(int nFd, CSignalPipe& signals, std::string& strLine, std::size_t& nTotal) {
   for (;;) {
     pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
@@ -170,13 +171,13 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
     return InputResult::Refused;
   }
   const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
-  std::string vecLines[2];
+  std::string arrLines[2];
   std::size_t nLines = 0;
   std::size_t nTotal = 0;
   LineEnd end = LineEnd::Line;
   while (nLines < nWanted) {
-    end = ReadInputLine(nFd, signals, vecLines[nLines], nTotal);
-    if (end == LineEnd::Line || (end == LineEnd::End && !vecLines[nLines].empty())) ++nLines;
+    end = ReadInputLine(nFd, signals, arrLines[nLines], nTotal);
+    if (end == LineEnd::Line || (end == LineEnd::End && !arrLines[nLines].empty())) ++nLines;
     if (end != LineEnd::Line) break;
   }
   InputResult result = InputResult::Ok;
@@ -194,11 +195,11 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
     result = InputResult::Refused;
   }
   if (result == InputResult::Ok) {
-    out.strLogin = vecLines[0];
-    out.strAdmin = vecLines[1];
+    out.strLogin = arrLines[0];
+    out.strAdmin = arrLines[1];
     out.bHasAdmin = nLines >= 2;
   }
-  for (std::string& strLine : vecLines) Wipe(strLine);
+  for (std::string& strLine : arrLines) Wipe(strLine);
   return result;
 }
 

@@ -6,9 +6,12 @@
 #include "texts/ui_language.h"
 #include "app/upgrade_app.h"
 #include "platform/message_loop.h"
+#include "platform/process_hardening.h"
 #include "platform/qt/qt_ui.h"
 
 int main(int argc, char** argv) {
+  // The passwords typed into the window stay out of core files and debuggers.
+  platform::MakeProcessUndumpable();
   // The window texts follow the locale variables as they were given to the
   // program; the console dialogue and the settings file do not depend on them.
   SetUiLanguage(UiLanguageFromEnvironment());

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "cli/cli_language.h"
@@ -18,11 +20,19 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::PasswordFile, "--password-file", nullptr, "FILE",
      "1 行目にログインパスワード、2 行目に管理者パスワード。\n"
      "所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
-     "指定しなければ端末でエコーなしに尋ねます",
+     "パスワードの指定がなければ端末でエコーなしに尋ねます",
      "line 1 the login password, line 2 the administrator password;\n"
      "used only when its owner alone may read it (chmod 600).\n"
-     "Without it the passwords are asked on the terminal, without echo",
+     "Without a password option the passwords are asked on the terminal, without echo",
      true},
+    {OptionId::PasswordStdin, "--password-stdin", nullptr, nullptr,
+     "標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
+     "(--separate-admin のとき) として読みます (スクリプト用)",
+     "reads line 1 of standard input as the login password, line 2 as the\n"
+     "administrator password (with --separate-admin); for scripts",
+     true},
+    {OptionId::PasswordFd, "--password-fd", nullptr, "N", "同じ行を開いているファイル記述子 N から読みます",
+     "reads the same lines from the open file descriptor N", true},
     {OptionId::Routers, "--routers", nullptr, "FILE",
      "FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
      "行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
@@ -76,6 +86,16 @@ bool IsIpv4(const std::string& strText) {
 
 std::string UnknownOptionText(const std::string& strWord) { return Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord); }
 
+// The value of --password-fd: a descriptor's number, 0 or more.
+bool ParseDescriptor(const std::string& strValue, int& nFd) {
+  char* pEnd = nullptr;
+  errno = 0;
+  long n = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  nFd = static_cast<int>(n);
+  return true;
+}
+
 // The value of --jobs: a whole number from MIN_JOBS to MAX_JOBS.
 bool ParseJobs(const std::string& strValue, int& nJobs) {
   char* pEnd = nullptr;
@@ -90,6 +110,11 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
+    case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
+    case OptionId::PasswordFd:
+      if (!ParseDescriptor(strValue, options.nPasswordFd))
+        return "--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください";
+      break;
     case OptionId::Routers: options.strRoutersFile = strValue; break;
     case OptionId::Report: options.strReportFile = strValue; break;
     case OptionId::Quiet: options.bQuiet = true; break;
@@ -106,6 +131,11 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
   return "";
 }
 
+// How many of the ways to hand over the passwords were given.
+int PasswordSources(const CliOptions& options) {
+  return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
+}
+
 // What the words say together, once every option has been read.
 std::string CheckCombination(const std::vector<std::string>& vecPositional, CliOptions& options) {
   if (options.command == Command::Help || options.command == Command::Version) return "";
@@ -119,6 +149,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   } else {
     return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
   }
+  if (PasswordSources(options) > 1)
+    return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
@@ -134,10 +166,12 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
                                        ShownWord(options.strAddress);
 
   if (options.command == Command::Check) {
-    if (options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bChild)
+    if (options.bSeparateAdmin || PasswordSources(options) != 0 || options.bChild)
       return Tr("check が取るオプションは --report, -q, -v だけです", "check takes no options but --report, -q and -v");
   }
   if (options.bChild && !options.strPasswordFile.empty()) return Tr("--child と --password-file は同時に使えません", "--child and --password-file do not go together");
+  if (options.bChild && options.bPasswordStdin) return Tr("--child と --password-stdin は同時に使えません", "--child and --password-stdin do not go together");
+  if (options.bChild && options.nPasswordFd >= 0) return Tr("--child と --password-fd は同時に使えません", "--child and --password-fd do not go together");
   return "";
 }
 
@@ -195,7 +229,10 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     const CliOption* pOption = FindOption(strWord);
     if (pOption == nullptr) {
       if (IsRefusedPasswordOption(strWord))
-        return Tr("パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)", "passwords are never taken from the command line (type them on the terminal or use --password-file)");
+        return Tr("パスワードはコマンドラインでは受け付けません "
+                  "(端末での入力か --password-file, --password-stdin, --password-fd を使ってください)",
+                  "passwords are never taken from the command line "
+                  "(type them on the terminal or use --password-file, --password-stdin or --password-fd)");
       return UnknownOptionText(strWord);
     }
     if (pOption->pszValueName == nullptr) {
@@ -221,11 +258,11 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 std::string UsageText() {
   std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
-      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]\n"
-      "                          [-q | -v]\n"
-      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE]\n"
+      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
       "                          [--report FILE] [-q]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
+      "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
@@ -245,14 +282,17 @@ std::string UsageText() {
     strText += HelpEntry(strLabel, Tr(table[i].pszHelp, table[i].pszHelpEnglish));
   }
   return strText + "\n" +
-         Tr("パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
+         Tr("パスワードはコマンドラインや環境変数では受け付けず、出力やレポートにも現れません。\n"
+            "-- の後の語はオプションとして読みません (zb-firmcast-cli upgrade --password-stdin -- ADDRESS)。\n"
             "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
             "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
             "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n",
-            "Passwords are never taken from the command line, and never appear in any output or report.\n"
+            "Passwords are never taken from the command line or the environment, and never appear in any output\n"
+            "or report.\n"
+            "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
             "The settings file (the window program's history) is neither read nor written.\n"
             "On a terminal the progress is one line redrawn in place; otherwise a line for each change and each 10 %.\n"
             "Ctrl-C: before and during the transfer the run stops and the TFTP host is set back to none. While the\n"

@@ -1,11 +1,14 @@
 // The command line of zb-firmcast-cli:
 //   zb-firmcast-cli check ADDRESS [--report FILE]
-//   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]
-//   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE] [--report FILE]
+//   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli -h | --help | -V | --version
-// and -q (--quiet) or -v (--verbose) with check and upgrade.
+// PASSWORDS: --password-file FILE | --password-stdin | --password-fd N (none:
+// asked on the terminal); and -q (--quiet) or -v (--verbose) with check and
+// upgrade.
 // Options may come before or after the address; an option's value is the
-// next argument or follows "=". Passwords are never taken from it.
+// next argument or follows "=". "--" ends the options: every word after it
+// is the command or the address. Passwords are never taken from it.
 //
 // One table (CliOptionTable) names every option: the parser reads it, the
 // --help text lists it, and the manual page is tested against it.
@@ -19,7 +22,7 @@ namespace cli {
 
 enum class Command { None, Check, Upgrade, Help, Version };
 
-enum class OptionId { SeparateAdmin, PasswordFile, Routers, Jobs, Report, Quiet, Verbose, Help, Version, Child };
+enum class OptionId { SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Quiet, Verbose, Help, Version, Child };
 
 // One option of the command line.
 struct CliOption {
@@ -54,6 +57,10 @@ struct CliOptions {
   std::string strAddress;
   bool bSeparateAdmin = false;
   std::string strPasswordFile;
+  // The passwords from standard input, or from this open descriptor (-1:
+  // not given).
+  bool bPasswordStdin = false;
+  int nPasswordFd = -1;
   std::string strReportFile;
   // -q: only errors and the summary; -v: the console dialogue traced on
   // standard error, passwords masked.

@@ -23,7 +23,8 @@ struct FleetCommand {
 };
 
 // Gives the passwords for the routers whose line has none (the terminal
-// prompt or --password-file); asked at most once, and only when needed.
+// prompt, --password-file, --password-stdin or --password-fd); asked at
+// most once, and only when needed.
 // False with a message when there are none to be had.
 using CommonPasswords = std::function<bool(std::string& strLogin, std::string& strAdmin, std::string& strError)>;
 

@@ -1,6 +1,7 @@
 // zb-firmcast-cli: the upgrade of a ZBN30e router from a terminal, a script
 // or a fleet parent, without windows. It links the core only: the run
 // sequencer, the console session, the TFTP engine and the error table.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
 #include "platform/message_loop.h"
+#include "platform/process_hardening.h"
 #include "platform/sjis_text.h"
 #include "run/run_states.h"
 
@@ -56,12 +58,25 @@ struct ReportTargets {
   }
 };
 
+// How the messages name the input of --password-stdin or --password-fd.
+std::string PasswordInputName(const cli::CliOptions& options) {
+  return options.bPasswordStdin ? "標準入力 (--password-stdin)"
+                                : "ファイル記述子 " + std::to_string(options.nPasswordFd) + " (--password-fd)";
+}
+
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
 std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
   if (options.bChild) {
     std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
     if (!strWhy.empty()) return UsageError(strWhy);
+  } else if (options.bPasswordStdin || options.nPasswordFd >= 0) {
+    const int nFd = options.bPasswordStdin ? STDIN_FILENO : options.nPasswordFd;
+    std::string strWhy;
+    cli::InputResult result =
+        cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy);
+    if (result == cli::InputResult::Interrupted) return EXIT_INTERRUPTED;
+    if (result == cli::InputResult::Refused) return UsageError(strWhy);
   } else if (!options.strPasswordFile.empty()) {
     std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
     if (!strWhy.empty()) return UsageError(strWhy);
@@ -75,8 +90,9 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
       case cli::PromptResult::Interrupted:
         return EXIT_INTERRUPTED;
       case cli::PromptResult::NoTerminal:
-        return UsageError(cli::Tr("パスワードを尋ねる端末がありません: --password-file FILE を指定してください",
-                                  "no terminal to ask for the passwords on: give --password-file FILE"));
+        return UsageError(cli::Tr(
+            "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください",
+            "no terminal to ask for the passwords on: give --password-file FILE, --password-stdin or --password-fd N"));
     }
   }
   // A password the router cannot take is wrong usage, as in a fleet file:
@@ -124,6 +140,9 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Passwords pass through this process (and every fleet child): no core
+  // file, no debugger of another process.
+  platform::MakeProcessUndumpable();
   // English for English locales, as the window program; Japanese otherwise.
   cli::ChooseCliLanguage();
   cli::CliOptions options;
@@ -137,6 +156,13 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
 
+  // The passwords' descriptor is the caller's: it is checked before this
+  // program opens any descriptor of its own (one of them could take that
+  // number), and no program this one starts (a fleet's children) inherits it.
+  if (options.nPasswordFd >= 0) {
+    if (::fcntl(options.nPasswordFd, F_GETFD) < 0) return UsageError(PasswordInputName(options) + " は開いていません");
+    if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
+  }
   cli::CSignalPipe signals;
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   const bool bReportOnStdout = options.strReportFile == "-" && !options.bChild;

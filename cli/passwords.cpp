@@ -80,6 +80,36 @@ bool ReadTerminalLine(int nTty, CSignalPipe& signals, std::string& strLine) {
   }
 }
 
+enum class LineEnd { Line, End, Interrupted, Error };
+
+// Reads one line from nFd a byte at a time (nothing after it is taken),
+// counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll()
+// with the signal pipe beside it.
+LineEnd ReadInputLine(int nFd, CSignalPipe& signals, std::string& strLine, std::size_t& nTotal) {
+  for (;;) {
+    pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
+    int n = ::poll(fds, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LineEnd::Error;
+    if (fds[1].revents != 0 && !signals.Take().empty()) return LineEnd::Interrupted;
+    if (fds[0].revents == 0) continue;
+    char c = 0;
+    ssize_t nGot = ::read(nFd, &c, 1);
+    if (nGot < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (nGot < 0) return LineEnd::Error;
+    if (nGot == 0) {
+      if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+      return LineEnd::End;
+    }
+    if (++nTotal > MAX_PASSWORD_INPUT) return LineEnd::Error;
+    if (c == '\n') {
+      if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+      return LineEnd::Line;
+    }
+    strLine += c;
+  }
+}
+
 }  // namespace
 
 void Wipe(std::string& strSecret) {
@@ -130,6 +160,55 @@ std::string ReadPasswordLines(int nFd, Passwords& out) {
   if (out.strAdmin.empty()) out.strAdmin = out.strLogin;
   out.bHasAdmin = true;
   return "";
+}
+
+InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, CSignalPipe& signals,
+                              Passwords& out, std::string& strWhy) {
+  int nFlags = ::fcntl(nFd, F_GETFL);
+  if (nFlags < 0) {
+    strWhy = strSource + " は開いていません";
+    return InputResult::Refused;
+  }
+  if ((nFlags & O_ACCMODE) == O_WRONLY) {
+    strWhy = strSource + " は読み取り用に開いていません";
+    return InputResult::Refused;
+  }
+  if (::isatty(nFd) == 1) {
+    strWhy = strSource + " は端末です: パスワードが画面に表示されるので読みません "
+             "(オプションを付けなければ端末でエコーなしに尋ねます)";
+    return InputResult::Refused;
+  }
+  const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
+  std::string arrLines[2];
+  std::size_t nLines = 0;
+  std::size_t nTotal = 0;
+  LineEnd end = LineEnd::Line;
+  while (nLines < nWanted) {
+    end = ReadInputLine(nFd, signals, arrLines[nLines], nTotal);
+    if (end == LineEnd::Line || (end == LineEnd::End && !arrLines[nLines].empty())) ++nLines;
+    if (end != LineEnd::Line) break;
+  }
+  InputResult result = InputResult::Ok;
+  if (end == LineEnd::Interrupted) {
+    result = InputResult::Interrupted;
+  } else if (end == LineEnd::Error) {
+    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + " のパスワードが長すぎます"
+                                         : strSource + " を読めません: " + ::strerror(errno);
+    result = InputResult::Refused;
+  } else if (nLines == 0) {
+    strWhy = strSource + " にパスワードがありません";
+    result = InputResult::Refused;
+  } else if (nLines < nWanted) {
+    strWhy = "--separate-admin には " + strSource + " の 2 行目 (管理者パスワード) が必要です";
+    result = InputResult::Refused;
+  }
+  if (result == InputResult::Ok) {
+    out.strLogin = arrLines[0];
+    out.strAdmin = arrLines[1];
+    out.bHasAdmin = nLines >= 2;
+  }
+  for (std::string& strLine : arrLines) Wipe(strLine);
+  return result;
 }
 
 PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Passwords& out) {

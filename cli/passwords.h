@@ -1,6 +1,8 @@
 // Where the command-line program gets the router's passwords: a prompt on
 // the terminal without echo, a password file that only its owner can read,
-// or (the fleet child) standard input. Never the command line.
+// lines a script hands over on standard input or another open descriptor
+// (--password-stdin, --password-fd), or (the fleet child) standard input.
+// Never the command line or the environment.
 #pragma once
 
 #include <string>
@@ -27,6 +29,19 @@ std::string ReadPasswordFile(const std::string& strPath, Passwords& out);
 // administrator password (empty or missing: the same as the login
 // password). Returns "" or the message that says why not.
 std::string ReadPasswordLines(int nFd, Passwords& out);
+
+enum class InputResult { Ok, Refused, Interrupted };
+
+// The lines a script hands over on nFd (--password-stdin: 0, --password-fd
+// N): line 1 the login password and, with bSeparateAdmin, line 2 the
+// administrator password (line ends LF or CR LF; the last line may lack its
+// end). Reads no further than the lines it needs. Refuses a descriptor that
+// is not open for reading, a terminal (it would show the password: the
+// prompt asks without echo), no line at all, and a missing second line with
+// bSeparateAdmin; strWhy then says why, naming the input as strSource.
+// Ctrl-C (through the signal pipe) ends the wait.
+InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, CSignalPipe& signals,
+                              Passwords& out, std::string& strWhy);
 
 enum class PromptResult { Ok, NoTerminal, Interrupted };
 

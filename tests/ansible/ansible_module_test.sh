@@ -6,7 +6,8 @@
 #   ansible_module_test.sh <zb-firmcast-cli> <router-sim> <integrations/ansible> <image sha256 source>
 # 1. ansible-doc renders the module's documentation, and its options are the
 #    module's argument_spec.
-# 2. Wrong use (no login password, a line break in a password, no program)
+# 2. Wrong use (no login password, a line break in a password, no program, a
+#    router address that is no dotted-decimal IPv4 address, such as --help)
 #    fails the task before zb-firmcast-cli runs.
 # 3. --check -vvv: every router is contacted on its console, none gets a TFTP
 #    request, nothing is stored.
@@ -14,9 +15,17 @@
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
 #    router after it on the same site is still upgraded.
 # 5. In every run no password appears in the output, Ansible's log, the command
-# lines zb-firmcast-cli was given, or any file left behind; the password file
-# zb-firmcast-cli is given lives in a 0700 directory, has mode 0600, and is
-# gone afterwards.
+#    lines zb-firmcast-cli was given, or any file left behind; no password file
+#    is ever given: an upgrade reads its passwords from standard input
+#    (--password-stdin), and every command line ends its options with "--"
+#    before the address.
+# 6. Stopped mid-task: with pipelining (the module's arguments travel on a
+#    pipe too), a task upgrading a router whose console stays silent is killed
+#    with the whole ansible-playbook process group (SIGKILL: nothing gets to
+#    clean up) once zb-firmcast-cli holds the passwords and has reached the
+#    router. No process of the group is left, and no file on the host (its
+#    temporary directories, Ansible's home and remote tmp, /tmp, /var/tmp,
+#    /dev/shm) holds either password.
 set -eu
 cli=$1
 sim=$2
@@ -117,8 +126,9 @@ pids="$pids $!"
 wait_for 150 grep -q '^READY .*routers=3' "$work/sims/ready" || fail "the simulated routers did not start"
 
 # site-a finds zb-firmcast-cli in PATH: this wrapper, which notes the command
-# line it was given and the modes of the password file and its directory
-# before it runs the real program. site-b names the real program itself.
+# line it was given and any password file it was named (with the modes of the
+# file and its directory) before it runs the real program, its standard input
+# untouched. site-b names the real program itself.
 cat >"$work/bin/zb-firmcast-cli" <<EOF
 #!/bin/sh
 printf '%s\n' "\$*" >>"$work/cli-argv"
@@ -165,7 +175,7 @@ for r in 127.0.1.1 127.0.1.2 127.0.1.3; do
   [ ! -e "$work/sims/$r/exec" ] || fail "--check stored an image at $r"
 done
 [ ! -s "$work/cli-password-files" ] || fail "--check gave zb-firmcast-cli a password file"
-grep -q '^check 127.0.1.3 ' "$work/cli-argv" || fail "--check did not run 'check' for 127.0.1.3"
+grep -q '^check .* -- 127.0.1.3$' "$work/cli-argv" || fail "--check did not run 'check' for 127.0.1.3"
 ! grep -q '^upgrade' "$work/cli-argv" || fail "--check ran an upgrade"
 grep -q 'site-a *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-a"
 grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-b"
@@ -191,20 +201,45 @@ grep -q 'changed: \[site-b\] => (item=127.0.1.2)' "$work/upgrade.out" || fail "1
 grep -q 'site-a *: ok=[0-9]* *changed=1 .*failed=0 .*ignored=1' "$work/upgrade.out" || fail "recap of site-a"
 grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 .*ignored=0' "$work/upgrade.out" || fail "recap of site-b"
 
-# 5. The passwords: a private file for each upgrade, removed afterwards, and
-# nowhere else.
-[ "$(wc -l <"$work/cli-password-files")" -eq 2 ] || fail "site-a's two upgrades should each get a password file"
-uid=$(id -u)
-while read -r mode owner path; do
-  case $path in
-    */passwords) [ "$mode" = 600 ] || fail "password file mode $mode" ;;
-    *) [ "$mode" = 700 ] || fail "password directory mode $mode" ;;
+# 5. The passwords: never a file, always standard input; "--" before every
+# address; and nowhere else.
+[ ! -e "$work/cli-password-files" ] || fail "zb-firmcast-cli was given a password file: $(cat "$work/cli-password-files")"
+[ "$(grep -c '^upgrade ' "$work/cli-argv")" -eq 2 ] || fail "site-a should have run two upgrades: $(cat "$work/cli-argv")"
+grep '^upgrade ' "$work/cli-argv" | while read -r line; do
+  case " $line " in
+    *" --password-stdin "*) ;;
+    *) fail "an upgrade without --password-stdin: $line" ;;
   esac
-  [ "$owner" = "$uid" ] || fail "$path belongs to $owner"
-done <"$work/cli-modes"
-while read -r path; do
-  [ ! -e "$path" ] && [ ! -e "$(dirname "$path")" ] || fail "$path (or its directory) was left behind"
-done <"$work/cli-password-files"
+done
+grep -v -- ' -- 127\.0\.1\.[0-9]*$' "$work/cli-argv" && fail "a command line does not end its options before the address"
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
+
+# 6. Stopped mid-task. A router whose console never answers keeps the task
+# waiting; the passwords are with zb-firmcast-cli once it has connected.
+STOP_PASSWORDS="St0pLg9 St0pAd9"
+"$sim" --bind 127.0.1.4 --console-silent --store-dir "$work/sims/stop" --transcript "$work/sims/stop.typed" \
+  --log "$work/sims/stop.log" >"$work/sims/stop.ready" 2>"$work/sims/stop.err" &
+pids="$pids $!"
+wait_for 150 grep -q '^READY' "$work/sims/stop.ready" || fail "the silent router did not start"
+: >"$work/cli-argv"
+touch "$work/stop-start"
+(cd "$work" && ANSIBLE_PIPELINING=True exec setsid ansible-playbook -vvv -i "$here/sites.yml" "$here/stopped_task.yml") \
+  >"$work/stopped.out" 2>&1 &
+stopper=$!
+wait_for 600 grep -q 'console accepted' "$work/sims/stop.log" || fail "the stopped task never reached the silent router"
+grep -q -- '--password-stdin' "$work/cli-argv" || fail "the stopped task's zb-firmcast-cli did not read standard input"
+group=$(ps -o pgid= "$stopper" | tr -d ' ')
+[ "$group" = "$stopper" ] || fail "ansible-playbook is not the leader of its process group ($group)"
+kill -KILL "-$group"
+wait "$stopper" 2>/dev/null || true
+wait_for 50 sh -c "! pgrep -g $group >/dev/null" || fail "processes of the stopped task remain: $(pgrep -g "$group" -a)"
+echo "--- stopped mid-task; files the host kept:"
+find "$work/tmp" "$work/home" -newer "$work/stop-start" -type f | sed "s|$work/||"
+no_password_in "$work/tmp" "$work/home" "$work/cli-argv" "$work/ansible.log"
+for pw in $STOP_PASSWORDS; do
+  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/stop-start" -type f -user "$(id -u)" \
+            ! -path "$work/stopped.out" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  [ -z "$found" ] || fail "the stopped task left password $pw in: $found"
+done
 echo "PASS"

@@ -109,11 +109,11 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   EXPECT_EQ(strHelp,
       "使い方:\n"
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
-      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [--password-file FILE] [--report FILE]\n"
-      "                          [-q | -v]\n"
-      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [--password-file FILE]\n"
+      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
       "                          [--report FILE] [-q]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
+      "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -123,7 +123,10 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --separate-admin     管理者パスワードをログインパスワードと別に使います\n"
       "  --password-file FILE 1 行目にログインパスワード、2 行目に管理者パスワード。\n"
       "                       所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
-      "                       指定しなければ端末でエコーなしに尋ねます\n"
+      "                       パスワードの指定がなければ端末でエコーなしに尋ねます\n"
+      "  --password-stdin     標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
+      "                       (--separate-admin のとき) として読みます (スクリプト用)\n"
+      "  --password-fd N      同じ行を開いているファイル記述子 N から読みます\n"
       "  --routers FILE       FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
       "                       行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
       "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
@@ -135,7 +138,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  -h, --help           この説明\n"
       "  -V, --version        版情報\n"
       "\n"
-      "パスワードはコマンドラインでは受け付けず、出力やレポートにも現れません。\n"
+      "パスワードはコマンドラインや環境変数では受け付けず、出力やレポートにも現れません。\n"
+      "-- の後の語はオプションとして読みません (zb-firmcast-cli upgrade --password-stdin -- ADDRESS)。\n"
       "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
       "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
@@ -144,6 +148,11 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n"
   );
 }
+
+// What every option that would carry a password is answered with.
+const std::string REFUSED =
+    "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file, --password-stdin, --password-fd "
+    "を使ってください)";
 
 // Runs the parser over the words after the program's name.
 std::string Parse(const std::vector<std::string>& vecArgs, CliOptions& options) {
@@ -207,12 +216,52 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
   }
 }
 
+TEST(CliParser, PasswordsFromStandardInputOrAnOpenDescriptor) {
+  CliOptions o;
+  ASSERT_EQ(Parse({"upgrade", "10.0.0.1", "--password-stdin", "--separate-admin"}, o), "");
+  EXPECT_TRUE(o.bPasswordStdin);
+  EXPECT_EQ(o.nPasswordFd, -1);
+  EXPECT_TRUE(o.strPasswordFile.empty());
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--password-fd", "7"}, o), "");
+  EXPECT_FALSE(o.bPasswordStdin);
+  EXPECT_EQ(o.nPasswordFd, 7);
+  ASSERT_EQ(Parse({"upgrade", "10.0.0.1", "--password-fd=0"}, o), "");
+  EXPECT_EQ(o.nPasswordFd, 0);
+  ASSERT_EQ(Parse({"upgrade", "10.0.0.1"}, o), "");
+  EXPECT_FALSE(o.bPasswordStdin);
+  EXPECT_EQ(o.nPasswordFd, -1);  // not given: the password file or the prompt
+}
+
+// "--" ends the options, as the Ansible module writes the command line: a
+// word after it is the address even when it looks like an option.
+TEST(CliParser, DoubleDashEndsTheOptions) {
+  CliOptions o;
+  ASSERT_EQ(Parse({"upgrade", "--password-stdin", "--report", "r", "--", "10.0.0.1"}, o), "");
+  EXPECT_EQ(o.command, Command::Upgrade);
+  EXPECT_EQ(o.strAddress, "10.0.0.1");
+  EXPECT_TRUE(o.bPasswordStdin);
+  ASSERT_EQ(Parse({"--", "check", "10.0.0.2"}, o), "");
+  EXPECT_EQ(o.command, Command::Check);
+  EXPECT_EQ(o.strAddress, "10.0.0.2");
+  // An option after "--" is a word like any other: never help, never a value.
+  for (const char* pszWord : {"--help", "--version", "--routers=f", "-h", "--password-file"}) {
+    EXPECT_EQ(Parse({"upgrade", "--password-stdin", "--", pszWord}, o),
+              std::string("ルータのアドレスが IPv4 の形式ではありません: ") + pszWord)
+        << pszWord;
+    EXPECT_NE(o.command, Command::Help);
+    EXPECT_NE(o.command, Command::Version);
+    EXPECT_TRUE(o.strRoutersFile.empty());
+  }
+  EXPECT_EQ(Parse({"upgrade", "--", "10.0.0.1", "--report", "r"}, o), "余分な引数: --report");
+  EXPECT_EQ(Parse({"upgrade", "--"}, o), "upgrade にはルータのアドレスが必要です");
+}
+
 TEST(CliParser, PasswordsAreNeverTakenFromTheCommandLine) {
   for (const char* pszName : RefusedPasswordOptions()) {
     for (const std::string& strWord : {std::string(pszName), std::string(pszName) + "=secret"}) {
       CliOptions o;
       EXPECT_EQ(Parse({"upgrade", "10.0.0.1", strWord, "secret"}, o),
-                "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)")
+                REFUSED)
           << strWord;
     }
     for (const CliOption& option : CliOptionTable()) EXPECT_STRNE(option.pszName, pszName);
@@ -221,6 +270,9 @@ TEST(CliParser, PasswordsAreNeverTakenFromTheCommandLine) {
 
 TEST(CliParser, EachLimitHasOneMessage) {
   const std::string strJobs = "--jobs には 1 から 256 までの数を指定してください";
+  const std::string strOneSource =
+      "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
+  const std::string strFd = "--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください";
   struct Case {
     std::vector<std::string> vecArgs;
     std::string strSays;  // the whole message; "" = accepted
@@ -248,11 +300,11 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "--routers", "f", "--bogus"}, "不明なオプション: --bogus"},
       {{"upgrade", "10.0.0.1", "-x"}, "不明なオプション: -x"},
       {{"upgrade", "--routers", "f", "--password", "x"},
-       "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)"},
+       REFUSED},
       {{"upgrade", "10.0.0.1", "--login-password=x"},
-       "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)"},
+       REFUSED},
       {{"upgrade", "10.0.0.1", "--admin-password", "x"},
-       "パスワードはコマンドラインでは受け付けません (端末での入力か --password-file を使ってください)"},
+       REFUSED},
       // What goes together.
       {{}, "コマンドがありません (check または upgrade)"},
       {{"reboot", "10.0.0.1"}, "不明なコマンド: reboot"},
@@ -278,6 +330,20 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", std::string(200, 'z')}, "余分な引数: " + std::string(64, 'z') + "..."},
       {{"upgrade", "10.0.0.1", "--\x07" "bell"}, "不明なオプション: --\\x07bell"},
       {{"upgrade", "10.0.0.1", "--child", "--password-file", "pw"}, "--child と --password-file は同時に使えません"},
+      // The passwords come from one place.
+      {{"upgrade", "10.0.0.1", "--password-stdin", "--password-file", "pw"}, strOneSource},
+      {{"upgrade", "10.0.0.1", "--password-stdin", "--password-fd", "3"}, strOneSource},
+      {{"upgrade", "--routers", "f", "--password-fd", "3", "--password-file", "pw"}, strOneSource},
+      {{"check", "10.0.0.1", "--password-stdin"}, "check が取るオプションは --report だけです"},
+      {{"check", "10.0.0.1", "--password-fd", "3"}, "check が取るオプションは --report だけです"},
+      {{"upgrade", "10.0.0.1", "--child", "--password-stdin"}, "--child と --password-stdin は同時に使えません"},
+      {{"upgrade", "10.0.0.1", "--child", "--password-fd", "3"}, "--child と --password-fd は同時に使えません"},
+      {{"upgrade", "10.0.0.1", "--password-stdin=yes"}, "--password-stdin は値を取りません"},
+      {{"upgrade", "10.0.0.1", "--password-fd"}, "--password-fd には値が必要です"},
+      {{"upgrade", "10.0.0.1", "--password-fd", "-1"}, strFd},
+      {{"upgrade", "10.0.0.1", "--password-fd", "3x"}, strFd},
+      {{"upgrade", "10.0.0.1", "--password-fd", "stdin"}, strFd},
+      {{"upgrade", "10.0.0.1", "--password-fd", "99999999999"}, strFd},
   };
   for (const Case& c : cases) {
     std::string strLine;

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,19 +54,38 @@ struct Locale {
   const char* lang = nullptr;  // nullptr: as the test runs
 };
 
+// The descriptor a script hands the passwords on (--password-fd).
+constexpr int PASSWORD_FD = 9;
+
 // Runs the program with stdin text, stdout and stderr on pipes, in a
-// session of its own (so it has no terminal).
-Outcome RunProgram(std::vector<std::string> args, const std::string& input = "", Locale locale = {}) {
+// session of its own (so it has no terminal). With fdInput, descriptor
+// PASSWORD_FD is a pipe that carries that text.
+Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
+                   const std::optional<std::string>& fdInput = std::nullopt, Locale locale = {}) {
   args.insert(args.begin(), Program());
-  int in[2], out[2], err[2];
+  int in[2], out[2], err[2], pw[2] = {-1, -1};
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  if (fdInput && ::pipe(pw) != 0) return {};
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], pw[1]})
+      if (fd > 2) ::close(fd);
+    if (pw[0] >= 0 && pw[0] != PASSWORD_FD) {
+      ::dup2(pw[0], PASSWORD_FD);
+      ::close(pw[0]);
+    }
+    // Nothing else of this test process: the program's own descriptors
+    // start at 3.
+    if (fdInput) {
+      ::close_range(3, PASSWORD_FD - 1, 0);
+      ::close_range(PASSWORD_FD + 1, ~0U, 0);
+    } else {
+      ::close_range(3, ~0U, 0);
+    }
     if (locale.lang != nullptr) {
       for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(name);
       ::setenv("LANG", locale.lang, 1);
@@ -79,6 +99,11 @@ Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
   ::close(err[1]);
   if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "stdin";
   ::close(in[1]);
+  if (fdInput) {
+    ::close(pw[0]);
+    if (!fdInput->empty() && ::write(pw[1], fdInput->data(), fdInput->size()) < 0) ADD_FAILURE() << "password fd";
+    ::close(pw[1]);
+  }
   Outcome o;
   ReadInto(out[0], o.out);
   ReadInto(err[0], o.err);
@@ -184,6 +209,108 @@ TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
   }
   // The world-readable file is named in the message.
   EXPECT_NE(RunProgram({"upgrade", ADDRESS, "--password-file", dir.File("open")}).err.find(dir.File("open")), std::string::npos);
+  EXPECT_EQ(sim.Transcript(), "");
+}
+
+// --password-stdin and --password-fd, for one router and for a fleet (the
+// common passwords): the router is given the lines in their order, login
+// password first, administrator password (with --separate-admin) second.
+TEST_F(CliProgramTest, PasswordsFromStandardInputOrAnOpenDescriptorReachTheRouter) {
+  const std::string login = "Lg7wQz", admin = "Ad7mQz";
+  constexpr char SEPARATE[] = "127.0.1.11";
+  apptest::RouterSim separate({"--bind", SEPARATE, "--login-password", login, "--admin-password", admin});
+  ASSERT_TRUE(separate.Ready());
+  const std::string fleetFile = dir.File("fleet");
+  WriteFile(fleetFile, "# two routers, the common passwords\n" + std::string(SEPARATE) + "\n", 0644);
+  const std::string sameFleet = dir.File("fleet-same");
+  WriteFile(sameFleet, std::string(ADDRESS) + "\n", 0644);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // what the script hands over
+    bool viaFd;         // on PASSWORD_FD, else on standard input
+    bool separateRouter;
+  };
+  const std::string fd = std::to_string(PASSWORD_FD);
+  const std::vector<Case> cases = {
+      {{"upgrade", "--password-stdin", "--", ADDRESS}, std::string(PASSWORD) + "\n", false, false},
+      {{"upgrade", SEPARATE, "--separate-admin", "--password-stdin"}, login + "\n" + admin + "\n", false, true},
+      {{"upgrade", SEPARATE, "--separate-admin", "--password-fd", fd}, login + "\r\n" + admin, true, true},
+      {{"upgrade", "--routers", fleetFile, "--separate-admin", "--password-stdin"}, login + "\n" + admin + "\n", false,
+       true},
+      {{"upgrade", "--routers", sameFleet, "--password-fd", fd}, std::string(PASSWORD) + "\n", true, false},
+      {{"upgrade", "--routers", fleetFile, "--separate-admin", "--password-fd", fd}, login + "\n" + admin + "\n", true,
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    apptest::RouterSim& router = c.separateRouter ? separate : sim;
+    const std::size_t before = router.Transcript().size();
+    Outcome o = c.viaFd ? RunProgram(c.args, "", c.input) : RunProgram(c.args, c.input);
+    EXPECT_EQ(o.status, 0) << line << "\n" << o.err;
+    const std::string typed = router.Transcript().substr(before);
+    if (c.separateRouter) {
+      const std::size_t loginAt = typed.find(login + "\r"), adminAt = typed.find(admin + "\r");
+      EXPECT_NE(loginAt, std::string::npos) << line << typed;
+      EXPECT_NE(adminAt, std::string::npos) << line << typed;
+      EXPECT_LT(loginAt, adminAt) << line;
+    } else {
+      EXPECT_NE(typed.find(std::string(PASSWORD) + "\r"), std::string::npos) << line << typed;
+    }
+    EXPECT_NE(typed.find("tftp host 127.0.0.1"), std::string::npos) << line << typed;
+    EXPECT_EQ(router.Stored("exec").size(), 983040u) << line;
+    for (const std::string& secret : {std::string(PASSWORD), login, admin})
+      EXPECT_EQ((o.out + o.err).find(secret), std::string::npos) << line;
+  }
+}
+
+// A password input that cannot serve is wrong usage (status 2), found
+// before any router is contacted.
+TEST_F(CliProgramTest, AWrongPasswordInputIsUsageErrorBeforeAnyConnection) {
+  const std::string fleetFile = dir.File("fleet");
+  WriteFile(fleetFile, std::string(ADDRESS) + "\n", 0644);
+  const std::string fd = std::to_string(PASSWORD_FD);
+  const std::string stdinName = "標準入力 (--password-stdin)";
+  const std::string fdName = "ファイル記述子 " + fd + " (--password-fd)";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::optional<std::string> fdInput;
+    std::string says;
+  };
+  const std::string one = std::string(PASSWORD) + "\n";
+  const std::vector<Case> cases = {
+      {{"upgrade", ADDRESS, "--separate-admin", "--password-stdin"}, one, std::nullopt,
+       "--separate-admin には " + stdinName + " の 2 行目 (管理者パスワード) が必要です"},
+      {{"upgrade", "--routers", fleetFile, "--separate-admin", "--password-stdin"}, one, std::nullopt,
+       "--separate-admin には " + stdinName + " の 2 行目 (管理者パスワード) が必要です"},
+      {{"upgrade", ADDRESS, "--separate-admin", "--password-fd", fd}, "", one,
+       "--separate-admin には " + fdName + " の 2 行目 (管理者パスワード) が必要です"},
+      {{"upgrade", "--routers", fleetFile, "--separate-admin", "--password-fd", fd}, "", one,
+       "--separate-admin には " + fdName + " の 2 行目 (管理者パスワード) が必要です"},
+      {{"upgrade", ADDRESS, "--password-stdin"}, "", std::nullopt, stdinName + " にパスワードがありません"},
+      {{"upgrade", "--routers", fleetFile, "--password-fd", fd}, "", "", fdName + " にパスワードがありません"},
+      {{"upgrade", ADDRESS, "--password-fd", fd}, one, std::nullopt, fdName + " は開いていません"},
+      // Not the caller's, even once the program has opened descriptors of its own.
+      {{"upgrade", ADDRESS, "--password-fd", "3"}, one, std::nullopt, "ファイル記述子 3 (--password-fd) は開いていません"},
+      {{"upgrade", "--routers", fleetFile, "--password-fd", "4"}, one, std::nullopt,
+       "ファイル記述子 4 (--password-fd) は開いていません"},
+      {{"upgrade", ADDRESS, "--password-fd", "1"}, one, std::nullopt, "ファイル記述子 1 (--password-fd) は読み取り用に開いていません"},
+      {{"upgrade", ADDRESS, "--password-stdin", "--password-file", passwordFile}, one, std::nullopt, "1 つだけ"},
+      {{"upgrade", "--password-stdin", "--", "--help"}, one, std::nullopt, "IPv4 の形式ではありません: --help"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    Outcome o = RunProgram(c.args, c.input, c.fdInput);
+    EXPECT_EQ(o.status, 2) << line << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << line << "\n" << o.err;
+    EXPECT_EQ((o.out + o.err).find(PASSWORD), std::string::npos) << line;
+  }
+  // On a terminal the password would show as it is typed.
+  Outcome terminal = RunInTerminal({"upgrade", ADDRESS, "--password-stdin"});
+  EXPECT_EQ(terminal.status, 2) << terminal.out;
+  EXPECT_NE(terminal.out.find(stdinName + " は端末です"), std::string::npos) << terminal.out;
   EXPECT_EQ(sim.Transcript(), "");
 }
 
@@ -442,7 +569,7 @@ TEST_F(CliProgramTest, ShortOptionsQuietAndVerbose) {
 TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefault) {
   const Locale english{"en_US.UTF-8"};
   const std::string report = dir.File("report.jsonl");
-  Outcome ok = RunProgram({"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report}, "", english);
+  Outcome ok = RunProgram({"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report}, "", std::nullopt, english);
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.out.find(" 100% The transfer completed successfully.\n"), std::string::npos) << ok.out;
   // The report's keys and values are the same; its message is in English.
@@ -453,7 +580,7 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
   // A router that refuses the login: the error table's English text.
   const std::string wrong = dir.File("wrong");
   WriteFile(wrong, "wrongpw\n", 0600);
-  Outcome refused = RunProgram({"upgrade", ADDRESS, "--password-file", wrong}, "", english);
+  Outcome refused = RunProgram({"upgrade", ADDRESS, "--password-file", wrong}, "", std::nullopt, english);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("error 33074 (0x8132): Invalid login password."), std::string::npos) << refused.err;
 
@@ -474,7 +601,7 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
       {{"-h"}, 0, "Usage:\n"},
   };
   for (const Case& c : cases) {
-    Outcome o = RunProgram(c.args, "", english);
+    Outcome o = RunProgram(c.args, "", std::nullopt, english);
     EXPECT_EQ(o.status, c.status) << c.args.back();
     EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << o.out << o.err;
     // ...and no Japanese: nothing beyond ASCII.
@@ -482,7 +609,7 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
   }
   // C, POSIX and other languages: Japanese.
   for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
-    Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", Locale{lang});
+    Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", std::nullopt, Locale{lang});
     EXPECT_NE(o.err.find("不明なオプション: --bogus"), std::string::npos) << lang << ": " << o.err;
   }
 }

@@ -4,7 +4,8 @@
 # Ansible module zb_firmcast: upgrades a QUARNE ZBN30e router to the firmware
 # built into zb-firmcast-cli, or checks that the router answers, by running
 # zb-firmcast-cli on the managed host. The passwords reach the program through
-# a password file in a private temporary directory, never on a command line.
+# a pipe (its standard input, --password-stdin): never a file on the host's
+# disk, never a command line or an environment variable.
 
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
@@ -22,10 +23,14 @@ description:
   - With I(check_only), or when the playbook runs in check mode (C(--check)),
     only the router check runs (the console is opened and closed again); the
     router is not changed.
-  - The passwords are written to a password file that only the module's user
-    can read (mode 0600, in a private temporary directory of mode 0700), passed
-    with C(--password-file), and removed when the program has ended. They never
-    appear on a command line or in the task's result.
+  - The passwords reach the program through a pipe, its standard input
+    (C(--password-stdin)), and nothing with a password is written to the managed
+    host's disk, so a task that is stopped (a timeout, Ctrl-C on the
+    controller, a killed connection) leaves no password behind. They never
+    appear on a command line, in the environment or in the task's result.
+  - The router address is checked before the program runs (IPv4,
+    dotted-decimal), and the program's options end with C(--) before it, so
+    that an address can never be read as an option.
   - A failed upgrade or a router that does not answer the check fails the task
     with the program's error code and message.
   - An upgrade runs every time the task runs; the router's current firmware
@@ -39,7 +44,10 @@ requirements:
 options:
   router:
     description:
-      - IPv4 address of the router, in dotted-decimal form.
+      - IPv4 address of the router, in dotted-decimal form (four numbers from
+        0 to 255, without leading zeros, such as C(192.168.0.1)). Anything
+        else (a name, IPv6, an option such as C(--help)) fails the task before
+        the program runs.
     type: str
     required: true
   login_password:
@@ -73,6 +81,11 @@ notes:
   - The upgrade takes about a minute per router and may wait up to three more
     minutes while the router writes its flash ROM; do not switch the router off
     meanwhile.
+  - Turn on pipelining (C(ANSIBLE_PIPELINING=True) or C(pipelining) in
+    C(ansible.cfg)) for the hosts that run this module. Without it Ansible
+    itself writes each task with its arguments, the passwords included, to a
+    file in its remote temporary directory, which a task stopped midway
+    leaves on the host; the module itself writes no password anywhere.
   - Loop over the routers' addresses and look their passwords up by address,
     not over a list of objects that carry the passwords. Ansible prints the
     loop item with every result from C(-v) on, and C(no_log) covers the
@@ -204,27 +217,19 @@ from ansible.module_utils.basic import AnsibleModule
 CLI_NAME = 'zb-firmcast-cli'
 EXIT_INTERRUPTED = 130
 # 'error 33074 (0x8132): <text>', perhaps after the router's address and ': '.
+# Four numbers from 0 to 255 without leading zeros, as inet_pton reads them.
+_OCTET = r'(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
+IPV4_DOTTED = re.compile(r'\A%s(?:\.%s){3}\Z' % (_OCTET, _OCTET))
 ERROR_LINE = re.compile(r'^(?:\S+: )?error (\d+) \(0x[0-9A-Fa-f]+\): ?(.*)$', re.MULTILINE)
 
 
-def write_password_file(directory, login_password, admin_password):
-    """Writes the password file (mode 0600) into the private directory."""
-    path = os.path.join(directory, 'passwords')
+def password_input(login_password, admin_password):
+    """What the program reads with --password-stdin: line 1 the login password,
+    line 2 (with --separate-admin) the administrator password."""
     lines = [login_password]
     if admin_password is not None:
         lines.append(admin_password)
-    data = ''.join(line + '\n' for line in lines).encode('utf-8')
-    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, 'O_NOFOLLOW', 0),
-                 stat.S_IRUSR | stat.S_IWUSR)
-    try:
-        os.fchmod(fd, stat.S_IRUSR | stat.S_IWUSR)
-        view = memoryview(data)
-        while view:
-            written = os.write(fd, view)
-            view = view[written:]
-    finally:
-        os.close(fd)
-    return path
+    return ''.join(line + '\n' for line in lines).encode('utf-8')
 
 
 def read_report(path):
@@ -261,6 +266,16 @@ def find_cli(module):
     return cli
 
 
+def validate_router(module):
+    """The address as zb-firmcast-cli takes it: dotted-decimal IPv4 only."""
+    router = module.params['router']
+    if not IPV4_DOTTED.match(router):
+        shown = router if len(router) <= 64 else router[:64] + '...'
+        module.fail_json(msg='router must be an IPv4 address in dotted-decimal form, such as 192.168.0.1; got %s'
+                         % json.dumps(shown), code=None, message='', report=None)
+    return router
+
+
 def validate_passwords(module, upgrade):
     login_password = module.params['login_password']
     admin_password = module.params['admin_password']
@@ -275,18 +290,24 @@ def validate_passwords(module, upgrade):
     return login_password, admin_password
 
 
-def run(module, cli, upgrade, login_password, admin_password):
-    """Runs the program in a private directory; returns rc, stdout, stderr, report."""
+def run(module, cli, router, upgrade, login_password, admin_password):
+    """Runs the program in a private directory; returns rc, stdout, stderr, report.
+    The passwords go down the program's standard input; the directory holds
+    only the report."""
     work = tempfile.mkdtemp(prefix='zb_firmcast-', dir=module.tmpdir)
     try:
         os.chmod(work, stat.S_IRWXU)
         report_path = os.path.join(work, 'report.jsonl')
-        args = [cli, 'upgrade' if upgrade else 'check', module.params['router'], '--report', report_path]
+        args = [cli, 'upgrade' if upgrade else 'check', '--report', report_path]
+        data = None
         if upgrade:
-            args += ['--password-file', write_password_file(work, login_password, admin_password)]
+            args.append('--password-stdin')
             if admin_password is not None:
                 args.append('--separate-admin')
-        rc, stdout, stderr = module.run_command(args, check_rc=False)
+            data = password_input(login_password, admin_password)
+        # The options end here: the address is never read as one.
+        args += ['--', router]
+        rc, stdout, stderr = module.run_command(args, check_rc=False, data=data, binary_data=True)
         return rc, stdout, stderr, read_report(report_path)
     finally:
         shutil.rmtree(work, ignore_errors=True)
@@ -305,10 +326,11 @@ def main():
     )
     check_only = module.params['check_only']
     upgrade = not check_only and not module.check_mode
+    router = validate_router(module)
     login_password, admin_password = validate_passwords(module, upgrade)
     cli = find_cli(module)
 
-    rc, stdout, stderr, report = run(module, cli, upgrade, login_password, admin_password)
+    rc, stdout, stderr, report = run(module, cli, router, upgrade, login_password, admin_password)
 
     if report is not None and isinstance(report.get('code'), int):
         code, message = report['code'], report.get('message') or ''

@@ -271,7 +271,10 @@ RunStop CUpgradeRun::Stop() {
       if (nState >= TFTP_OPEN && nState <= TFTP_WRITING_FLASH) {
         m_bStopped = true;
         m_bStopRouted = true;
-        m_bFlashWaitOnly = nState == TFTP_WRITING_FLASH;
+        // From the last block's acknowledgement on the router may be writing
+        // its flash ROM, even while the engine still sends that block again:
+        // the console is never opened again then.
+        m_bFlashWaitOnly = nState == TFTP_WRITING_FLASH || m_session.IsTransferAwaitingFinalAck();
         m_session.FailTransfer(ERR_RUN_INTERRUPTED);
         return m_bFlashWaitOnly ? RunStop::FlashWriting : RunStop::Stopping;
       }

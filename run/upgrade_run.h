@@ -65,7 +65,9 @@ class CUpgradeRun {
   // the run ends as after a failure: a console exchange of the preparation
   // is cut short, the transfer fails, and the router's TFTP host is set to
   // none when the run had set it. While the router writes its flash ROM
-  // only the waiting for its answer stops: nothing more is sent to it.
+  // (from the acknowledgement of the image's last byte on, when only the
+  // final answer is awaited) only the waiting for its answer stops:
+  // nothing more is sent to it.
   RunStop Stop();
 
   // --- what the run did, for the front ends --------------------------------

@@ -99,7 +99,7 @@ class CliRun {
   platform::MessageLoop m_loop;
 };
 
-enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, FlashWrite };
+enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, AllBlocksAcknowledged, FlashWrite };
 
 struct UpgradeCase {
   const char* name;
@@ -144,6 +144,15 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     case Trigger::ThirtyPercent:
       display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
       break;
+    case Trigger::AllBlocksAcknowledged:
+      // The image's last byte is acknowledged: only the final answer is
+      // awaited, and the engine still sends the last block again for a while.
+      display.raiseWhen = [&](const RecordingDisplay& d) {
+        if (d.percents.empty() || d.percents.back() < 100) return false;
+        flashStartMs = run.NowMs();
+        return true;
+      };
+      break;
     case Trigger::FlashWrite:
       display.raiseWhen = [&](const RecordingDisplay& d) {
         if (d.statuses.empty() || d.statuses.back() != flashText) return false;
@@ -183,7 +192,7 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     EXPECT_GE(report.nBytes, IMAGE_SIZE * 30 / 100);
     EXPECT_LT(report.nBytes, IMAGE_SIZE);
   }
-  if (c.trigger == Trigger::FlashWrite) {
+  if (c.trigger == Trigger::FlashWrite || c.trigger == Trigger::AllBlocksAcknowledged) {
     // Only the waiting stopped: long before the three minutes were over.
     EXPECT_LT(run.NowMs() - flashStartMs, 10'000);
     EXPECT_NE(shown.find(cli::TEXT_FLASH_WRITING), std::string::npos) << shown;
@@ -219,7 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeCase{"CtrlCDuringTheTransfer", {}, Trigger::ThirtyPercent, 130, "interrupted", 0, cli::TEXT_STOPPING,
                     true, true, false},
         UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
-                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
+                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true},
+        UpgradeCase{"CtrlCOnceEveryBlockIsAcknowledged", {"--tftp-delay-final-ack", "600000"},
+                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
     [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
 
 // The second Ctrl-C, pressed while the first one's clean-up runs, ends the

@@ -111,7 +111,8 @@ struct UpgradeCase {
   const char* errorLine;  // a message that must have been shown ("" none)
   bool tftpHostTouched;   // a "tftp host" line reached the router
   bool cleanedUp;         // the console's last line is "tftp host none"
-  bool imageStored;       // the router holds the whole image
+  int imageStored;        // the router holds the whole image (1), not (0), either (-1: the
+                          // stop may come before or after the last, empty block went out)
 };
 
 void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
@@ -181,11 +182,13 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
   const std::string transcript = sim.Transcript();
   EXPECT_EQ(transcript.find("tftp host") != std::string::npos, c.tftpHostTouched) << transcript;
   EXPECT_EQ(EndsWith(transcript, "tftp host none\r"), c.cleanedUp) << transcript;
-  EXPECT_EQ(sim.HasStored("exec"), c.imageStored);
-  if (c.imageStored) {
+  if (c.imageStored >= 0) {
+    EXPECT_EQ(sim.HasStored("exec"), c.imageStored == 1);
+  }
+  if (sim.HasStored("exec")) {
     EXPECT_TRUE(sim.Stored("exec") == apptest::ImageBytes());
   }
-  if (c.imageStored && c.trigger == Trigger::None) {
+  if (c.imageStored == 1 && c.trigger == Trigger::None) {
     EXPECT_EQ(report.nBytes, IMAGE_SIZE);
   }
   if (c.trigger == Trigger::ThirtyPercent) {
@@ -230,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
                     "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true},
         UpgradeCase{"CtrlCOnceEveryBlockIsAcknowledged", {"--tftp-delay-final-ack", "600000"},
-                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
+                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, -1}),
     [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
 
 // The second Ctrl-C, pressed while the first one's clean-up runs, ends the

@@ -23,6 +23,10 @@ constexpr CliOption OPTIONS[] = {
      true},
     {OptionId::Jobs, "--jobs", "N", "同時に更新するルータの数 (--routers と使います)", true},
     {OptionId::Report, "--report", "FILE", "結果を JSON Lines で FILE に追記します (- は標準出力)", true},
+    {OptionId::Timeout, "--timeout", "SECONDS",
+     "1 台の更新にかける時間の上限 (既定 600 秒)。\n"
+     "過ぎると Ctrl-C と同じく中断し、失敗とします",
+     true},
     {OptionId::Help, "--help", nullptr, "この説明 / 版情報", true},
     {OptionId::Version, "--version", nullptr, nullptr, true},
     {OptionId::Child, CHILD_OPTION, nullptr, nullptr, false},
@@ -72,6 +76,15 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
+    case OptionId::Timeout: {
+      char* pEnd = nullptr;
+      long n = std::strtol(strValue.c_str(), &pEnd, 10);
+      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_TIMEOUT_SECONDS || n > MAX_TIMEOUT_SECONDS)
+        return "--timeout には " + std::to_string(MIN_TIMEOUT_SECONDS) + " から " +
+               std::to_string(MAX_TIMEOUT_SECONDS) + " までの秒数を指定してください";
+      options.nTimeoutSeconds = static_cast<int>(n);
+      break;
+    }
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
         return "--jobs には " + std::to_string(MIN_JOBS) + " から " + std::to_string(MAX_JOBS) +
@@ -213,7 +226,7 @@ std::string UsageText() {
          "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
          "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
          "\n"
-         "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n";
+         "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n";
 }
 
 }  // namespace cli

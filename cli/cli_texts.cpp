@@ -43,6 +43,13 @@ const char* const TEXT_CLEANING_UP =
 const char* const TEXT_FINISHING = "転送は終わっています。終了処理を続けます";
 const char* const TEXT_ENDING_NOW = "すぐに終了します";
 const char* const TEXT_INTERRUPTED = "中断されました";
+const char* const TEXT_CLEANUP_REFUSED =
+    "ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません";
+
+
+std::string TimeLimitText(int nSeconds) {
+  return "制限時間 (" + std::to_string(nSeconds) + " 秒) を過ぎたので中断します";
+}
 const char* const TEXT_PROMPT_LOGIN = "ログインパスワード: ";
 const char* const TEXT_PROMPT_ADMIN = "管理者パスワード: ";
 

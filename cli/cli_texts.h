@@ -24,7 +24,10 @@ extern const char* const TEXT_CLEANING_UP;       // Ctrl-C during the clean-up a
 extern const char* const TEXT_FINISHING;         // Ctrl-C while a successful run ends
 extern const char* const TEXT_ENDING_NOW;        // the second Ctrl-C
 extern const char* const TEXT_INTERRUPTED;       // the report's message of a stopped run
+extern const char* const TEXT_CLEANUP_REFUSED;   // the router kept this PC as its TFTP host
 extern const char* const TEXT_PROMPT_LOGIN;
+// The run passed its time limit (--timeout) and is stopped.
+std::string TimeLimitText(int nSeconds);
 extern const char* const TEXT_PROMPT_ADMIN;
 
 }  // namespace cli

@@ -18,6 +18,7 @@ struct FleetCommand {
   bool bSeparateAdmin = false;
   std::string strPasswordFile;  // empty = ask on the terminal
   std::string strReportPath;  // empty = none, "-" = standard output
+  int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // each router's run (--timeout)
   std::string strExecutable;  // empty = this program (/proc/self/exe)
 };
 

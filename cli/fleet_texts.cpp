@@ -66,6 +66,12 @@ std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine) {
   return strFile + ": " + LineText(nLine) + "--separate-admin では、ログインパスワードの後に管理者パスワードが必要です";
 }
 const char* const TEXT_NO_OWN_FILE = "このプログラム自身のファイルが見つかりません (/proc/self/exe)";
+std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses) {
+  std::string strList;
+  for (const std::string& s : vecAddresses) strList += (strList.empty() ? "" : ", ") + s;
+  return "FROM に書き込み中のルータがあります。書き込みが終わるまで電源を切らないでください: " + strList;
+}
+
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy) {
   return "レポート '" + strPath + "' を開けません: " + strWhy;
 }

@@ -1,6 +1,8 @@
 // zb-firmcast-cli: the upgrade of a ZBN30e router from a terminal, a script
 // or a fleet parent, without windows. It links the core only: the run
 // sequencer, the console session, the TFTP engine and the error table.
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,13 +45,27 @@ struct ReportTargets {
   cli::CReportFile file;
   bool bChild = false;
 
-  void Write(const cli::RunReport& report) {
+  // False (and said on standard error) when the report file could not take
+  // the line whole.
+  bool Write(const cli::RunReport& report) {
     std::string strJson = cli::ReportJson(report);
     if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
-    if (file.IsOpen() && !file.Append(strJson))
-      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: レポートを書けませんでした\n");
+    std::string strWhy;
+    if (file.IsOpen() && !file.Append(strJson, strWhy)) {
+      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+      return false;
+    }
+    return true;
   }
 };
+
+// A fleet child ends as if interrupted when its parent dies (a SIGHUP that
+// the loop takes like any stop). A parent gone before this call is seen
+// from the new parent.
+void FollowParent(pid_t nParent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (::getppid() != nParent) ::raise(SIGHUP);
+}
 
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
@@ -83,6 +99,7 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   if (options.nJobs != 0) command.nJobs = options.nJobs;
   command.bSeparateAdmin = options.bSeparateAdmin;
   command.strReportPath = options.strReportFile;
+  command.nTimeoutSeconds = options.nTimeoutSeconds;
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -117,7 +134,9 @@ int main(int argc, char** argv) {
     return EXIT_OK;
   }
 
+  const pid_t nParent = ::getppid();
   cli::CSignalPipe signals;
+  if (options.bChild) FollowParent(nParent);
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   ReportTargets report;
   report.bChild = options.bChild;
@@ -136,7 +155,7 @@ int main(int argc, char** argv) {
       report.Write(result);
     };
     int status = check.Run(result, STDOUT_FILENO, STDERR_FILENO);
-    report.Write(result);
+    if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }
 
@@ -157,10 +176,21 @@ int main(int argc, char** argv) {
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
+  upgrade.SetTimeLimit(options.nTimeoutSeconds);
+  if (options.bChild) {
+    // The parent hears where the run is and what the router's TFTP host
+    // was as soon as they are known: a line it must write itself (a run
+    // that died) carries them too.
+    upgrade.SetSecondSignalEndsNow(false);
+    upgrade.onProgress = [](const cli::RunReport& now) {
+      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
+      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
+    };
+  }
   cli::RunReport result;
   int status = upgrade.Run(login, admin, result);
   if (login) cli::Wipe(*login);
   if (admin) cli::Wipe(*admin);
-  report.Write(result);
+  if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
   return status;
 }

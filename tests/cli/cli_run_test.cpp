@@ -261,6 +261,28 @@ TEST(CliUpgradeInterrupt, ASecondCtrlCEndsAtOnce) {
               std::string("ended now: interrupted, shown last: ") + cli::TEXT_ENDING_NOW);
 }
 
+// The whole run's limit runs on the loop's clock: a console that never
+// speaks is given up at the limit, before its own reply wait ends, and the
+// run reads as timed out (status 1), the router untouched.
+TEST(CliUpgradeTimeLimit, ASilentConsoleIsGivenUpAtTheLimit) {
+  apptest::RouterSim sim({"--bind", ADDRESS, "--console-silent"});
+  ASSERT_TRUE(sim.Ready());
+  CliRun run;
+  RecordingDisplay display;
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
+  upgrade.SetTimeLimit(5);
+  const std::int64_t startMs = run.NowMs();
+  cli::RunReport report;
+  EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 1);
+  EXPECT_EQ(report.strResult, "timeout");
+  EXPECT_EQ(report.strPhase, "console");
+  EXPECT_EQ(report.strTftpHostAfter, "unchanged");
+  EXPECT_GE(run.NowMs() - startMs, 5000);
+  EXPECT_LT(run.NowMs() - startMs, 10000);  // before the console's own 10 s wait
+  EXPECT_NE(report.strMessage.find(cli::TimeLimitText(5)), std::string::npos) << report.strMessage;
+  EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
+}
+
 // A password the router cannot take is refused before anything is sent.
 TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   apptest::RouterSim sim({"--bind", ADDRESS});

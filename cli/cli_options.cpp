@@ -47,6 +47,12 @@ constexpr CliOption OPTIONS[] = {
      "appends the results to FILE as JSON Lines (- is standard output,\n"
      "and then everything else goes to standard error)",
      true},
+    {OptionId::Timeout, "--timeout", nullptr, "SECONDS",
+     "1 台の更新にかける時間の上限 (既定 600 秒)。\n"
+     "過ぎると Ctrl-C と同じく中断し、失敗とします",
+     "the limit of one router's whole run (default 600 s);\n"
+     "past it the run stops as on Ctrl-C and counts as failed",
+     true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -122,6 +128,15 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
+    case OptionId::Timeout: {
+      char* pEnd = nullptr;
+      long n = std::strtol(strValue.c_str(), &pEnd, 10);
+      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_TIMEOUT_SECONDS || n > MAX_TIMEOUT_SECONDS)
+        return "--timeout には " + std::to_string(MIN_TIMEOUT_SECONDS) + " から " +
+               std::to_string(MAX_TIMEOUT_SECONDS) + " までの秒数を指定してください";
+      options.nTimeoutSeconds = static_cast<int>(n);
+      break;
+    }
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
@@ -289,7 +304,7 @@ std::string UsageText() {
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
-            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n",
+            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
             "Passwords are never taken from the command line or the environment, and never appear in any output\n"
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
@@ -299,7 +314,7 @@ std::string UsageText() {
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"
             "\n"
-            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 130 interrupted\n");
+            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
 }
 
 }  // namespace cli

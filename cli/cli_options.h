@@ -22,7 +22,9 @@ namespace cli {
 
 enum class Command { None, Check, Upgrade, Help, Version };
 
-enum class OptionId { SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Quiet, Verbose, Help, Version, Child };
+enum class OptionId {
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child
+};
 
 // One option of the command line.
 struct CliOption {
@@ -52,6 +54,12 @@ inline constexpr int MIN_JOBS = 1;
 inline constexpr int MAX_JOBS = 256;
 inline constexpr int DEFAULT_JOBS = 4;
 
+// The whole run's limit (--timeout), in seconds: the default covers the
+// logins, a slow transfer and the three-minute flash-write wait.
+inline constexpr int MIN_TIMEOUT_SECONDS = 1;
+inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
+inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
+
 struct CliOptions {
   Command command = Command::None;
   std::string strAddress;
@@ -69,6 +77,8 @@ struct CliOptions {
   // The fleet mode: the routers' file and how many run at once.
   std::string strRoutersFile;
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
+  // Every run's limit (a fleet's: each router's run).
+  int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -52,6 +52,8 @@ CCliText g_textEndingNow{"すぐに終了します",
     "Ending now"};
 CCliText g_textInterrupted{"中断されました",
     "Interrupted"};
+CCliText g_textCleanupRefused{"ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
+    "The router's TFTP host could not be set back to none: it may still accept TFTP from this PC"};
 CCliText g_textPromptLogin{"ログインパスワード: ",
     "Login password: "};
 CCliText g_textPromptAdmin{"管理者パスワード: ",
@@ -66,7 +68,13 @@ const char* const& TEXT_CLEANING_UP = g_textCleaningUp.Shown();
 const char* const& TEXT_FINISHING = g_textFinishing.Shown();
 const char* const& TEXT_ENDING_NOW = g_textEndingNow.Shown();
 const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
+const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
+
+std::string TimeLimitText(int nSeconds) {
+  return Tr("制限時間 (", "Past the time limit (") + std::to_string(nSeconds) +
+         Tr(" 秒) を過ぎたので中断します", " s): stopping");
+}
 
 }  // namespace cli

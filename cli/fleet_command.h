@@ -19,6 +19,7 @@ struct FleetCommand {
   std::string strPasswordFile;  // empty = ask on the terminal
   std::string strReportPath;  // empty = none, "-" = standard output
   bool bQuiet = false;        // -q: the failures and the summary only
+  int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // each router's run (--timeout)
   std::string strExecutable;  // empty = this program (/proc/self/exe)
 };
 

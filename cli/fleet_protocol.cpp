@@ -13,9 +13,10 @@ std::string Line(const char* pszKeyword, const std::string& strValue) {
 }  // namespace
 
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin) {
+                                        bool bSeparateAdmin, int nTimeoutSeconds) {
   std::vector<std::string> vecArgs = {strProgram, "upgrade", strAddress};
   if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
+  if (nTimeoutSeconds > 0) vecArgs.push_back("--timeout=" + std::to_string(nTimeoutSeconds));
   vecArgs.push_back(CHILD_OPTION);
   return vecArgs;
 }
@@ -28,6 +29,8 @@ std::string ChildStatusLine(const std::string& strText) { return Line(CHILD_STAT
 std::string ChildPercentLine(int nPercent) { return Line(CHILD_PERCENT, std::to_string(nPercent)); }
 std::string ChildFlashLine(int nSeconds) { return Line(CHILD_FLASH, std::to_string(nSeconds)); }
 std::string ChildReportLine(const std::string& strReportJson) { return Line(CHILD_REPORT, strReportJson); }
+std::string ChildPhaseLine(const std::string& strPhase) { return Line(CHILD_PHASE, strPhase); }
+std::string ChildTftpHostLine(const std::string& strTftpHostJson) { return Line(CHILD_TFTP_HOST, strTftpHostJson); }
 
 ChildEvent ParseChildLine(const std::string& strLine) {
   ChildEvent e;
@@ -52,6 +55,12 @@ ChildEvent ParseChildLine(const std::string& strLine) {
     number(ChildEvent::FLASH);
   } else if (strKeyword == CHILD_REPORT) {
     e.kind = ChildEvent::REPORT;
+    e.strText = strValue;
+  } else if (strKeyword == CHILD_PHASE) {
+    e.kind = ChildEvent::PHASE;
+    e.strText = strValue;
+  } else if (strKeyword == CHILD_TFTP_HOST) {
+    e.kind = ChildEvent::TFTP_HOST;
     e.strText = strValue;
   }
   return e;

@@ -10,7 +10,13 @@
 //      status   the status line's text (UTF-8, may be empty)
 //      percent  the transfer's percentage, a whole number
 //      flash    the seconds waited for the flash write so far
+//      phase    where the run is: console, transfer, flashing, cleanup, done
+//      tftphost the router's TFTP host setting as read before the run
+//               changed it, as the report's "tftp_host_before" object
 //      report   the run's report object (run_report.h), always last, once
+//    The child ends as if interrupted when the parent dies, and takes every
+//    signal after its first as the same stop (the parent kills it to end it
+//    at once).
 //    Its standard error carries the lines for people; the parent keeps the
 //    last of them for a run that ends without a report.
 // The report object itself is the report file's form (run_report.h); this
@@ -29,10 +35,13 @@ inline constexpr const char* CHILD_STATUS = "status";
 inline constexpr const char* CHILD_PERCENT = "percent";
 inline constexpr const char* CHILD_FLASH = "flash";
 inline constexpr const char* CHILD_REPORT = "report";
+inline constexpr const char* CHILD_PHASE = "phase";
+inline constexpr const char* CHILD_TFTP_HOST = "tftphost";
 
 // The child's command line (argv, the program first).
+// nTimeoutSeconds: the run's --timeout (0: the child's default).
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin);
+                                        bool bSeparateAdmin, int nTimeoutSeconds = 0);
 // What the parent writes to the child's standard input. The caller wipes it
 // once written.
 std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin);
@@ -42,11 +51,13 @@ std::string ChildStatusLine(const std::string& strText);
 std::string ChildPercentLine(int nPercent);
 std::string ChildFlashLine(int nSeconds);
 std::string ChildReportLine(const std::string& strReportJson);
+std::string ChildPhaseLine(const std::string& strPhase);
+std::string ChildTftpHostLine(const std::string& strTftpHostJson);
 
 // One machine line (without its line end), split into its event and value.
 struct ChildEvent {
-  enum Kind { STATUS, PERCENT, FLASH, REPORT, UNKNOWN } kind = UNKNOWN;
-  std::string strText;  // STATUS, REPORT
+  enum Kind { STATUS, PERCENT, FLASH, REPORT, PHASE, TFTP_HOST, UNKNOWN } kind = UNKNOWN;
+  std::string strText;  // STATUS, REPORT, PHASE, TFTP_HOST
   int nValue = 0;       // PERCENT, FLASH
 };
 ChildEvent ParseChildLine(const std::string& strLine);

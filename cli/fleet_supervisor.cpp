@@ -51,6 +51,8 @@ struct Child {
   int nWaitStatus = 0;
   bool bKilled = false;  // by the second Ctrl-C
   bool bHung = false;    // killed after nSilenceLimitMs without a word
+  std::string strPhase = "console";                // as the run last told
+  std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
@@ -78,7 +80,8 @@ class CFleetLoop {
   void ReapChildren();
   void FinishIfEnded(Child& c);
   void EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine);
-  void Interrupt();
+  void Interrupt(int nSignal);
+  void WriteReportLine(const std::string& strLine);
   void KillAll();
   // A plain line (not on a terminal); with -q only for a router that ended badly.
   void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
@@ -90,6 +93,8 @@ class CFleetLoop {
   std::vector<Child> m_children;
   int m_nReportFd = -1;
   int m_nInterrupts = 0;
+  int m_nStopSignal = 0;          // the first signal that stopped the fleet
+  std::string m_strReportError;   // why a report line could not be written
   bool m_bChildEnded = true;  // SIGCHLD came: some run may be waiting to be reaped
   size_t m_nNextToStart = 0;
   int m_nRunning = 0;
@@ -125,13 +130,14 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setpgroup(&attr, 0);
   sigset_t defaults, none;
   sigemptyset(&defaults);
-  for (int nSignal : {SIGINT, SIGTERM, SIGCHLD, SIGWINCH, SIGPIPE}) sigaddset(&defaults, nSignal);
+  for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH, SIGPIPE}) sigaddset(&defaults, nSignal);
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin);
+  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
+                                                m_settings.nTimeoutSeconds);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -195,6 +201,14 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
     case ChildEvent::REPORT:
       c.strReport = e.strText;
       break;
+    case ChildEvent::PHASE:
+      c.strPhase = e.strText;
+      break;
+    case ChildEvent::TFTP_HOST: {
+      std::optional<std::string> strMode = JsonStringField(e.strText, "mode");
+      if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
+      break;
+    }
     case ChildEvent::UNKNOWN:
       break;
   }
@@ -255,11 +269,23 @@ void CFleetLoop::ReapChildren() {
 void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine) {
   c.row.phase = phase;
   m_bDirty = true;
-  if (m_nReportFd >= 0) WriteAll(m_nReportFd, strReportLine + "\n");
+  WriteReportLine(strReportLine);
   std::string strWhat = c.row.strResult;
   if (phase == RouterPhase::OK && c.row.bStarted)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat, phase != RouterPhase::OK);
+}
+
+void CFleetLoop::WriteReportLine(const std::string& strLine) {
+  if (m_nReportFd < 0) return;
+  std::string strWhy;
+  if (!AppendReportLine(m_nReportFd, strLine, strWhy)) {
+    // A disk that is full stays full: said once, and no line is written
+    // after a missing one.
+    m_strReportError = strWhy;
+    close(m_nReportFd);
+    m_nReportFd = -1;
+  }
 }
 
 void CFleetLoop::FinishIfEnded(Child& c) {
@@ -267,7 +293,8 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   c.pid = -1;
   --m_nRunning;
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  if (strResult && (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted")) {
+  if (strResult &&
+      (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
     RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
@@ -295,6 +322,10 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   RunReport report;
   report.strAddress = c.job.strAddress;
   SetReportTimes(report, c.tStarted, WallClock::now());
+  // What the run told before it died.
+  report.strPhase = c.strPhase;
+  report.tftpHostBefore = c.tftpHostBefore;
+  report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
   if (c.bKilled) {
     report.strResult = "interrupted";
     report.strMessage = TEXT_KILLED_MESSAGE;
@@ -309,16 +340,26 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   EndRouter(c, RouterPhase::FAILED, ReportJson(report));
 }
 
-void CFleetLoop::Interrupt() {
+void CFleetLoop::Interrupt(int nSignal) {
   ++m_nInterrupts;
+  if (m_nStopSignal == 0) m_nStopSignal = nSignal;
   if (m_nInterrupts == 1) {
     // Routers still waiting do not start; running ones stop as a single run
     // does on Ctrl-C (a flash write in progress is only no longer waited for).
+    std::vector<std::string> vecFlashing;
     for (Child& c : m_children) {
-      if (c.pid > 0 && !c.bExited) kill(-c.pid, SIGINT);
+      if (c.pid > 0 && !c.bExited) {
+        kill(-c.pid, SIGINT);
+        if (c.strPhase == "flashing") vecFlashing.push_back(c.job.strAddress);
+      }
     }
     if (!m_settings.bTerminal)
       WriteAll(m_settings.nDisplayFd, std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n");
+    // The routers writing their flash ROM, by name: nobody may switch them off.
+    if (!vecFlashing.empty()) {
+      const int nFd = m_settings.bTerminal ? STDERR_FILENO : m_settings.nDisplayFd;
+      WriteAll(nFd, std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(vecFlashing) + "\n");
+    }
   } else {
     KillAll();
   }
@@ -367,7 +408,7 @@ int CFleetLoop::Run(std::string& strError) {
   }
   // Ctrl-C and SIGTERM, the children's ends and the terminal's size, on
   // the loop, with handlers of the fleet's own for that time.
-  CSignalPipe signals({SIGINT, SIGTERM, SIGCHLD, SIGWINCH});
+  CSignalPipe signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH});
   if (!signals.IsOpen()) {
     strError = CannotMakePipeText(strerror(errno));
     if (m_nReportFd >= 0) close(m_nReportFd);
@@ -408,6 +449,8 @@ int CFleetLoop::Run(std::string& strError) {
         report.strAddress = c.job.strAddress;
         report.strResult = "interrupted";
         report.strMessage = TEXT_NOT_STARTED_MESSAGE;
+        report.strPhase = "not-started";
+        report.strTftpHostAfter = "unchanged";
         WallClock::time_point tNow = WallClock::now();
         SetReportTimes(report, tNow, tNow);
         c.row.strResult = TEXT_NOT_STARTED;
@@ -468,8 +511,13 @@ int CFleetLoop::Run(std::string& strError) {
       continue;
     }
     if (nReady > 0 && vecPoll[0].revents) {
+      // The stopping signals read together are one stop.
+      bool bStopSeen = false;
       for (int nSignal : signals.Take()) {
-        if (nSignal == SIGINT || nSignal == SIGTERM) Interrupt();
+        if (nSignal == SIGINT || nSignal == SIGTERM || nSignal == SIGHUP || nSignal == SIGQUIT) {
+          if (!bStopSeen) Interrupt(nSignal);
+          bStopSeen = true;
+        }
         if (nSignal == SIGCHLD) m_bChildEnded = true;
         if (nSignal == SIGWINCH && m_settings.bTerminal) {
           UpdateSize();
@@ -521,7 +569,9 @@ int CFleetLoop::Run(std::string& strError) {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
   if (m_nReportFd >= 0) close(m_nReportFd);
-  if (m_nInterrupts > 0) return EXIT_INTERRUPTED;
+  if (!m_strReportError.empty()) strError = ReportWriteFailedText(m_strReportError);
+  if (m_nInterrupts > 0) return ExitForSignal(m_nStopSignal);
+  if (!m_strReportError.empty()) return EXIT_FAILED;
   return counts.nFailed > 0 ? EXIT_FAILED : EXIT_OK;
 }
 

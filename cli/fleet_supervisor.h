@@ -32,6 +32,8 @@ struct FleetSettings {
   // and fails. Every wait of a run is far shorter (the flash write reports
   // each second).
   int nSilenceLimitMs = 300000;
+  // Each run's own limit (the child's --timeout; 0: the child's default).
+  int nTimeoutSeconds = 0;
 };
 
 
@@ -40,7 +42,8 @@ struct FleetSettings {
 int OpenFleetReport(const std::string& strPath, std::string& strError);
 
 // Runs every job to its end. Returns 0 when every router succeeded, 1 when
-// any failed, 130 after Ctrl-C (SIGINT) or SIGTERM, 2 when the report file
+// any failed or a report line could not be written, 128 + the signal after
+// SIGINT (Ctrl-C), SIGTERM, SIGHUP or SIGQUIT, 2 when the report file
 // cannot be opened (nothing started then). Messages go to strError.
 int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError);
 

@@ -102,6 +102,14 @@ std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine) {
          Tr("--separate-admin では、ログインパスワードの後に管理者パスワードが必要です",
             "with --separate-admin, the administrator password must follow the login password");
 }
+std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses) {
+  std::string strList;
+  for (const std::string& s : vecAddresses) strList += (strList.empty() ? "" : ", ") + s;
+  return Tr("FROM に書き込み中のルータがあります。書き込みが終わるまで電源を切らないでください: ",
+            "Routers are writing their flash ROM. Do not switch them off until the write is over: ") +
+         strList;
+}
+
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy) {
   return Tr("レポート '", "cannot open the report '") + strPath + Tr("' を開けません: ", "': ") + strWhy;
 }

@@ -52,6 +52,8 @@ std::string CannotStartText(const std::string& strWhy);
 // What stops upgrade --routers before a router is started.
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
 extern const char* const& TEXT_NO_OWN_FILE;
+// The routers still writing their flash ROM when the fleet was stopped.
+std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses);
 std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);

@@ -2,6 +2,8 @@
 // or a fleet parent, without windows. It links the core only: the run
 // sequencer, the console session, the TFTP engine and the error table.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -49,12 +51,17 @@ struct ReportTargets {
   cli::CReportFile file;
   bool bChild = false;
 
-  void Write(const cli::RunReport& report) {
+  // False (and said on standard error) when the report file could not take
+  // the line whole.
+  bool Write(const cli::RunReport& report) {
     std::string strJson = cli::ReportJson(report);
     if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
-    if (file.IsOpen() && !file.Append(strJson))
-      cli::WriteAll(STDERR_FILENO, cli::Tr("zb-firmcast-cli: レポートを書けませんでした\n",
-                                           "zb-firmcast-cli: the report could not be written\n"));
+    std::string strWhy;
+    if (file.IsOpen() && !file.Append(strJson, strWhy)) {
+      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+      return false;
+    }
+    return true;
   }
 };
 
@@ -62,6 +69,14 @@ struct ReportTargets {
 std::string PasswordInputName(const cli::CliOptions& options) {
   return options.bPasswordStdin ? "標準入力 (--password-stdin)"
                                 : "ファイル記述子 " + std::to_string(options.nPasswordFd) + " (--password-fd)";
+}
+
+// A fleet child ends as if interrupted when its parent dies (a SIGHUP that
+// the loop takes like any stop). A parent gone before this call is seen
+// from the new parent.
+void FollowParent(pid_t nParent) {
+  ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+  if (::getppid() != nParent) ::raise(SIGHUP);
 }
 
 // The passwords of an upgrade. Returns an exit status when the program must
@@ -116,6 +131,7 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.bSeparateAdmin = options.bSeparateAdmin;
   command.strReportPath = options.strReportFile;
   command.bQuiet = options.bQuiet;
+  command.nTimeoutSeconds = options.nTimeoutSeconds;
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -163,7 +179,9 @@ int main(int argc, char** argv) {
     if (::fcntl(options.nPasswordFd, F_GETFD) < 0) return UsageError(PasswordInputName(options) + " は開いていません");
     if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
   }
+  const pid_t nParent = ::getppid();
   cli::CSignalPipe signals;
+  if (options.bChild) FollowParent(nParent);
   if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
   const bool bReportOnStdout = options.strReportFile == "-" && !options.bChild;
   ReportTargets report;
@@ -186,7 +204,7 @@ int main(int argc, char** argv) {
     // With the report on standard output, the person's lines go to standard error.
     // -q: no verdict line, only the errors.
     int status = check.Run(result, options.bQuiet ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO, STDERR_FILENO);
-    report.Write(result);
+    if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }
 
@@ -209,10 +227,21 @@ int main(int argc, char** argv) {
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
+  upgrade.SetTimeLimit(options.nTimeoutSeconds);
+  if (options.bChild) {
+    // The parent hears where the run is and what the router's TFTP host
+    // was as soon as they are known: a line it must write itself (a run
+    // that died) carries them too.
+    upgrade.SetSecondSignalEndsNow(false);
+    upgrade.onProgress = [](const cli::RunReport& now) {
+      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
+      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
+    };
+  }
   cli::RunReport result;
   int status = upgrade.Run(login, admin, result);
   if (login) cli::Wipe(*login);
   if (admin) cli::Wipe(*admin);
-  report.Write(result);
+  if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
   return status;
 }

@@ -73,14 +73,16 @@ std::string ReportJson(const RunReport& r) {
                         ",\"code\":" + std::to_string(r.nCode) + ",\"message\":" + JsonQuote(r.strMessage) +
                         ",\"started\":" + JsonQuote(IsoUtc(r.tStarted)) + ",\"ended\":" + JsonQuote(IsoUtc(r.tEnded)) +
                         ",\"seconds\":" + szSeconds + ",\"bytes\":" + std::to_string(r.nBytes) +
-                        ",\"resends\":" + std::to_string(r.nResends) + ",\"tftp_host_before\":";
-  if (r.tftpHostBefore) {
-    strJson += "{\"mode\":" + JsonQuote(r.tftpHostBefore->strMode) + ",\"address\":" +
-               JsonQuote(r.tftpHostBefore->strAddress) + "}";
-  } else {
-    strJson += "null";
-  }
+                        ",\"resends\":" + std::to_string(r.nResends) +
+                        ",\"tftp_host_before\":" + TftpHostJson(r.tftpHostBefore) +
+                        ",\"phase\":" + JsonQuote(r.strPhase) + ",\"tftp_host_after\":" + JsonQuote(r.strTftpHostAfter) +
+                        ",\"format\":" + std::to_string(REPORT_FORMAT);
   return strJson + "}";
+}
+
+std::string TftpHostJson(const std::optional<TftpHostSetting>& setting) {
+  if (!setting) return "null";
+  return "{\"mode\":" + JsonQuote(setting->strMode) + ",\"address\":" + JsonQuote(setting->strAddress) + "}";
 }
 
 CReportFile::~CReportFile() {
@@ -100,6 +102,37 @@ std::string CReportFile::Open(const std::string& strPath) {
   return "";
 }
 
-bool CReportFile::Append(const std::string& strLine) { return m_nFd >= 0 && WriteAll(m_nFd, strLine + "\n"); }
+bool CReportFile::Append(const std::string& strLine, std::string& strWhy) {
+  if (m_nFd < 0) return false;
+  if (!AppendReportLine(m_nFd, strLine, strWhy)) return false;
+  return true;
+}
+
+std::string ReportWriteFailedText(const std::string& strWhy) { return "レポートを書けませんでした: " + strWhy; }
+
+bool AppendReportLine(int nFd, const std::string& strLine, std::string& strWhy) {
+  const std::string strWhole = strLine + "\n";
+  // Where the file ended before: a line cut short is cut off again there.
+  const off_t nEnd = ::lseek(nFd, 0, SEEK_END);
+  ssize_t n;
+  do {
+    n = ::write(nFd, strWhole.data(), strWhole.size());
+  } while (n < 0 && errno == EINTR);
+  if (n != static_cast<ssize_t>(strWhole.size())) {
+    strWhy = n < 0 ? ::strerror(errno) : ::strerror(ENOSPC);
+    if (n > 0 && nEnd >= 0) {
+      int nResult = ::ftruncate(nFd, nEnd);
+      (void)nResult;  // a pipe or terminal cannot be cut: nothing more to do
+    }
+    return false;
+  }
+  // On the disk before the next router's line; a pipe or terminal has no
+  // disk behind it.
+  if (::fdatasync(nFd) != 0 && errno != EINVAL && errno != EROFS) {
+    strWhy = ::strerror(errno);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace cli

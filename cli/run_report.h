@@ -26,7 +26,20 @@ struct RunReport {
   long long nBytes = 0;
   long long nResends = 0;
   std::optional<TftpHostSetting> tftpHostBefore;  // null when the run never read it
+  // Where the run ended: "console", "transfer", "flashing", "cleanup",
+  // "done", or "not-started" (a fleet's router that never began).
+  std::string strPhase = "not-started";
+  // The router's TFTP host afterwards, as far as the program knows:
+  // "this-pc", "none", "unchanged" (never sent) or "unknown".
+  std::string strTftpHostAfter = "unchanged";
 };
+
+// The report line's format; the "format" key carries it, so that scripts
+// can tell a line they know how to read.
+inline constexpr int REPORT_FORMAT = 2;
+
+// The "tftp_host_before" value: {"mode":..,"address":..} or null.
+std::string TftpHostJson(const std::optional<TftpHostSetting>& setting);
 
 // The object as one line of JSON (without the line end).
 std::string ReportJson(const RunReport& report);
@@ -52,13 +65,22 @@ class CReportFile {
   // Returns "" or the message that says why it cannot be opened.
   std::string Open(const std::string& strPath);
   bool IsOpen() const { return m_nFd >= 0; }
-  // Appends one whole line in one write.
-  bool Append(const std::string& strLine);
+  // Appends one whole line (the line end added) in one write, and has it on
+  // the disk (fdatasync) before it returns. A write that is cut short (a
+  // full disk) is taken back: the file never ends in half a line. False,
+  // with the reason in strWhy, when the line could not be written whole.
+  bool Append(const std::string& strLine, std::string& strWhy);
 
  private:
   int m_nFd = -1;
   bool m_bOwnFd = false;
 };
+
+// The report file did not take a line whole.
+std::string ReportWriteFailedText(const std::string& strWhy);
+
+// Writes one report line to nFd as CReportFile::Append does.
+bool AppendReportLine(int nFd, const std::string& strLine, std::string& strWhy);
 
 // The TFTP host mode's name in the report.
 std::string TftpHostModeName(int nMode);

@@ -76,8 +76,10 @@ bool CSignalAwareWaiter::Wait(platform::MessageLoop& loop, int timeoutMs) {
   m_vecFds.pop_back();
   for (const pollfd& p : m_vecFds)
     if (p.revents != 0) loop.OnDescriptorReady(p.fd, p.revents);
-  if (signalFd.revents != 0)
-    for (int nSignal : m_pipe.Take()) m_fnOnSignal(nSignal);
+  if (signalFd.revents != 0) {
+    std::vector<int> vecSignals = m_pipe.Take();
+    if (!vecSignals.empty()) m_fnOnSignal(vecSignals.front());
+  }
   return true;
 }
 

@@ -21,7 +21,10 @@ class CSignalPipe {
   // that goes away must not end the program: writes to it just fail). The
   // handlers there were before come back when the object goes; a pipe made
   // while another lives stands in for it until then.
-  explicit CSignalPipe(std::initializer_list<int> signals = {SIGINT, SIGTERM});
+  //
+  // By default: Ctrl-C (SIGINT), SIGTERM, a closed terminal (SIGHUP) and
+  // SIGQUIT, which all stop a run the same way.
+  explicit CSignalPipe(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT});
   ~CSignalPipe();
   CSignalPipe(const CSignalPipe&) = delete;
   CSignalPipe& operator=(const CSignalPipe&) = delete;
@@ -42,8 +45,9 @@ class CSignalPipe {
 };
 
 // The loop's waiter: poll() over the loop's sockets and the signal pipe.
-// Each signal that arrives is handed to onSignal while the loop waits (the
-// callback posts a message, so the waiting ends).
+// The signals that arrive together (read in one look at the pipe) are one
+// stop: only the first of them is handed to onSignal, while the loop waits
+// (the callback posts a message, so the waiting ends).
 class CSignalAwareWaiter final : public platform::EventWaiter {
  public:
   CSignalAwareWaiter(CSignalPipe& pipe, std::function<void(int)> onSignal)

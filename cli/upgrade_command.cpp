@@ -1,6 +1,10 @@
 #include "cli/upgrade_command.h"
 
+#include <signal.h>
+
 #include <cstdlib>
+
+#include "cli/exit_status.h"
 
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
@@ -14,6 +18,30 @@ namespace {
 // Once a second the display's clock and the flash-write seconds move on.
 constexpr UINT_PTR TICK_TIMER_ID = 20;
 constexpr UINT TICK_MS = 1000;
+// The whole run's limit, and the grace its clean-up gets past it.
+constexpr UINT_PTR TIME_LIMIT_TIMER_ID = 21;
+constexpr UINT_PTR TIME_LIMIT_GRACE_TIMER_ID = 22;
+
+const char* PhaseName(RunPhase phase) {
+  switch (phase) {
+    case RunPhase::Console: return "console";
+    case RunPhase::Transfer: return "transfer";
+    case RunPhase::Flashing: return "flashing";
+    case RunPhase::Cleanup: return "cleanup";
+    case RunPhase::Done: return "done";
+  }
+  return "console";
+}
+
+const char* TftpHostAfterName(TftpHostAfter after) {
+  switch (after) {
+    case TftpHostAfter::Unchanged: return "unchanged";
+    case TftpHostAfter::ThisPc: return "this-pc";
+    case TftpHostAfter::None: return "none";
+    case TftpHostAfter::Unknown: return "unknown";
+  }
+  return "unknown";
+}
 
 }  // namespace
 
@@ -36,15 +64,18 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
     ReportError(nCode, nullptr);
   } else {
     if (m_display.WantsTicks()) SetTimer(TICK_TIMER_ID, TICK_MS);
+    if (m_nTimeLimitSeconds > 0) SetTimer(TIME_LIMIT_TIMER_ID, static_cast<UINT>(m_nTimeLimitSeconds) * 1000u);
     while (::AfxPumpMessage()) {
     }
     KillTimer(TICK_TIMER_ID);
+    KillTimer(TIME_LIMIT_TIMER_ID);
+    KillTimer(TIME_LIMIT_GRACE_TIMER_ID);
   }
   Tick();
   m_display.Finish();
   FillReport(report);
   if (report.strResult == "ok") status = 0;
-  if (report.strResult == "interrupted") status = 130;
+  if (report.strResult == "interrupted") status = ExitForSignal(m_nStopSignal);
   SignalTarget() = 0;
   DestroyHandle();
   return status;
@@ -61,9 +92,19 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
     report.tftpHostBefore =
         TftpHostSetting{TftpHostModeName(m_run.GetOldTftpMode()), platform::SjisToUtf8(m_run.GetOldTftpHost())};
   }
+  report.strPhase = PhaseName(m_run.GetPhase());
+  report.strTftpHostAfter = TftpHostAfterName(m_run.GetTftpHostAfter());
   int nCode = m_nRefusedCode != 0 ? m_nRefusedCode : m_run.GetEndCode();
+  if (nCode == 0 && m_run.GetCleanupCode() != 0) {
+    // Nothing else failed: the refused clean-up is what the report tells.
+    nCode = m_run.GetCleanupCode();
+  }
   report.nCode = nCode;
-  if (m_run.WasStopped()) {
+  if (m_bTimedOut) {
+    report.strResult = "timeout";
+    report.strMessage = TimeLimitText(m_nTimeLimitSeconds);
+    if (!m_strEndMessage.empty()) report.strMessage += " (" + m_strEndMessage + ")";
+  } else if (m_run.WasStopped()) {
     report.strResult = "interrupted";
     report.strMessage = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
   } else if (m_bSucceeded && nCode == 0) {
@@ -77,31 +118,75 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
 
 LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
-  if (m_run.HandleMessage(message, wParam, lParam, result)) return result;
+  if (m_run.HandleMessage(message, wParam, lParam, result)) {
+    TellProgress();
+    return result;
+  }
   if (message == WM_TIMER) {
     if (wParam == TICK_TIMER_ID) {
       Tick();
+    } else if (wParam == TIME_LIMIT_TIMER_ID) {
+      KillTimer(TIME_LIMIT_TIMER_ID);
+      OnTimeLimit();
+    } else if (wParam == TIME_LIMIT_GRACE_TIMER_ID) {
+      KillTimer(TIME_LIMIT_GRACE_TIMER_ID);
+      m_display.Message(TEXT_ENDING_NOW);
+      EndNow(EXIT_FAILED);
     } else {
       m_run.OnTimer(static_cast<UINT_PTR>(wParam));
     }
     return 0;
   }
-  if (message == WM_CLI_SIGNAL) OnSignal();
+  if (message == WM_CLI_SIGNAL) OnSignal(static_cast<int>(wParam));
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
-void CUpgradeCommand::OnSignal() {
+void CUpgradeCommand::OnSignal(int nSignal) {
+  if (m_nStopSignal == 0) m_nStopSignal = nSignal != 0 ? nSignal : SIGINT;
   if (++m_nSignals >= 2) {
+    if (!m_bSecondSignalEndsNow) return;  // the same stop, told twice
     // The second Ctrl-C: nothing more is sent, nothing more is awaited.
     m_display.Message(TEXT_ENDING_NOW);
-    m_display.Finish();
-    RunReport report;
-    FillReport(report);
+    EndNow(ExitForSignal(m_nStopSignal));
+  }
+  StopRun();
+}
+
+void CUpgradeCommand::EndNow(int nStatus) {
+  m_display.Finish();
+  RunReport report;
+  FillReport(report);
+  if (report.strResult != "timeout") {
     report.strResult = "interrupted";
     if (report.nCode == 0) report.strMessage = TEXT_INTERRUPTED;
-    if (onEndNow) onEndNow(report);
-    std::_Exit(130);
   }
+  if (onEndNow) onEndNow(report);
+  std::_Exit(nStatus);
+}
+
+void CUpgradeCommand::OnTimeLimit() {
+  if (!m_run.IsActive()) return;
+  m_bTimedOut = true;
+  m_display.Message(TimeLimitText(m_nTimeLimitSeconds));
+  // A signal after this one is the user's second: it ends at once.
+  ++m_nSignals;
+  if (m_nStopSignal == 0) m_nStopSignal = SIGINT;
+  SetTimer(TIME_LIMIT_GRACE_TIMER_ID, TIMEOUT_GRACE_MS);
+  StopRun();
+}
+
+void CUpgradeCommand::TellProgress() {
+  if (!onProgress) return;
+  std::string strPhase = PhaseName(m_run.GetPhase());
+  if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost()) return;
+  m_strToldPhase = strPhase;
+  m_bToldTftpHost = m_run.HasOldTftpHost();
+  RunReport report;
+  FillReport(report);
+  onProgress(report);
+}
+
+void CUpgradeCommand::StopRun() {
   switch (m_run.Stop()) {
     case RunStop::Stopping:
       m_display.Message(TEXT_STOPPING);
@@ -143,6 +228,14 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   }
 }
 
-void CUpgradeCommand::RunEnded() { ::PostQuitMessage(0); }
+void CUpgradeCommand::RunEnded() {
+  if (int nCode = m_run.GetCleanupCode(); nCode != 0) {
+    m_display.Message(ErrorLine(nCode, nullptr));
+    m_display.Message(TEXT_CLEANUP_REFUSED);
+    if (m_strEndMessage.empty() && m_run.GetEndCode() == 0)
+      m_strEndMessage = ErrorText(nCode) + " <" + TEXT_CLEANUP_REFUSED + ">";
+  }
+  ::PostQuitMessage(0);
+}
 
 }  // namespace cli

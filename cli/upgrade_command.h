@@ -24,7 +24,8 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // Runs the upgrade with the passwords (Shift_JIS; missing: the typed text
   // has no Shift_JIS form, refused like one that is too long) on the
   // current loop until it is over. Returns the exit status: 0 success, 1
-  // failed, 130 stopped by Ctrl-C. report gets the run's facts.
+  // failed or past the time limit, 128 + the signal when stopped by one
+  // (130 for Ctrl-C). report gets the run's facts.
   int Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
           RunReport& report);
 
@@ -34,6 +35,21 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // A second Ctrl-C: called with the report so far, just before the
   // program ends at once.
   std::function<void(const RunReport&)> onEndNow;
+  // Called with the report so far whenever the run's phase changes or the
+  // router's TFTP host setting has been read (a fleet child tells its
+  // parent at once).
+  std::function<void(const RunReport&)> onProgress;
+
+  // The whole run's limit, in seconds of the loop's clock (0: none). Past
+  // it the run is stopped as by Ctrl-C, and fails; if its clean-up is not
+  // over TIMEOUT_GRACE_MS later, the program ends as on a second Ctrl-C.
+  void SetTimeLimit(int nSeconds) { m_nTimeLimitSeconds = nSeconds; }
+  static constexpr UINT TIMEOUT_GRACE_MS = 60000;
+  // False for a fleet's child: only its parent ends it at once (it kills
+  // it), so every further signal, e.g. its own SIGTERM next to the SIGINT
+  // its parent passes on in a stop of the whole process group, is the same
+  // stop.
+  void SetSecondSignalEndsNow(bool bEndsNow) { m_bSecondSignalEndsNow = bEndsNow; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -46,7 +62,11 @@ class CUpgradeCommand : public CWnd, public IRunView {
   void RunEnded() override;
 
  private:
-  void OnSignal();
+  void OnSignal(int nSignal);
+  void StopRun();
+  void EndNow(int nStatus);
+  void OnTimeLimit();
+  void TellProgress();
   void Tick();
   void FillReport(RunReport& report) const;
 
@@ -59,6 +79,12 @@ class CUpgradeCommand : public CWnd, public IRunView {
   std::int64_t m_nFlashStartMs = -1;
   std::chrono::system_clock::time_point m_tStarted;
   int m_nSignals = 0;
+  int m_nStopSignal = 0;  // the first signal that stopped the run
+  bool m_bSecondSignalEndsNow = true;
+  int m_nTimeLimitSeconds = 0;
+  bool m_bTimedOut = false;
+  std::string m_strToldPhase;
+  bool m_bToldTftpHost = false;
   bool m_bSucceeded = false;
   int m_nRefusedCode = 0;        // the passwords were refused before the run
   std::string m_strEndMessage;   // the report's message of the code that ended the run

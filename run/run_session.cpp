@@ -34,6 +34,8 @@ const std::string& CRunSession::GetTransferPeerErrorText() const { return m_tftp
 
 void CRunSession::FailTransfer(int nCode) { m_tftp.Fail(nCode); }
 
+bool CRunSession::IsTransferAwaitingFinalAck() const { return m_tftp.IsAwaitingFinalAck(); }
+
 void CRunSession::WaitForTransferActivity() { WaitForTftpActivity(m_tftp); }
 
 bool CRunSession::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, int& nCodeToShow) {

@@ -39,6 +39,9 @@ class IRunSession {
   virtual int GetTransferResult() const = 0;
   virtual const std::string& GetTransferPeerErrorText() const = 0;
   virtual void FailTransfer(int nCode) = 0;
+  // Every block of the image is acknowledged or the last one is sent: the
+  // router may be writing its flash ROM (CTftpClient::IsAwaitingFinalAck).
+  virtual bool IsTransferAwaitingFinalAck() const = 0;
   // Blocks in the loop until a message comes when the transfer's next step
   // could do nothing (tftp_step_pacer.h).
   virtual void WaitForTransferActivity() = 0;
@@ -83,6 +86,7 @@ class CRunSession : public IRunSession {
   int GetTransferResult() const override;
   const std::string& GetTransferPeerErrorText() const override;
   void FailTransfer(int nCode) override;
+  bool IsTransferAwaitingFinalAck() const override;
   void WaitForTransferActivity() override;
 
   bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, int& nCodeToShow) override;

@@ -30,6 +30,9 @@ int CUpgradeRun::Begin(const ConnectParams& params, bool bSeparateAdmin) {
   m_bStopRouted = false;
   m_bFlashWaitOnly = false;
   m_bOldTftpHostRead = false;
+  m_ePhase = RunPhase::Console;
+  m_eHostAfter = TftpHostAfter::Unchanged;
+  m_nCleanupCode = 0;
   m_nRunState = RUN_BEGIN;
   m_owner.PostMessage(WM_RUN_STEP, 0, 0);
   return 0;
@@ -107,6 +110,7 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
         m_session.GetLocalAddress(m_strLocalAddress);
         // The router then takes TFTP from this PC only.
         nCode = m_session.SetTftpHost(TFTP_HOST_ADDRESS, m_strLocalAddress);
+        m_eHostAfter = nCode == 0 ? TftpHostAfter::ThisPc : TftpHostAfter::Unknown;
         if (m_bStopped) {
           // The command has gone out: take it back on the same session.
           m_bStopRouted = true;
@@ -130,6 +134,7 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
     case RUN_START_TRANSFER:
       m_tftpRequest.serverAddress = m_connect.address;
       m_tftpRequest.configSuffix = m_connect.adminPassword;
+      m_ePhase = RunPhase::Transfer;
       m_session.StartTransfer(m_tftpRequest, m_owner.GetSafeHwnd());
       m_owner.PostMessage(WM_TFTP_STEP, 0, 0);
       m_nRunState = RUN_TRANSFER;
@@ -153,17 +158,35 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
 
     case RUN_SUCCEEDED:
       // The router keeps this PC as its TFTP host.
+      m_ePhase = RunPhase::Done;
       m_view.RunSucceeded();
       m_nRunState = RUN_END;
       break;
 
     case RUN_RECONNECT:
       // The transfer failure has been shown already; a failed login here is not.
-      m_nRunState = m_session.ConnectConsole(&m_owner, m_connect) != 0 ? RUN_END : RUN_CLOSE_TFTP;
+      nCode = m_session.ConnectConsole(&m_owner, m_connect);
+      if (nCode != 0) {
+        // The router still trusts this PC, as far as anyone here knows.
+        m_nCleanupCode = nCode;
+        m_ePhase = RunPhase::Cleanup;
+        m_eHostAfter = TftpHostAfter::Unknown;
+        m_nRunState = RUN_END;
+      } else {
+        m_nRunState = RUN_CLOSE_TFTP;
+      }
       break;
 
     case RUN_CLOSE_TFTP:
-      m_session.SetTftpHost(TFTP_HOST_NONE, m_strLocalAddress);
+      nCode = m_session.SetTftpHost(TFTP_HOST_NONE, m_strLocalAddress);
+      if (nCode == 0) {
+        m_eHostAfter = TftpHostAfter::None;
+      } else {
+        // Refused or unanswered: the router may still take TFTP from this PC.
+        m_nCleanupCode = nCode;
+        m_ePhase = RunPhase::Cleanup;
+        m_eHostAfter = TftpHostAfter::Unknown;
+      }
       m_nRunState = RUN_DISCONNECT;
       break;
 
@@ -211,10 +234,12 @@ LRESULT CUpgradeRun::OnTftpStep(WPARAM, LPARAM) {
       break;
     case TFTP_WAIT_REPLY:
     case TFTP_WRITING_FLASH:
+      if (s == TFTP_WRITING_FLASH) m_ePhase = RunPhase::Flashing;
       if (s != m_nShownTftpState) show(s);
       break;
     case TFTP_SENDING:
     case TFTP_RECEIVING: {
+      if (m_session.IsTransferAwaitingFinalAck()) m_ePhase = RunPhase::Flashing;
       if (s != m_nShownTftpState) show(s);
       int nPercent = m_session.GetTransferPercent();
       if (nPercent != m_nShownPercent) showPercent(static_cast<std::int16_t>(nPercent));
@@ -271,7 +296,11 @@ RunStop CUpgradeRun::Stop() {
       if (nState >= TFTP_OPEN && nState <= TFTP_WRITING_FLASH) {
         m_bStopped = true;
         m_bStopRouted = true;
-        m_bFlashWaitOnly = nState == TFTP_WRITING_FLASH;
+        // From the last block's acknowledgement on the router may be writing
+        // its flash ROM, even while the engine still sends that block again:
+        // the console is never opened again then.
+        m_bFlashWaitOnly = nState == TFTP_WRITING_FLASH || m_session.IsTransferAwaitingFinalAck();
+        if (m_bFlashWaitOnly) m_ePhase = RunPhase::Flashing;
         m_session.FailTransfer(ERR_RUN_INTERRUPTED);
         return m_bFlashWaitOnly ? RunStop::FlashWriting : RunStop::Stopping;
       }

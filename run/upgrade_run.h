@@ -33,6 +33,25 @@ enum class RunStop {
   CleaningUp,     // the clean-up after a failure goes on to its end
 };
 
+// Where a run was when it ended (for a failure or a stop: the part that was
+// going on then; a clean-up that fails or is cut short counts as its own).
+enum class RunPhase {
+  Console,   // logging in and preparing the router, before the transfer
+  Transfer,  // the image was being sent
+  Flashing,  // every block acknowledged: the router writes its flash ROM
+  Cleanup,   // the clean-up after a failure or stop did not end well
+  Done,      // the run went through to its end
+};
+
+// What the router's TFTP host is once the run is over, as far as the run
+// knows.
+enum class TftpHostAfter {
+  Unchanged,  // the run never sent "tftp host" (as it was before)
+  ThisPc,     // this PC: after a success, or left while the router flashes
+  None,       // the clean-up set it back to none, and the router took it
+  Unknown,    // a "tftp host" exchange failed, or the clean-up could not log in
+};
+
 class CUpgradeRun {
  public:
   CUpgradeRun(CWnd& owner, IRunView& view, IRunSession& session);
@@ -65,7 +84,9 @@ class CUpgradeRun {
   // the run ends as after a failure: a console exchange of the preparation
   // is cut short, the transfer fails, and the router's TFTP host is set to
   // none when the run had set it. While the router writes its flash ROM
-  // only the waiting for its answer stops: nothing more is sent to it.
+  // (from the acknowledgement of the image's last byte on, when only the
+  // final answer is awaited) only the waiting for its answer stops:
+  // nothing more is sent to it.
   RunStop Stop();
 
   // --- what the run did, for the front ends --------------------------------
@@ -82,6 +103,11 @@ class CUpgradeRun {
   bool HasOldTftpHost() const { return m_bOldTftpHostRead; }
   int GetOldTftpMode() const { return m_nOldTftpMode; }
   const std::string& GetOldTftpHost() const { return m_strOldTftpHost; }
+  RunPhase GetPhase() const { return m_ePhase; }
+  TftpHostAfter GetTftpHostAfter() const { return m_eHostAfter; }
+  // The clean-up's "tftp host none" was refused or not answered (its code),
+  // or 0.
+  int GetCleanupCode() const { return m_nCleanupCode; }
 
  private:
   // A stop that came between two steps takes the run to the step that
@@ -104,6 +130,9 @@ class CUpgradeRun {
   std::int16_t m_nShownPercent = 0;
 
   int m_nEndCode = 0;
+  RunPhase m_ePhase = RunPhase::Console;
+  TftpHostAfter m_eHostAfter = TftpHostAfter::Unchanged;
+  int m_nCleanupCode = 0;
   bool m_bStopped = false;        // Stop() came during this run
   bool m_bStopRouted = false;     // ... and has been acted on
   bool m_bFlashWaitOnly = false;  // ... while the router wrote its flash

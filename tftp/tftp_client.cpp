@@ -335,3 +335,9 @@ bool CTftpClient::IsWaitingForEvent() const {
                      : m_nSubState == TFTP_SUB_WAIT_DATA;
   return waitSub && m_pSocket->IsReady() == 0 && StillWaiting();
 }
+
+bool CTftpClient::IsAwaitingFinalAck() const {
+  if (m_nDirection != TFTP_WRITE) return false;
+  if (m_nState < TFTP_WAIT_REPLY || m_nState > TFTP_WRITING_FLASH) return false;
+  return m_bLastBlock != 0 || (m_nTotalBytes > 0 && m_nBytesDone >= m_nTotalBytes);
+}

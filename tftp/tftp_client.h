@@ -91,6 +91,14 @@ class CTftpClient : public CAsyncSocket {
   // expired. Datagrams, the timer and failures all arrive as messages.
   bool IsWaitingForEvent() const;
 
+  // True from the moment a write has every image byte acknowledged, or has
+  // sent its last block, until it ends: only the final acknowledgement is
+  // awaited, and the router may be writing its flash ROM already (it answers
+  // the final block only once the write is over). The first waits for that
+  // answer still send the last block again, but nothing else may reach the
+  // router meanwhile.
+  bool IsAwaitingFinalAck() const;
+
   // The server port the router answers from: TFTP_SERVER_PORT. Tests and the
   // benchmark point the engine at a simulated router on another port.
   void SetServerPort(UINT port) { m_nServerPort = port; }

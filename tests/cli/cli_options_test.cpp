@@ -132,6 +132,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
       "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
       "                       そのときほかの出力はすべて標準エラー出力へ)\n"
+      "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
+      "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -145,7 +147,7 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
       "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
       "\n"
-      "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 130 中断\n"
+      "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
   );
 }
 

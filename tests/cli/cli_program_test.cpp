@@ -324,7 +324,8 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
     EXPECT_NE(o.out.find(expected), std::string::npos) << o.out;
   const std::string json = apptest::ReadFile(report);
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
-  EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}\n"),
+  EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
+                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"format\":2}\n"),
             std::string::npos)
       << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
@@ -378,7 +379,9 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::string& l = lines[i];
       std::string kind = l.substr(0, l.find('\t'));
-      EXPECT_TRUE(kind == "status" || kind == "percent" || kind == "flash" || kind == "report") << l;
+      EXPECT_TRUE(kind == "status" || kind == "percent" || kind == "flash" || kind == "phase" || kind == "tftphost" ||
+                  kind == "report")
+          << l;
       EXPECT_EQ(kind == "report", i + 1 == lines.size()) << l;
       if (kind == "percent") {
         int p = std::atoi(l.c_str() + 8);

@@ -99,7 +99,7 @@ class CliRun {
   platform::MessageLoop m_loop;
 };
 
-enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, FlashWrite };
+enum class Trigger { None, FirstIdle, TransferPrepared, ThirtyPercent, AllBlocksAcknowledged, FlashWrite };
 
 struct UpgradeCase {
   const char* name;
@@ -111,7 +111,8 @@ struct UpgradeCase {
   const char* errorLine;  // a message that must have been shown ("" none)
   bool tftpHostTouched;   // a "tftp host" line reached the router
   bool cleanedUp;         // the console's last line is "tftp host none"
-  bool imageStored;       // the router holds the whole image
+  int imageStored;        // the router holds the whole image (1), not (0), either (-1: the
+                          // stop may come before or after the last, empty block went out)
 };
 
 void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
@@ -144,6 +145,15 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     case Trigger::ThirtyPercent:
       display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
       break;
+    case Trigger::AllBlocksAcknowledged:
+      // The image's last byte is acknowledged: only the final answer is
+      // awaited, and the engine still sends the last block again for a while.
+      display.raiseWhen = [&](const RecordingDisplay& d) {
+        if (d.percents.empty() || d.percents.back() < 100) return false;
+        flashStartMs = run.NowMs();
+        return true;
+      };
+      break;
     case Trigger::FlashWrite:
       display.raiseWhen = [&](const RecordingDisplay& d) {
         if (d.statuses.empty() || d.statuses.back() != flashText) return false;
@@ -172,18 +182,20 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
   const std::string transcript = sim.Transcript();
   EXPECT_EQ(transcript.find("tftp host") != std::string::npos, c.tftpHostTouched) << transcript;
   EXPECT_EQ(EndsWith(transcript, "tftp host none\r"), c.cleanedUp) << transcript;
-  EXPECT_EQ(sim.HasStored("exec"), c.imageStored);
-  if (c.imageStored) {
+  if (c.imageStored >= 0) {
+    EXPECT_EQ(sim.HasStored("exec"), c.imageStored == 1);
+  }
+  if (sim.HasStored("exec")) {
     EXPECT_TRUE(sim.Stored("exec") == apptest::ImageBytes());
   }
-  if (c.imageStored && c.trigger == Trigger::None) {
+  if (c.imageStored == 1 && c.trigger == Trigger::None) {
     EXPECT_EQ(report.nBytes, IMAGE_SIZE);
   }
   if (c.trigger == Trigger::ThirtyPercent) {
     EXPECT_GE(report.nBytes, IMAGE_SIZE * 30 / 100);
     EXPECT_LT(report.nBytes, IMAGE_SIZE);
   }
-  if (c.trigger == Trigger::FlashWrite) {
+  if (c.trigger == Trigger::FlashWrite || c.trigger == Trigger::AllBlocksAcknowledged) {
     // Only the waiting stopped: long before the three minutes were over.
     EXPECT_LT(run.NowMs() - flashStartMs, 10'000);
     EXPECT_NE(shown.find(cli::TEXT_FLASH_WRITING), std::string::npos) << shown;
@@ -219,7 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         UpgradeCase{"CtrlCDuringTheTransfer", {}, Trigger::ThirtyPercent, 130, "interrupted", 0, cli::TEXT_STOPPING,
                     true, true, false},
         UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
-                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true}),
+                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true},
+        UpgradeCase{"CtrlCOnceEveryBlockIsAcknowledged", {"--tftp-delay-final-ack", "600000"},
+                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, -1}),
     [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
 
 // The second Ctrl-C, pressed while the first one's clean-up runs, ends the
@@ -245,6 +259,28 @@ TEST(CliUpgradeInterrupt, ASecondCtrlCEndsAtOnce) {
   };
   EXPECT_EXIT(runInterruptedTwice(), ::testing::ExitedWithCode(130),
               std::string("ended now: interrupted, shown last: ") + cli::TEXT_ENDING_NOW);
+}
+
+// The whole run's limit runs on the loop's clock: a console that never
+// speaks is given up at the limit, before its own reply wait ends, and the
+// run reads as timed out (status 1), the router untouched.
+TEST(CliUpgradeTimeLimit, ASilentConsoleIsGivenUpAtTheLimit) {
+  apptest::RouterSim sim({"--bind", ADDRESS, "--console-silent"});
+  ASSERT_TRUE(sim.Ready());
+  CliRun run;
+  RecordingDisplay display;
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
+  upgrade.SetTimeLimit(5);
+  const std::int64_t startMs = run.NowMs();
+  cli::RunReport report;
+  EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 1);
+  EXPECT_EQ(report.strResult, "timeout");
+  EXPECT_EQ(report.strPhase, "console");
+  EXPECT_EQ(report.strTftpHostAfter, "unchanged");
+  EXPECT_GE(run.NowMs() - startMs, 5000);
+  EXPECT_LT(run.NowMs() - startMs, 10000);  // before the console's own 10 s wait
+  EXPECT_NE(report.strMessage.find(cli::TimeLimitText(5)), std::string::npos) << report.strMessage;
+  EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
 }
 
 // A password the router cannot take is refused before anything is sent.

@@ -33,6 +33,7 @@ class CScriptedSession final : public IRunSession {
   // one stays.
   std::vector<std::int16_t> transferStates;
   int transferResult = 0;  // once the script reaches TFTP_FAILED or TFTP_FINISH
+  bool awaitingFinalAck = false;  // every block acknowledged, only the final answer awaited
   TftpRequest request;
   // Called after each Step: lets a test stop the run at a chosen state.
   std::function<void(std::int16_t)> afterStep;
@@ -92,6 +93,7 @@ class CScriptedSession final : public IRunSession {
     transferStates = {TFTP_FAILED, TFTP_CLOSE, TFTP_IDLE};
     m_nStep = 0;
   }
+  bool IsTransferAwaitingFinalAck() const override { return awaitingFinalAck; }
   void WaitForTransferActivity() override {}
 
   bool HandleMessage(UINT, WPARAM, LPARAM, int& nCodeToShow) override {

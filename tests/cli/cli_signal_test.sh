@@ -1,0 +1,260 @@
+#!/bin/sh
+# zb-firmcast-cli under signals, a full disk, a router that refuses the
+# clean-up and a trickling console, against the simulated router inside a
+# private network namespace. The router's side is read from its state file
+# (tftp_host) and its transcript (the last lines typed on its console).
+#   cli_signal_test.sh <zb-firmcast-cli> <router-sim> <case>
+# signals: a single run stopped by SIGHUP, SIGTERM, SIGQUIT and SIGINT in
+#   each phase: the console (a silent console), the transfer (a stalled
+#   block), every block acknowledged (the final answer held back): status
+#   128 + the signal; the report's result, phase and tftp_host_after; the
+#   router's TFTP host afterwards (none after a stop before the flash write,
+#   this PC while it flashes, never touched in the console phase); the
+#   console never opened again once every block is acknowledged.
+# flash-wait: the same once the engine waits for the flash write (SIGHUP).
+# group-term: SIGTERM to the fleet parent and each of its runs at once, as
+#   a service manager stops a whole service: one stop, status 143, every
+#   running router cleaned up, the others not-started, no process left.
+# parent-killed: the fleet parent killed with SIGKILL while its runs
+#   transfer: each run ends as interrupted and cleans up its router.
+# parent-killed-flashing: the same while the routers write their flash:
+#   nothing more reaches their consoles.
+# report-full: --report /dev/full (single run and fleet), and a 4 KiB tmpfs
+#   that fills midway through a fleet of 24's report: a message, status 1, and
+#   only whole, valid lines in the file.
+# refused-cleanup: a failed transfer whose "tftp host none" the router
+#   refuses: the report says phase cleanup, tftp_host_after unknown.
+# trickle-timeout: a console that says one byte every 0.9 s against
+#   --timeout 3: the run ends within seconds, as timed out.
+set -eu
+cli=$1
+sim=$2
+case_name=$3
+here=$(dirname "$0")
+. "$here/../support/window_test_helpers.sh"
+. "$here/../support/scratch_dir.sh"
+scratch_dir firmcast-signals
+export LC_ALL=C.UTF-8 LANGUAGE=
+PASSWORD=s1gPw
+sim_pid=
+fail() {
+  echo "FAIL: $*" >&2
+  for f in out err report sim.err; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 3000 "$work/$f"; echo; } >&2; done
+  exit 1
+}
+printf '%s\n' "$PASSWORD" >"$work/pw"
+chmod 600 "$work/pw"
+
+# start_sim <args...>: a router-sim (a fleet with --fleet N), its state file
+# and transcript per address.
+start_sim() {
+  rm -rf "$work/store" "$work"/*.typed "$work"/*.state "$work/sim.ready"
+  mkdir -p "$work/store"
+  "$sim" --store-dir "$work/store" --transcript "$work/{addr}.typed" --state "$work/{addr}.state" \
+    --log "$work/sim.log" --login-password "$PASSWORD" --admin-password "$PASSWORD" "$@" \
+    >"$work/sim.ready" 2>"$work/sim.err" &
+  sim_pid=$!
+  pids="$pids $sim_pid"
+  wait_for 100 grep -q '^READY' "$work/sim.ready" || fail "router-sim did not start"
+}
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
+}
+# field <key>: the value of a key in the (last) report line.
+field() { tail -n 1 "$work/report" | sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'; }
+field_of() { grep "\"address\":\"$1\"" "$work/report" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'; }
+host_of() { sed -n 's/^tftp_host=//p' "$work/$1.state"; }
+# The number of "tftp host" lines typed on that router's console.
+tftp_lines() { tr '\r' '\n' <"$work/$1.typed" 2>/dev/null | grep -c '^tftp host' || true; }
+last_line() { tr '\r' '\n' <"$work/$1.typed" | grep -v '^$' | tail -n 1; }
+signal_number() { case $1 in HUP) echo 1 ;; INT) echo 2 ;; QUIT) echo 3 ;; TERM) echo 15 ;; esac; }
+# none_left <pid...>: none of these processes is left (zombies count as gone).
+none_left() {
+  for p in "$@"; do
+    st=$(ps -o stat= -p "$p" 2>/dev/null || true)
+    [ -z "$st" ] || [ "${st#Z}" != "$st" ] || return 1
+  done
+}
+
+# single <signal> <phase> <sim options...>: one run, the signal in that phase.
+single() {
+  sig=$1
+  phase=$2
+  shift 2
+  start_sim --router 127.0.1.9 --tftp-host none "$@"
+  rm -f "$work/report"
+  "$cli" upgrade 127.0.1.9 --password-file "$work/pw" --report "$work/report" >"$work/out" 2>"$work/err" </dev/null &
+  run=$!
+  case $phase in
+  console) wait_for 100 grep -q 'console accepted' "$work/sim.log" || fail "$sig/$phase: no console session" ;;
+  transfer) wait_for 300 grep -q ' 50%' "$work/out" || fail "$sig/$phase: the transfer never reached 50 %" ;;
+  acked) wait_for 300 grep -q ' 100%' "$work/out" || fail "$sig/$phase: the transfer never reached 100 %" ;;
+  flashing) wait_for 400 grep -q 'FROM に書き込み' "$work/out" || fail "$sig/$phase: no flash write" ;;
+  esac
+  sleep 0.2
+  kill -"$sig" "$run"
+  status=0
+  wait "$run" || status=$?
+  expected=$((128 + $(signal_number "$sig")))
+  [ "$status" -eq "$expected" ] || fail "$sig/$phase: exit status $status, expected $expected"
+  [ "$(wc -l <"$work/report")" -eq 1 ] || fail "$sig/$phase: the report does not hold one line"
+  [ "$(field result)" = interrupted ] || fail "$sig/$phase: result $(field result)"
+  case $phase in
+  console)
+    [ "$(field phase)" = console ] || fail "$sig/$phase: phase $(field phase)"
+    [ "$(field tftp_host_after)" = unchanged ] || fail "$sig/$phase: tftp_host_after $(field tftp_host_after)"
+    [ "$(tftp_lines 127.0.1.9)" -eq 0 ] || fail "$sig/$phase: tftp host typed"
+    [ "$(host_of 127.0.1.9)" = none ] || fail "$sig/$phase: router's TFTP host $(host_of 127.0.1.9)"
+    ;;
+  transfer)
+    [ "$(field phase)" = transfer ] || fail "$sig/$phase: phase $(field phase)"
+    [ "$(field tftp_host_after)" = none ] || fail "$sig/$phase: tftp_host_after $(field tftp_host_after)"
+    [ "$(last_line 127.0.1.9)" = "tftp host none" ] || fail "$sig/$phase: last console line $(last_line 127.0.1.9)"
+    [ "$(host_of 127.0.1.9)" = none ] || fail "$sig/$phase: router's TFTP host $(host_of 127.0.1.9)"
+    ;;
+  acked | flashing)
+    [ "$(field phase)" = flashing ] || fail "$sig/$phase: phase $(field phase)"
+    [ "$(field tftp_host_after)" = this-pc ] || fail "$sig/$phase: tftp_host_after $(field tftp_host_after)"
+    [ "$(tftp_lines 127.0.1.9)" -eq 1 ] || fail "$sig/$phase: the console was opened again"
+    [ "$(host_of 127.0.1.9)" = 127.0.0.1 ] || fail "$sig/$phase: router's TFTP host $(host_of 127.0.1.9)"
+    grep -q 'FROM\|フラッシュ' "$work/out" "$work/err" || fail "$sig/$phase: no word of the flash write"
+    ;;
+  esac
+  none_left "$run" || fail "$sig/$phase: a program is left"
+  stop_sim
+}
+
+# fleet_start <jobs> <n>: a fleet run of 127.0.1.1 ... 127.0.1.n in the background.
+fleet_start() {
+  { i=1; while [ "$i" -le "$2" ]; do echo "127.0.1.$i"; i=$((i + 1)); done; } >"$work/routers"
+  rm -f "$work/report"
+  "$cli" upgrade --routers "$work/routers" --jobs "$1" --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet=$!
+}
+both_at() { grep -q "^127.0.1.1: $1" "$work/out" && grep -q "^127.0.1.2: $1" "$work/out"; }
+
+case $case_name in
+signals)
+  for sig in HUP TERM QUIT INT; do
+    single "$sig" console --console-silent
+    single "$sig" transfer --tftp-drop-ack 1000:1
+    single "$sig" acked --tftp-delay-final-ack 600000
+  done
+  ;;
+flash-wait)
+  single HUP flashing --tftp-delay-final-ack 600000
+  ;;
+group-term)
+  start_sim --fleet 4 --tftp-host none --tftp-drop-ack 1000:1
+  fleet_start 2 4
+  wait_for 300 both_at 50% || fail "the two routers never stood at 50 % together"
+  children=$(pgrep -P "$fleet" | tr '\n' ' ')
+  [ -n "$children" ] || fail "no runs under the fleet"
+  # shellcheck disable=SC2086
+  kill -TERM "$fleet" $children
+  status=0
+  wait "$fleet" || status=$?
+  [ "$status" -eq 143 ] || fail "exit status $status, expected 143"
+  [ "$(wc -l <"$work/report")" -eq 4 ] || fail "the report does not hold 4 lines"
+  for a in 127.0.1.1 127.0.1.2; do
+    [ "$(field_of $a result)" = interrupted ] || fail "$a: result $(field_of $a result)"
+    [ "$(field_of $a phase)" = transfer ] || fail "$a: phase $(field_of $a phase)"
+    [ "$(field_of $a tftp_host_after)" = none ] || fail "$a: tftp_host_after $(field_of $a tftp_host_after)"
+    [ "$(last_line $a)" = "tftp host none" ] || fail "$a: last console line $(last_line $a)"
+    [ "$(host_of $a)" = none ] || fail "$a: TFTP host $(host_of $a)"
+  done
+  for a in 127.0.1.3 127.0.1.4; do
+    [ "$(field_of $a phase)" = not-started ] || fail "$a: phase $(field_of $a phase)"
+    [ ! -s "$work/$a.typed" ] || fail "$a was started"
+  done
+  # shellcheck disable=SC2086
+  none_left $children || fail "a program is left"
+  ;;
+parent-killed)
+  start_sim --fleet 2 --tftp-host none --tftp-drop-ack 1000:1
+  fleet_start 2 2
+  wait_for 300 both_at 50% || fail "the two routers never stood at 50 % together"
+  children=$(pgrep -P "$fleet" | tr '\n' ' ')
+  kill -KILL "$fleet"
+  wait "$fleet" 2>/dev/null || true
+  cleaned() { [ "$(last_line 127.0.1.1)" = "tftp host none" ] && [ "$(last_line 127.0.1.2)" = "tftp host none" ]; }
+  wait_for 150 cleaned || fail "the runs did not clean up: $(last_line 127.0.1.1) / $(last_line 127.0.1.2)"
+  # shellcheck disable=SC2086
+  wait_for 50 none_left $children || fail "a run is left"
+  for a in 127.0.1.1 127.0.1.2; do [ "$(host_of $a)" = none ] || fail "$a: TFTP host $(host_of $a)"; done
+  ;;
+parent-killed-flashing)
+  start_sim --fleet 2 --tftp-host none --tftp-delay-final-ack 600000
+  fleet_start 2 2
+  wait_for 300 both_at 100% || fail "the two routers never stood at 100 % together"
+  sleep 0.3
+  children=$(pgrep -P "$fleet" | tr '\n' ' ')
+  kill -KILL "$fleet"
+  wait "$fleet" 2>/dev/null || true
+  # shellcheck disable=SC2086
+  wait_for 100 none_left $children || fail "a run is left"
+  for a in 127.0.1.1 127.0.1.2; do
+    [ "$(tftp_lines $a)" -eq 1 ] || fail "$a: its console was opened again"
+    [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
+  done
+  ;;
+report-full)
+  start_sim --fleet 24 --tftp-host none
+  status=0
+  "$cli" upgrade 127.0.1.1 --password-file "$work/pw" --report /dev/full >"$work/out" 2>"$work/err" </dev/null ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "single run on /dev/full: status $status"
+  grep -q 'レポートを書けませんでした' "$work/err" || fail "single run on /dev/full: no message"
+  { i=1; while [ "$i" -le 24 ]; do echo "127.0.1.$i"; i=$((i + 1)); done; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report /dev/full \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "fleet on /dev/full: status $status"
+  grep -q 'レポートを書けませんでした' "$work/err" || fail "fleet on /dev/full: no message"
+  # A disk of one page that fills midway through the fleet's lines.
+  mkdir -p "$work/small"
+  status=0
+  unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs "$1" && "$2" upgrade --routers "$3" --jobs 4 \
+      --password-file "$4" --report "$1/report" >"$5/out" 2>"$5/err" </dev/null; s=$?; cp "$1/report" "$5/report"; exit $s' \
+    sh "$work/small" "$cli" "$work/routers" "$work/pw" "$work" || status=$?
+  [ "$status" -eq 1 ] || fail "fleet on a small disk: status $status"
+  grep -q 'レポートを書けませんでした' "$work/err" || fail "fleet on a small disk: no message"
+  lines=$(wc -l <"$work/report")
+  [ "$lines" -gt 0 ] && [ "$lines" -lt 24 ] || fail "fleet on a small disk: $lines lines"
+  [ "$(tail -c 1 "$work/report" | od -An -c | tr -d ' ')" = '\n' ] || fail "the report ends in half a line"
+  python3 -c 'import json,sys; [json.loads(l) for l in open(sys.argv[1])]' "$work/report" ||
+    fail "a report line is not JSON"
+  ;;
+refused-cleanup)
+  start_sim --router 127.0.1.9 --tftp-host none --tftp-error-at "10:Flash write error" --refuse "tftp host none"
+  status=0
+  "$cli" upgrade 127.0.1.9 --password-file "$work/pw" --report "$work/report" >"$work/out" 2>"$work/err" </dev/null ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status"
+  [ "$(field result)" = failed ] || fail "result $(field result)"
+  [ "$(field phase)" = cleanup ] || fail "phase $(field phase)"
+  [ "$(field tftp_host_after)" = unknown ] || fail "tftp_host_after $(field tftp_host_after)"
+  [ "$(last_line 127.0.1.9)" = "tftp host none" ] || fail "no clean-up tried"
+  [ "$(host_of 127.0.1.9)" = 127.0.0.1 ] || fail "the router's TFTP host $(host_of 127.0.1.9)"
+  grep -q 'none に戻せませんでした' "$work/out" "$work/err" || fail "no word of the refused clean-up"
+  ;;
+trickle-timeout)
+  start_sim --router 127.0.1.9 --tftp-host none --trickle --write-gap-ms 900
+  status=0
+  start=$(date +%s)
+  "$cli" upgrade 127.0.1.9 --timeout 3 --password-file "$work/pw" --report "$work/report" >"$work/out" \
+    2>"$work/err" </dev/null || status=$?
+  took=$(($(date +%s) - start))
+  [ "$status" -eq 1 ] || fail "exit status $status"
+  [ "$took" -le 10 ] || fail "the run took $took s"
+  [ "$(field result)" = timeout ] || fail "result $(field result)"
+  [ "$(field phase)" = console ] || fail "phase $(field phase)"
+  grep -q '制限時間 (3 秒)' "$work/out" "$work/err" || fail "no word of the time limit"
+  ;;
+*)
+  fail "unknown case $case_name"
+  ;;
+esac
+echo "PASS: $case_name"

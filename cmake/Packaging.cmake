@@ -61,6 +61,8 @@ function(firmcast_package_docs package program)
     file(MAKE_DIRECTORY ${out}/${language})
     firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${out}/${language}/${program}.1.gz)
     add_custom_target(${package}-docs-${language} ALL DEPENDS ${out}/${language}/${program}.1.gz)
+    # Building the package's documents builds its translated pages too.
+    add_dependencies(${package}-docs ${package}-docs-${language})
     install(FILES ${out}/${language}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1
             COMPONENT ${D_COMPONENT})
   endforeach()

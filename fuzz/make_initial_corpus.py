@@ -7,8 +7,16 @@ after changing a format; libFuzzer adds what it finds to a copy of these.
 """
 import os
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The inputs name router addresses. The generator only writes files, but like
+# every tool of the project that names one, it runs in a private network
+# namespace of its own where only loopback exists (tests/netns-run).
+if os.environ.get("FIRMCAST_IN_NETNS") != "1":
+    netns_run = os.path.join(os.path.dirname(HERE), "tests", "netns-run")
+    os.execv(netns_run, [netns_run, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
 
 IAC, DONT, DO, WONT, WILL, SB, SE, NOP, GA = 255, 254, 253, 252, 251, 250, 240, 241, 249
 

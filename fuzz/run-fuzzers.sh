@@ -39,13 +39,13 @@ cmake --build "$build" --target $build_targets -j"$jobs" || {
   exit 1
 }
 
-# The TFTP target talks to itself on loopback; every fuzzer runs in a
-# private network namespace where only loopback exists, when one can be made.
-netns=""
-if "$root/tests/netns-run" true >/dev/null 2>&1; then
-  netns="$root/tests/netns-run"
-else
-  echo "run-fuzzers: no private network namespace here; running on the host's loopback" >&2
+# The TFTP target talks to itself on loopback, and the corpus names router
+# addresses: every fuzzer runs in a private network namespace where only
+# loopback exists, and none runs without one.
+netns="$root/tests/netns-run"
+if ! "$netns" true >/dev/null 2>&1; then
+  echo "run-fuzzers: no private network namespace can be made here; nothing is run" >&2
+  exit 1
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}"

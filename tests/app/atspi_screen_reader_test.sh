@@ -28,18 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_sim <name> <args...>: starts a simulated router, waits for READY.
-start_sim() {
-  name=$1
-  shift
-  mkdir -p "$work/$name"
-  "$sim" --store-dir "$work/$name" --log "$work/$name.log" "$@" >"$work/$name.ready" 2>"$work/$name.err" &
-  pids="$pids $!"
-  wait_for 150 grep -q '^READY' "$work/$name.ready" || { echo "FAIL: simulated router $name did not start" >&2; exit 1; }
-}
 mkdir "$work/cwd"
-start_sim check --bind 127.0.0.3 --no-tftp --refuse "console info off"
-start_sim sim --bind 127.0.0.1
+start_router_sim check --bind 127.0.0.3 --no-tftp --refuse "console info off"
+start_router_sim sim --bind 127.0.0.1
 
 # Settings: history "127.0.0.1", last used address 127.0.0.3.
 cd "$work/cwd"

@@ -37,19 +37,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_sim <name> <args...>: starts a simulated router, waits for READY.
-start_sim() {
-  name=$1
-  shift
-  mkdir -p "$work/$name"
-  "$sim" --store-dir "$work/$name" --log "$work/$name.log" "$@" >"$work/$name.ready" 2>"$work/$name.err" &
-  pids="$pids $!"
-  wait_for 150 grep -q '^READY' "$work/$name.ready" || { echo "FAIL: simulated router $name did not start" >&2; exit 1; }
-}
-start_sim check --bind 127.0.0.3 --no-tftp --console-silent
+start_router_sim check --bind 127.0.0.3 --no-tftp --console-silent
 # The router answers the last block only after 35 s: after 25 s without an
 # answer the program shows that it waits for the flash write.
-start_sim sim --bind 127.0.0.1 --tftp-delay-final-ack 35000
+start_router_sim sim --bind 127.0.0.1 --tftp-delay-final-ack 35000
 
 # Settings: history "127.0.0.1", last used address 127.0.0.3.
 mkdir "$work/cwd"

@@ -6,22 +6,13 @@
 
 #include "console/telnet_socket.h"
 #include "console_test_support.h"
+#include "telnet_bytes.h"
 
 namespace {
 
+using namespace telnet_bytes;
+
 using console_test::CTestOwner;
-
-constexpr char IAC = '\xFF';
-constexpr char DONT = '\xFE';
-constexpr char DO = '\xFD';
-constexpr char WONT = '\xFC';
-constexpr char WILL = '\xFB';
-constexpr char SB = '\xFA';
-constexpr char SE = '\xF0';
-constexpr char NOP = '\xF1';
-constexpr char GA = '\xF9';
-
-std::string Cmd(char command, int option) { return {IAC, command, static_cast<char>(option)}; }
 
 class CByteTelnet : public CTelnetSocket {
  public:

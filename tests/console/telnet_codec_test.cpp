@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "console/telnet_codec.h"
+#include "telnet_bytes.h"
 
 namespace {
 
-constexpr char IAC = '\xFF';
-constexpr char DONT = '\xFE';
-constexpr char DO = '\xFD';
-constexpr char WONT = '\xFC';
-constexpr char WILL = '\xFB';
-constexpr char SB = '\xFA';
-constexpr char GA = '\xF9';
-constexpr char AYT = '\xF6';
-constexpr char NOP = '\xF1';
-constexpr char SE = '\xF0';
+using namespace telnet_bytes;
 
-std::string Cmd(char command, int option) { return {IAC, command, static_cast<char>(option)}; }
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s.push_back(static_cast<char>(b));

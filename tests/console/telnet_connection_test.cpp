@@ -7,16 +7,15 @@
 #include "console/console_errors.h"
 #include "console/telnet_socket.h"
 #include "console_test_support.h"
+#include "telnet_bytes.h"
 
 namespace {
+
+using namespace telnet_bytes;
 
 using console_test::CTestOwner;
 using console_test::CTestPeer;
 using console_test::PumpUntil;
-
-constexpr char IAC = '\xFF';
-constexpr char DO = '\xFD';
-constexpr char WILL = '\xFB';
 
 // Collects the text of every data event.
 class CTextOwner : public CTestOwner {

@@ -20,6 +20,18 @@ wait_for() {
   done
 }
 
+# start_router_sim <name> <args...>: starts the simulated router "$sim" with
+# its files in "$work/<name>*", adds it to "$pids" (the script's clean-up
+# ends them) and waits until it is ready.
+start_router_sim() {
+  name=$1
+  shift
+  mkdir -p "$work/$name"
+  "$sim" --store-dir "$work/$name" --log "$work/$name.log" "$@" >"$work/$name.ready" 2>"$work/$name.err" &
+  pids="$pids $!"
+  wait_for 150 grep -q '^READY' "$work/$name.ready" || { echo "FAIL: simulated router $name did not start" >&2; exit 1; }
+}
+
 # allow_x_client_leaks <dir>: in a sanitizer build, the X and D-Bus client
 # libraries keep some memory until the process ends; that is theirs, not the
 # program's. Writes the suppressions into <dir> and points LSAN_OPTIONS at it.

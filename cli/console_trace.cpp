@@ -1,8 +1,7 @@
 #include "cli/console_trace.h"
 
-#include <cstdio>
-
 #include "cli/fd_output.h"
+#include "cli/shown_word.h"
 #include "platform/sjis_text.h"
 
 namespace cli {
@@ -23,12 +22,8 @@ std::string ConsoleTraceLines(bool bSent, std::string_view text) {
     } else if (c == '\r') {
       if (i + 1 < strText.size() && strText[i + 1] == '\n') continue;
       endLine();
-    } else if (c < 0x20 || c == 0x7F) {
-      char sz[8];
-      std::snprintf(sz, sizeof sz, "\\x%02X", c);
-      strLine += sz;
     } else {
-      strLine += static_cast<char>(c);
+      AppendShownByte(strLine, c);
     }
   }
   if (!strLine.empty()) endLine();

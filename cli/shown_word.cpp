@@ -10,6 +10,16 @@ bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
+void AppendShownByte(std::string& strOut, unsigned char c) {
+  if (!IsControl(c)) {
+    strOut += static_cast<char>(c);
+    return;
+  }
+  char sz[8];
+  std::snprintf(sz, sizeof sz, "\\x%02X", c);
+  strOut += sz;
+}
+
 std::string ShownWord(const std::string& strWord) {
   std::size_t nKept = strWord.size();
   if (nKept > SHOWN_WORD_BYTES) {
@@ -18,16 +28,7 @@ std::string ShownWord(const std::string& strWord) {
     while (nKept > 0 && (static_cast<unsigned char>(strWord[nKept]) & 0xC0) == 0x80) --nKept;
   }
   std::string strShown;
-  for (std::size_t i = 0; i < nKept; ++i) {
-    auto c = static_cast<unsigned char>(strWord[i]);
-    if (IsControl(c)) {
-      char sz[8];
-      std::snprintf(sz, sizeof sz, "\\x%02X", c);
-      strShown += sz;
-    } else {
-      strShown += static_cast<char>(c);
-    }
-  }
+  for (std::size_t i = 0; i < nKept; ++i) AppendShownByte(strShown, static_cast<unsigned char>(strWord[i]));
   if (nKept < strWord.size()) strShown += "...";
   return strShown;
 }

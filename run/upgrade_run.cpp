@@ -234,12 +234,12 @@ LRESULT CUpgradeRun::OnTftpStep(WPARAM, LPARAM) {
       break;
     case TFTP_WAIT_REPLY:
     case TFTP_WRITING_FLASH:
-      if (s == TFTP_WRITING_FLASH) m_ePhase = RunPhase::Flashing;
+      if (RouterMayBeFlashing()) m_ePhase = RunPhase::Flashing;
       if (s != m_nShownTftpState) show(s);
       break;
     case TFTP_SENDING:
     case TFTP_RECEIVING: {
-      if (m_session.IsTransferAwaitingFinalAck()) m_ePhase = RunPhase::Flashing;
+      if (RouterMayBeFlashing()) m_ePhase = RunPhase::Flashing;
       if (s != m_nShownTftpState) show(s);
       int nPercent = m_session.GetTransferPercent();
       if (nPercent != m_nShownPercent) showPercent(static_cast<std::int16_t>(nPercent));
@@ -296,10 +296,9 @@ RunStop CUpgradeRun::Stop() {
       if (nState >= TFTP_OPEN && nState <= TFTP_WRITING_FLASH) {
         m_bStopped = true;
         m_bStopRouted = true;
-        // From the last block's acknowledgement on the router may be writing
-        // its flash ROM, even while the engine still sends that block again:
-        // the console is never opened again then.
-        m_bFlashWaitOnly = nState == TFTP_WRITING_FLASH || m_session.IsTransferAwaitingFinalAck();
+        // The console is never opened again while the router may be writing
+        // its flash ROM.
+        m_bFlashWaitOnly = RouterMayBeFlashing();
         if (m_bFlashWaitOnly) m_ePhase = RunPhase::Flashing;
         m_session.FailTransfer(ERR_RUN_INTERRUPTED);
         return m_bFlashWaitOnly ? RunStop::FlashWriting : RunStop::Stopping;
@@ -315,6 +314,12 @@ RunStop CUpgradeRun::Stop() {
       if (m_nRunState == RUN_PREPARE) m_session.AbortConsoleExchange(ERR_RUN_INTERRUPTED);
       return RunStop::Stopping;
   }
+}
+
+bool CUpgradeRun::RouterMayBeFlashing() const {
+  // From the last block's acknowledgement on, even while the engine still
+  // sends that block again.
+  return m_session.GetTransferState() == TFTP_WRITING_FLASH || m_session.IsTransferAwaitingFinalAck();
 }
 
 void CUpgradeRun::OnTimer(UINT_PTR nIDEvent) { m_session.HandleTimer(nIDEvent); }

@@ -114,6 +114,8 @@ class CUpgradeRun {
   // undoes what it has done so far.
   void RouteStop();
   void EndWith(int nCode, const char* pszExtra);
+  // The router has every block, or may have: it may be writing its flash ROM.
+  bool RouterMayBeFlashing() const;
 
   CWnd& m_owner;
   IRunView& m_view;

@@ -112,6 +112,7 @@ void CRouterConsole::ResetDialogue() {
   m_nLanguage = CONSOLE_LANG_SJIS;
   m_strPrompt = m_profile.pszInitialPrompt;
   m_strGreeting.clear();
+  m_firmwareRevision.reset();
 }
 
 // --- reply timer -----------------------------------------------------------------

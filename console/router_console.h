@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -131,6 +132,9 @@ class CRouterConsole {
   int GetReplyCount() const { return m_nReplyCount; }
   int GetLanguage() const { return m_nLanguage; }
   const std::string& GetPrompt() const { return m_strPrompt; }
+  // The firmware revision the greeting showed at the login ("3.01.07"), or
+  // nullopt when it showed none (or before a login).
+  const std::optional<std::string>& GetFirmwareRevision() const { return m_firmwareRevision; }
   const char* GetCommandText() const { return m_szCommand; }
   HWND GetOwner() const { return m_hOwner; }
   const DeviceProfile& GetProfile() const { return m_profile; }
@@ -195,6 +199,7 @@ class CRouterConsole {
   // What the first exchange of the session received before the login
   // password was sent.
   std::string m_strGreeting;
+  std::optional<std::string> m_firmwareRevision;
   HWND m_hOwner = 0;
   std::string m_strVersion;
   ConnectParams m_connect;

@@ -7,6 +7,7 @@
 #include "console/console_errors.h"
 #include "console/router_console.h"
 #include "console/sjis_euc.h"
+#include "device/firmware_revision.h"
 #include "platform/window.h"
 
 namespace {
@@ -86,6 +87,11 @@ int CRouterConsole::Login() {
     }
     return ERR_BAD_LOGIN_PASSWORD;
   }
+
+  // The greeting after the login (or, without a login password, the one
+  // before it) may show the firmware revision.
+  m_firmwareRevision = FindFirmwareRevision(m_szReply);
+  if (!m_firmwareRevision) m_firmwareRevision = FindFirmwareRevision(m_strGreeting);
 
   // The greeting's last line up to the end of the reply is the prompt.
   const char* found = std::strstr(m_szReply, m_strPrompt.c_str());

@@ -3,6 +3,7 @@
 // time-out runs on the manual clock.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,35 @@ TEST_F(RouterScript, NothingListening) {
     ExpectNoConnectionLeft();
   }
   EXPECT_TRUE(m_owner.m_shown.empty());
+}
+
+// The revision the greeting shows is read at the login, with or without a
+// login prompt and with or without a space after "Rev."; nothing extra is
+// typed for it.
+TEST_F(RouterScript, RevisionIsReadFromTheGreeting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> revision;
+  };
+  const std::vector<Case> cases = {
+      {{}, "3.01.07"},
+      {{"--revision", "3.02.15", "--revision-no-space"}, "3.02.15"},
+      {{"--revision", "4.00.01", "--no-login-prompt"}, "4.00.01"},
+      {{"--login-password", "pw", "--revision", "3.10.2"}, "3.10.2"},
+      {{"--no-revision"}, std::nullopt},
+      {{"--no-revision", "--no-login-prompt"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    CSimRouter sim(c.args);
+    ASSERT_TRUE(sim.Ready());
+    bool withPassword = c.args.size() > 1 && c.args[0] == "--login-password";
+    SetParams("127.0.0.1", withPassword ? "pw" : "", "");
+    ASSERT_EQ(Connect(), 0);
+    EXPECT_EQ(m_console.GetFirmwareRevision(), c.revision);
+    m_console.Disconnect();
+    EXPECT_EQ(sim.Transcript(), ConnectBytes(withPassword ? "pw" : "", ""));
+  }
 }
 
 // Replies the simulated router does not give, played by a scripted router:

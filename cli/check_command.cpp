@@ -1,8 +1,11 @@
 #include "cli/check_command.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 
 #include "cli/cli_texts.h"
+#include "cli/exit_status.h"
 #include "cli/fd_output.h"
 #include "platform/message_loop.h"
 #include "run/run_states.h"
@@ -29,7 +32,7 @@ int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
     report.strResult = "interrupted";
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
-    status = 130;
+    status = ExitForSignal(m_nStopSignal);
   } else if (bAnswered) {
     report.strResult = "ok";
     report.nCode = 0;
@@ -63,10 +66,11 @@ LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_check.OnTimer(static_cast<UINT_PTR>(wParam));
       return 0;
     case WM_CLI_SIGNAL:
+      if (m_nStopSignal == 0) m_nStopSignal = wParam != 0 ? static_cast<int>(wParam) : SIGINT;
       if (++m_nSignals >= 2) {
         WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
-        std::_Exit(130);
+        std::_Exit(ExitForSignal(m_nStopSignal));
       }
       // The check changes nothing on the router: it stops at once.
       m_check.Stop();

@@ -20,7 +20,8 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
   explicit CCheckCommand(std::string address) : m_strAddress(std::move(address)) {}
 
   // Runs the check on the current loop. Returns the exit status: 0 a
-  // router answered, 1 none did, 130 stopped by Ctrl-C. Lines for the
+  // router answered, 1 none did, 128 + the signal when stopped by one
+  // (130 for Ctrl-C, 143 for SIGTERM). Lines for the
   // person go to outFd (the verdict; none when outFd < 0) and errFd (errors).
   int Run(RunReport& report, int outFd, int errFd);
 
@@ -40,6 +41,7 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
  private:
   std::string m_strAddress;
   int m_nSignals = 0;
+  int m_nStopSignal = 0;  // the first signal that stopped the check
   int m_nErrFd = 2;
   CRunSession m_session;
   CRouterCheck m_check{*this, *this, m_session};

@@ -11,6 +11,8 @@
 #   router's TFTP host afterwards (none after a stop before the flash write,
 #   this PC while it flashes, never touched in the console phase); the
 #   console never opened again once every block is acknowledged.
+#   The router check (check ADDRESS) against a silent console under each
+#   of them: status 128 + the signal, result interrupted.
 # flash-wait: the same once the engine waits for the flash write (SIGHUP).
 # group-term: SIGTERM to the fleet parent and each of its runs at once, as
 #   a service manager stops a whole service: one stop, status 143, every
@@ -125,6 +127,27 @@ single() {
   stop_sim
 }
 
+# check_stopped <signal>: the router check, stopped by the signal while the
+# console says nothing.
+check_stopped() {
+  sig=$1
+  start_sim --router 127.0.1.9 --tftp-host none --console-silent
+  rm -f "$work/report"
+  "$cli" check 127.0.1.9 --report "$work/report" >"$work/out" 2>"$work/err" </dev/null &
+  run=$!
+  wait_for 100 grep -q 'console accepted' "$work/sim.log" || fail "check/$sig: no console session"
+  sleep 0.2
+  kill -"$sig" "$run"
+  status=0
+  wait "$run" || status=$?
+  expected=$((128 + $(signal_number "$sig")))
+  [ "$status" -eq "$expected" ] || fail "check/$sig: exit status $status, expected $expected"
+  [ "$(field result)" = interrupted ] || fail "check/$sig: result $(field result)"
+  [ "$(tftp_lines 127.0.1.9)" -eq 0 ] || fail "check/$sig: tftp host typed"
+  none_left "$run" || fail "check/$sig: a program is left"
+  stop_sim
+}
+
 # fleet_start <jobs> <n>: a fleet run of 127.0.1.1 ... 127.0.1.n in the background.
 fleet_start() {
   { i=1; while [ "$i" -le "$2" ]; do echo "127.0.1.$i"; i=$((i + 1)); done; } >"$work/routers"
@@ -141,6 +164,7 @@ signals)
     single "$sig" console --console-silent
     single "$sig" transfer --tftp-drop-ack 1000:1
     single "$sig" acked --tftp-delay-final-ack 600000
+    check_stopped "$sig"
   done
   ;;
 flash-wait)

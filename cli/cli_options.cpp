@@ -64,6 +64,7 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::Help, "--help", "-h", nullptr, "この説明", "this help", true},
     {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
     {OptionId::Child, CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
@@ -128,6 +129,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
+    case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
     case OptionId::Timeout: {
       char* pEnd = nullptr;
       long n = std::strtol(strValue.c_str(), &pEnd, 10);
@@ -166,6 +168,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   }
   if (PasswordSources(options) > 1)
     return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
+  if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
+    return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");

@@ -23,7 +23,8 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child,
+  CleanupOnly
 };
 
 // One option of the command line.
@@ -82,6 +83,9 @@ struct CliOptions {
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;
+  // Internal, with --child: only the clean-up of a router whose fleet run
+  // died (fleet_protocol.h).
+  bool bCleanupOnly = false;
 };
 
 // Fills options from the arguments after the program's name; returns "" or

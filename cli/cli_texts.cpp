@@ -54,6 +54,8 @@ CCliText g_textInterrupted{"中断されました",
     "Interrupted"};
 CCliText g_textCleanupRefused{"ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
     "The router's TFTP host could not be set back to none: it may still accept TFTP from this PC"};
+CCliText g_textCleanupDone{"ルータの TFTP ホストを none に戻しました",
+    "The router's TFTP host is set back to none"};
 CCliText g_textPromptLogin{"ログインパスワード: ",
     "Login password: "};
 CCliText g_textPromptAdmin{"管理者パスワード: ",
@@ -69,6 +71,7 @@ const char* const& TEXT_FINISHING = g_textFinishing.Shown();
 const char* const& TEXT_ENDING_NOW = g_textEndingNow.Shown();
 const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
 const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
+const char* const& TEXT_CLEANUP_DONE = g_textCleanupDone.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
 

@@ -26,6 +26,7 @@ extern const char* const& TEXT_FINISHING;         // Ctrl-C while a successful r
 extern const char* const& TEXT_ENDING_NOW;        // the second Ctrl-C
 extern const char* const& TEXT_INTERRUPTED;       // the report's message of a stopped run
 extern const char* const& TEXT_CLEANUP_REFUSED;   // the router kept this PC as its TFTP host
+extern const char* const& TEXT_CLEANUP_DONE;      // the clean-up alone: the router took "tftp host none"
 extern const char* const& TEXT_PROMPT_LOGIN;
 extern const char* const& TEXT_PROMPT_ADMIN;
 // The run passed its time limit (--timeout) and is stopped.

@@ -13,11 +13,12 @@ std::string Line(const char* pszKeyword, const std::string& strValue) {
 }  // namespace
 
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin, int nTimeoutSeconds) {
+                                        bool bSeparateAdmin, int nTimeoutSeconds, bool bCleanupOnly) {
   std::vector<std::string> vecArgs = {strProgram, "upgrade", strAddress};
   if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
   if (nTimeoutSeconds > 0) vecArgs.push_back("--timeout=" + std::to_string(nTimeoutSeconds));
   vecArgs.push_back(CHILD_OPTION);
+  if (bCleanupOnly) vecArgs.push_back(CLEANUP_ONLY_OPTION);
   return vecArgs;
 }
 

@@ -2,6 +2,15 @@
 // --routers) runs one router's upgrade as a child process of this same
 // program, and what passes between them. Both sides use this header only.
 //  - The parent starts: <program> upgrade ADDRESS [--separate-admin] --child
+//  - For a child that died before the flash write without its report line
+//    (killed, crashed), after it had told a phase in which it may have set
+//    the router's TFTP host (transfer, or console once it told the TFTP
+//    host it read), the parent starts a clean-up alone:
+//    <program> upgrade ADDRESS [--separate-admin] --child --cleanup-only
+//    It logs in and sets the router's TFTP host to none, nothing else, and
+//    ends with its report line like any child ("tftp_host_after": "none"
+//    when the router took it); its phase and tftphost lines are not sent.
+//    Never while the router may be writing its flash ROM.
 //  - It writes the passwords to the child's standard input, then closes it:
 //    line 1 the login password, line 2 the administrator password (empty:
 //    the same as the login password). Never on the command line.
@@ -30,6 +39,8 @@ namespace cli {
 
 // The option that makes a run the fleet's child (in the option table too).
 inline constexpr const char* CHILD_OPTION = "--child";
+// With it: the clean-up alone of a router whose run died.
+inline constexpr const char* CLEANUP_ONLY_OPTION = "--cleanup-only";
 
 inline constexpr const char* CHILD_STATUS = "status";
 inline constexpr const char* CHILD_PERCENT = "percent";
@@ -39,9 +50,10 @@ inline constexpr const char* CHILD_PHASE = "phase";
 inline constexpr const char* CHILD_TFTP_HOST = "tftphost";
 
 // The child's command line (argv, the program first).
-// nTimeoutSeconds: the run's --timeout (0: the child's default).
+// nTimeoutSeconds: the run's --timeout (0: the child's default);
+// bCleanupOnly: the clean-up alone.
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin, int nTimeoutSeconds = 0);
+                                        bool bSeparateAdmin, int nTimeoutSeconds = 0, bool bCleanupOnly = false);
 // What the parent writes to the child's standard input. The caller wipes it
 // once written.
 std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin);

@@ -53,6 +53,9 @@ struct Child {
   bool bHung = false;    // killed after nSilenceLimitMs without a word
   std::string strPhase = "console";                // as the run last told
   std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
+  // The line of a run that died before the flash write, written once the
+  // clean-up alone that runs in its place (the child now) has ended.
+  std::optional<RunReport> deadRunReport;
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
@@ -73,7 +76,12 @@ class CFleetLoop {
   int Run(std::string& strError);
 
  private:
-  bool StartChild(Child& c);
+  bool StartChild(Child& c, bool bCleanupOnly = false);
+  // A run that died without its report may have left this PC as the
+  // router's TFTP host: a clean-up alone takes its place. False when none
+  // is due or it could not start.
+  bool StartCleanup(Child& c, const RunReport& deadRun);
+  void EndAfterCleanup(Child& c);
   void ReadOutput(Child& c);
   void ReadErrors(Child& c);
   void HandleLine(Child& c, const std::string& strLine);
@@ -106,7 +114,7 @@ class CFleetLoop {
   int m_nHeight = 24;
 };
 
-bool CFleetLoop::StartChild(Child& c) {
+bool CFleetLoop::StartChild(Child& c, bool bCleanupOnly) {
   int inPipe[2], outPipe[2], errPipe[2];
   if (pipe2(inPipe, O_CLOEXEC) != 0) return false;
   if (pipe2(outPipe, O_CLOEXEC) != 0) {
@@ -137,7 +145,7 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds);
+                                                m_settings.nTimeoutSeconds, bCleanupOnly);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -202,9 +210,10 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       c.strReport = e.strText;
       break;
     case ChildEvent::PHASE:
-      c.strPhase = e.strText;
+      if (!c.deadRunReport) c.strPhase = e.strText;
       break;
     case ChildEvent::TFTP_HOST: {
+      if (c.deadRunReport) break;  // a clean-up alone tells only its report
       std::optional<std::string> strMode = JsonStringField(e.strText, "mode");
       if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
       break;
@@ -292,6 +301,10 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   if (c.pid <= 0 || !c.bExited || c.nOut >= 0 || c.nErr >= 0) return;
   c.pid = -1;
   --m_nRunning;
+  if (c.deadRunReport) {
+    EndAfterCleanup(c);
+    return;
+  }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
   if (strResult &&
       (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
@@ -337,6 +350,45 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   report.nCode = ERR_OTHER;
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+  if (StartCleanup(c, report)) return;
+  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+}
+
+bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
+  // Only a run that may have set the TFTP host (it had read it, or was
+  // transferring), never one whose router may be writing its flash ROM, and
+  // nothing more after the second interrupt.
+  const bool bMaySetHost = c.strPhase == "transfer" || (c.strPhase == "console" && c.tftpHostBefore);
+  if (!bMaySetHost || m_nInterrupts >= 2) return false;
+  c.deadRunReport = deadRun;
+  c.bExited = false;
+  c.nWaitStatus = 0;
+  c.bHung = false;
+  c.strOutBuf.clear();
+  c.strErrTail.clear();
+  c.strReport.clear();
+  if (!StartChild(c, true)) {
+    c.deadRunReport.reset();
+    return false;
+  }
+  ++m_nRunning;
+  c.tLastWord = Clock::now();
+  Show(c, TEXT_CLEANUP_AFTER_DEATH);
+  return true;
+}
+
+void CFleetLoop::EndAfterCleanup(Child& c) {
+  // The dead run's line, with what its clean-up achieved: the router took
+  // "tftp host none", or it may still trust this PC.
+  RunReport report = *c.deadRunReport;
+  c.deadRunReport.reset();
+  SetReportTimes(report, c.tStarted, WallClock::now());
+  if (JsonStringField(c.strReport, "tftp_host_after").value_or("") == "none") {
+    report.strTftpHostAfter = "none";
+  } else {
+    report.strTftpHostAfter = "unknown";
+    report.strPhase = "cleanup";
+  }
   EndRouter(c, RouterPhase::FAILED, ReportJson(report));
 }
 

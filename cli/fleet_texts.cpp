@@ -24,6 +24,8 @@ CCliText g_textResultKilled{"中断 (強制終了)", "interrupted (killed)"};
 CCliText g_textStarted{"開始しました", "started"};
 CCliText g_textNotStartedMessage{"中断のため開始しませんでした", "Not started because of the interrupt"};
 CCliText g_textKilledMessage{"2 回目の中断ですぐに止めました", "Stopped at once by the second interrupt"};
+CCliText g_textCleanupAfterDeath{"実行が報告なしに終わったので、ルータの TFTP ホストを none に戻します",
+    "The run ended without its report: setting the router's TFTP host back to none"};
 CCliText g_textFleetInterrupted{
     "中断します。待機中のルータは開始せず、実行中のルータは止めます (もう一度 Ctrl-C ですぐに終了)",
     "Stopping. Waiting routers are not started, running ones are stopped (Ctrl-C again ends at once)"};
@@ -45,6 +47,7 @@ const char* const& TEXT_RESULT_KILLED = g_textResultKilled.Shown();
 const char* const& TEXT_STARTED = g_textStarted.Shown();
 const char* const& TEXT_NOT_STARTED_MESSAGE = g_textNotStartedMessage.Shown();
 const char* const& TEXT_KILLED_MESSAGE = g_textKilledMessage.Shown();
+const char* const& TEXT_CLEANUP_AFTER_DEATH = g_textCleanupAfterDeath.Shown();
 const char* const& TEXT_FLEET_INTERRUPTED = g_textFleetInterrupted.Shown();
 const char* const& TEXT_FLEET_PREFIX = g_textFleetPrefix.Shown();
 const char* const& TEXT_NO_OWN_FILE = g_textNoOwnFile.Shown();

@@ -23,6 +23,9 @@ extern const char* const& TEXT_STARTED;
 // The report's messages of routers that the interrupt ended.
 extern const char* const& TEXT_NOT_STARTED_MESSAGE;
 extern const char* const& TEXT_KILLED_MESSAGE;
+// The plain line of a router whose run died before the flash write: its
+// TFTP host is set back to none by a clean-up alone.
+extern const char* const& TEXT_CLEANUP_AFTER_DEATH;
 // The first Ctrl-C, as a plain line.
 extern const char* const& TEXT_FLEET_INTERRUPTED;
 // Begins the plain lines about the whole fleet (the others begin with an address).

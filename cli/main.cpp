@@ -228,11 +228,12 @@ int main(int argc, char** argv) {
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
-  if (options.bChild) {
+  upgrade.SetCleanupOnly(options.bCleanupOnly);
+  if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
+  if (options.bChild && !options.bCleanupOnly) {
     // The parent hears where the run is and what the router's TFTP host
     // was as soon as they are known: a line it must write itself (a run
-    // that died) carries them too.
-    upgrade.SetSecondSignalEndsNow(false);
+    // that died) carries them too. A clean-up alone tells only its report.
     upgrade.onProgress = [](const cli::RunReport& now) {
       cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
       if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));

@@ -57,8 +57,10 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
 
   int status = 1;
   int nCode = ERR_BAD_PASSWORD;
-  if (loginSjis && adminSjis)
-    nCode = m_run.Begin(ConnectParams{m_strAddress, *loginSjis, *adminSjis}, m_bSeparateAdmin);
+  if (loginSjis && adminSjis) {
+    ConnectParams params{m_strAddress, *loginSjis, *adminSjis};
+    nCode = m_bCleanupOnly ? m_run.BeginCleanup(params, m_bSeparateAdmin) : m_run.Begin(params, m_bSeparateAdmin);
+  }
   if (nCode != 0) {
     m_nRefusedCode = nCode;
     ReportError(nCode, nullptr);
@@ -109,7 +111,7 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
     report.strMessage = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
   } else if (m_bSucceeded && nCode == 0) {
     report.strResult = "ok";
-    report.strMessage = StatusText(TFTP_FINISH);
+    report.strMessage = m_bCleanupOnly ? TEXT_CLEANUP_DONE : StatusText(TFTP_FINISH);
   } else {
     report.strResult = "failed";
     report.strMessage = m_strEndMessage;
@@ -229,6 +231,10 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
 }
 
 void CUpgradeCommand::RunEnded() {
+  if (m_bCleanupOnly && m_run.GetTftpHostAfter() == TftpHostAfter::None) {
+    m_bSucceeded = true;
+    m_display.Message(TEXT_CLEANUP_DONE);
+  }
   if (int nCode = m_run.GetCleanupCode(); nCode != 0) {
     m_display.Message(ErrorLine(nCode, nullptr));
     m_display.Message(TEXT_CLEANUP_REFUSED);

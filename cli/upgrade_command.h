@@ -50,6 +50,10 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // its parent passes on in a stop of the whole process group, is the same
   // stop.
   void SetSecondSignalEndsNow(bool bEndsNow) { m_bSecondSignalEndsNow = bEndsNow; }
+  // The clean-up alone (a fleet's router whose run died): the run logs in
+  // and sets the router's TFTP host to none, nothing else; it succeeds when
+  // the router took it.
+  void SetCleanupOnly(bool bCleanupOnly) { m_bCleanupOnly = bCleanupOnly; }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -81,6 +85,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
   int m_nSignals = 0;
   int m_nStopSignal = 0;  // the first signal that stopped the run
   bool m_bSecondSignalEndsNow = true;
+  bool m_bCleanupOnly = false;
   int m_nTimeLimitSeconds = 0;
   bool m_bTimedOut = false;
   std::string m_strToldPhase;

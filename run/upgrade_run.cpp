@@ -15,6 +15,14 @@ CUpgradeRun::CUpgradeRun(CWnd& owner, IRunView& view, IRunSession& session)
 CUpgradeRun::~CUpgradeRun() { platform::WipeSecret(m_tftpRequest.configSuffix); }
 
 int CUpgradeRun::Begin(const ConnectParams& params, bool bSeparateAdmin) {
+  return Start(params, bSeparateAdmin, RUN_BEGIN);
+}
+
+int CUpgradeRun::BeginCleanup(const ConnectParams& params, bool bSeparateAdmin) {
+  return Start(params, bSeparateAdmin, RUN_RECONNECT);
+}
+
+int CUpgradeRun::Start(const ConnectParams& params, bool bSeparateAdmin, std::int16_t nFirstState) {
   if (m_nRunState != RUN_IDLE) return 0;
 
   const std::string& strLogin = params.loginPassword;
@@ -30,10 +38,13 @@ int CUpgradeRun::Begin(const ConnectParams& params, bool bSeparateAdmin) {
   m_bStopRouted = false;
   m_bFlashWaitOnly = false;
   m_bOldTftpHostRead = false;
-  m_ePhase = RunPhase::Console;
-  m_eHostAfter = TftpHostAfter::Unchanged;
+  m_bCleanupOnly = nFirstState == RUN_RECONNECT;
+  // A clean-up alone does not know what the router's TFTP host is until
+  // the router has taken "tftp host none".
+  m_ePhase = m_bCleanupOnly ? RunPhase::Cleanup : RunPhase::Console;
+  m_eHostAfter = m_bCleanupOnly ? TftpHostAfter::Unknown : TftpHostAfter::Unchanged;
   m_nCleanupCode = 0;
-  m_nRunState = RUN_BEGIN;
+  m_nRunState = nFirstState;
   m_owner.PostMessage(WM_RUN_STEP, 0, 0);
   return 0;
 }
@@ -181,6 +192,7 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
       nCode = m_session.SetTftpHost(TFTP_HOST_NONE, m_strLocalAddress);
       if (nCode == 0) {
         m_eHostAfter = TftpHostAfter::None;
+        if (m_bCleanupOnly) m_ePhase = RunPhase::Done;
       } else {
         // Refused or unanswered: the router may still take TFTP from this PC.
         m_nCleanupCode = nCode;

@@ -67,6 +67,13 @@ class CUpgradeRun {
   // happens while a run is active. The run wipes its copy of the passwords
   // when it ends.
   int Begin(const ConnectParams& params, bool bSeparateAdmin);
+  // The clean-up alone, for a router whose run ended without its own
+  // clean-up (its process died before the flash write): logs in with the
+  // same passwords and sets the router's TFTP host to none, as the run's
+  // clean-up after a failure does, and nothing else. The phase is Cleanup
+  // until the router took "tftp host none" (then Done); the TFTP host is
+  // Unknown until then. Returns as Begin.
+  int BeginCleanup(const ConnectParams& params, bool bSeparateAdmin);
 
   // The run's messages, as they reach the owner window: WM_RUN_STEP,
   // WM_TFTP_STEP, and the session's (WM_CONSOLE_EVENT,
@@ -110,6 +117,9 @@ class CUpgradeRun {
   int GetCleanupCode() const { return m_nCleanupCode; }
 
  private:
+  // Keeps the passwords and posts the first step of a run that starts at
+  // nFirstState (RUN_BEGIN, or RUN_RECONNECT for the clean-up alone).
+  int Start(const ConnectParams& params, bool bSeparateAdmin, std::int16_t nFirstState);
   // A stop that came between two steps takes the run to the step that
   // undoes what it has done so far.
   void RouteStop();
@@ -138,4 +148,5 @@ class CUpgradeRun {
   bool m_bStopped = false;        // Stop() came during this run
   bool m_bStopRouted = false;     // ... and has been acted on
   bool m_bFlashWaitOnly = false;  // ... while the router wrote its flash
+  bool m_bCleanupOnly = false;    // BeginCleanup: the clean-up is the whole run
 };

@@ -215,6 +215,24 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
     EXPECT_EQ(o.strAddress, "10.0.0.7");
     EXPECT_TRUE(o.bChild);
     EXPECT_EQ(o.bSeparateAdmin, bSeparateAdmin);
+    EXPECT_FALSE(o.bCleanupOnly);
+  }
+  // The clean-up alone of a router whose run died.
+  std::vector<std::string> vecArgs = ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", true, 30, true);
+  vecArgs.erase(vecArgs.begin());
+  CliOptions o;
+  ASSERT_EQ(Parse(vecArgs, o), "");
+  EXPECT_TRUE(o.bChild);
+  EXPECT_TRUE(o.bCleanupOnly);
+  EXPECT_TRUE(o.bSeparateAdmin);
+  EXPECT_EQ(o.nTimeoutSeconds, 30);
+  // Only a fleet's child does it.
+  for (const std::vector<std::string>& vecWords :
+       {std::vector<std::string>{"upgrade", "10.0.0.1", "--cleanup-only"},
+        std::vector<std::string>{"check", "10.0.0.1", "--cleanup-only"},
+        std::vector<std::string>{"upgrade", "--routers", "f", "--cleanup-only"}}) {
+    CliOptions refused;
+    EXPECT_EQ(Parse(vecWords, refused), "--cleanup-only は upgrade --child と使います") << vecWords.back();
   }
 }
 

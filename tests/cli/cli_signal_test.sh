@@ -21,6 +21,13 @@
 #   transfer: each run ends as interrupted and cleans up its router.
 # parent-killed-flashing: the same while the routers write their flash:
 #   nothing more reaches their consoles.
+# child-killed: one run of a fleet killed with SIGKILL mid-transfer: the
+#   parent logs in to its router again in a clean-up alone and sets its TFTP
+#   host back to none; the report line says so (phase transfer,
+#   tftp_host_after none). The other router is upgraded as usual.
+# child-killed-flashing: the runs killed while their routers write their
+#   flash: nothing more reaches the consoles, and the report says that the
+#   TFTP host is unknown.
 # report-full: --report /dev/full (single run and fleet), and a 4 KiB tmpfs
 #   that fills midway through a fleet of 24's report: a message, status 1, and
 #   only whole, valid lines in the file.
@@ -223,6 +230,54 @@ parent-killed-flashing)
     [ "$(tftp_lines $a)" -eq 1 ] || fail "$a: its console was opened again"
     [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
   done
+  ;;
+child-killed)
+  start_sim --fleet 2 --tftp-host none --tftp-drop-ack 1000:1
+  fleet_start 2 2
+  wait_for 300 both_at 50% || fail "the two routers never stood at 50 % together"
+  run1=$(pgrep -P "$fleet" -f "upgrade 127.0.1.1 ")
+  [ -n "$run1" ] || fail "no run for 127.0.1.1"
+  typed_before=$(wc -c <"$work/127.0.1.1.typed")
+  [ "$(tftp_lines 127.0.1.1)" -eq 1 ] || fail "the run did not set the TFTP host"
+  kill -KILL "$run1"
+  status=0
+  wait "$fleet" || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 2 ] || fail "the report does not hold 2 lines"
+  [ "$(field_of 127.0.1.1 result)" = failed ] || fail "result $(field_of 127.0.1.1 result)"
+  [ "$(field_of 127.0.1.1 phase)" = transfer ] || fail "phase $(field_of 127.0.1.1 phase)"
+  [ "$(field_of 127.0.1.1 tftp_host_after)" = none ] ||
+    fail "tftp_host_after $(field_of 127.0.1.1 tftp_host_after)"
+  [ "$(field_of 127.0.1.2 result)" = ok ] || fail "127.0.1.2: result $(field_of 127.0.1.2 result)"
+  # What was typed after the kill: a login with the password, then "tftp host none" last.
+  tail -c +"$((typed_before + 1))" "$work/127.0.1.1.typed" | tr '\r' '\n' | grep -v '^$' >"$work/after-kill"
+  [ "$(head -n 1 "$work/after-kill")" = "$PASSWORD" ] || fail "no login after the kill: $(cat "$work/after-kill")"
+  [ "$(tail -n 1 "$work/after-kill")" = "tftp host none" ] || fail "typed after the kill: $(cat "$work/after-kill")"
+  [ "$(grep -c '^tftp host' "$work/after-kill")" -eq 1 ] || fail "typed after the kill: $(cat "$work/after-kill")"
+  ! grep -q '^show' "$work/after-kill" || fail "the clean-up did more than set the TFTP host"
+  [ "$(host_of 127.0.1.1)" = none ] || fail "TFTP host $(host_of 127.0.1.1)"
+  grep -q "^127.0.1.1: .*none" "$work/out" || fail "no word of the clean-up"
+  ;;
+child-killed-flashing)
+  start_sim --fleet 2 --tftp-host none --tftp-delay-final-ack 600000
+  fleet_start 2 2
+  wait_for 300 both_at 100% || fail "the two routers never stood at 100 % together"
+  sleep 0.3
+  cat "$work/127.0.1.1.typed" "$work/127.0.1.2.typed" >"$work/typed-before"
+  children=$(pgrep -P "$fleet" | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  kill -KILL $children
+  status=0
+  wait "$fleet" || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 2 ] || fail "the report does not hold 2 lines"
+  for a in 127.0.1.1 127.0.1.2; do
+    [ "$(field_of $a phase)" = flashing ] || fail "$a: phase $(field_of $a phase)"
+    [ "$(field_of $a tftp_host_after)" = unknown ] || fail "$a: tftp_host_after $(field_of $a tftp_host_after)"
+    [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
+  done
+  cat "$work/127.0.1.1.typed" "$work/127.0.1.2.typed" | cmp -s - "$work/typed-before" ||
+    fail "a console was opened again while its router flashed"
   ;;
 report-full)
   start_sim --fleet 24 --tftp-host none

@@ -240,6 +240,51 @@ TEST_F(RunSequencerTest, AFailedTransferIsShownThenTheRouterIsSetBackToNoTftpHos
   EXPECT_EQ(owner.inputs, (std::vector<bool>{false, true}));
 }
 
+TEST_F(RunSequencerTest, TheCleanupAloneLogsInAndSetsTheTftpHostToNoneAndNothingElse) {
+  struct Case {
+    const char* name;
+    int connect;
+    int set;
+    std::vector<std::string> calls;
+    RunPhase phase;
+    TftpHostAfter after;
+    int cleanupCode;
+  };
+  const std::vector<Case> cases = {
+      {"accepted", 0, 0, {"connect 10.1.2.3", "tftp host none", "disconnect"}, RunPhase::Done, TftpHostAfter::None, 0},
+      {"login refused", ERR_BAD_LOGIN_PASSWORD, 0, {"connect 10.1.2.3"}, RunPhase::Cleanup, TftpHostAfter::Unknown,
+       ERR_BAD_LOGIN_PASSWORD},
+      {"tftp host none refused", 0, ERR_ROUTER_ERROR, {"connect 10.1.2.3", "tftp host none", "disconnect"},
+       RunPhase::Cleanup, TftpHostAfter::Unknown, ERR_ROUTER_ERROR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedSession session;
+    session.connectResults = {c.connect};
+    session.setResults = {c.set};
+    session.transferStates = kWholeTransfer;
+    CRecordingOwner owner(session);
+    ASSERT_EQ(owner.run.BeginCleanup(ConnectParams{"10.1.2.3", "pw", "adm"}, true), 0);
+    RunToTheEnd(owner);
+    EXPECT_EQ(session.calls, c.calls);
+    ASSERT_EQ(session.connects.size(), 1u);
+    EXPECT_EQ(session.connects[0].loginPassword, "pw");
+    EXPECT_EQ(session.connects[0].adminPassword, "adm");
+    EXPECT_EQ(owner.run.GetPhase(), c.phase);
+    EXPECT_EQ(owner.run.GetTftpHostAfter(), c.after);
+    EXPECT_EQ(owner.run.GetCleanupCode(), c.cleanupCode);
+    EXPECT_EQ(owner.run.GetEndCode(), 0);
+    EXPECT_FALSE(owner.run.HasOldTftpHost());
+    EXPECT_EQ(owner.successes, 0);
+    EXPECT_EQ(owner.run.GetConnectParams().loginPassword, "");
+  }
+  // Passwords the router cannot take are refused as by Begin.
+  CScriptedSession session;
+  CRecordingOwner owner(session);
+  EXPECT_EQ(owner.run.BeginCleanup(ConnectParams{"10.1.2.3", "123456789", ""}, false), ERR_BAD_PASSWORD);
+  EXPECT_FALSE(owner.run.IsActive());
+}
+
 TEST_F(RunSequencerTest, FailuresBeforeTheTransferUndoOnlyWhatWasDone) {
   struct Case {
     const char* name;

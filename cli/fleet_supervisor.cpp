@@ -409,8 +409,10 @@ void CFleetLoop::Interrupt(int nSignal) {
       WriteAll(m_settings.nDisplayFd, std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n");
     // The routers writing their flash ROM, by name: nobody may switch them off.
     if (!vecFlashing.empty()) {
-      const int nFd = m_settings.bTerminal ? STDERR_FILENO : m_settings.nDisplayFd;
-      WriteAll(nFd, std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(vecFlashing) + "\n");
+      WriteAll(m_settings.nDisplayFd, std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(vecFlashing) + "\n");
+      // On a terminal the table is drawn anew below the warning: redrawn in
+      // place, it would overwrite it.
+      if (m_settings.bTerminal) m_screen = CTableScreen();
     }
   } else {
     KillAll();

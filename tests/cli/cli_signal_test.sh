@@ -21,6 +21,12 @@
 #   transfer: each run ends as interrupted and cleans up its router.
 # parent-killed-flashing: the same while the routers write their flash:
 #   nothing more reaches their consoles.
+# fleet-flashing: a fleet stopped by Ctrl-C while two of its routers write
+#   their flash and a third is still transferring: the power-off warning
+#   names the two flashing routers and not the third; their consoles are
+#   never opened again (this PC stays their TFTP host), while the third is
+#   cleaned up. Then the same on a pseudo-terminal: the live table, redrawn
+#   in place, never overwrites the warning.
 # child-killed: one run of a fleet killed with SIGKILL mid-transfer: the
 #   parent logs in to its router again in a clean-up alone and sets its TFTP
 #   host back to none; the report line says so (phase transfer,
@@ -48,7 +54,7 @@ PASSWORD=s1gPw
 sim_pid=
 fail() {
   echo "FAIL: $*" >&2
-  for f in out err report sim.err; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 3000 "$work/$f"; echo; } >&2; done
+  for f in out err report sim.err sim.log; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 3000 "$work/$f"; echo; } >&2; done
   exit 1
 }
 printf '%s\n' "$PASSWORD" >"$work/pw"
@@ -230,6 +236,68 @@ parent-killed-flashing)
     [ "$(tftp_lines $a)" -eq 1 ] || fail "$a: its console was opened again"
     [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
   done
+  ;;
+fleet-flashing)
+  start_sim --fleet 3 --tftp-host none --tftp-delay-final-ack 600000 --router 127.0.1.3 --tftp-drop-ack 1000:1000
+  fleet_start 3 3
+  wait_for 300 both_at 100% || fail "the two routers never stood at 100 % together"
+  grep -q "^127.0.1.3: 50%" "$work/out" || fail "127.0.1.3 is not in its transfer"
+  sleep 0.3
+  cat "$work/127.0.1.1.typed" "$work/127.0.1.2.typed" >"$work/typed-before"
+  kill -INT "$fleet"
+  status=0
+  wait "$fleet" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status, expected 130"
+  warning=$(grep 'FROM に書き込み中' "$work/out" || true)
+  [ "$(printf '%s\n' "$warning" | grep -c .)" -eq 1 ] || fail "not one power-off warning: $warning"
+  case $warning in
+  *127.0.1.1*127.0.1.2* | *127.0.1.2*127.0.1.1*) ;;
+  *) fail "the warning does not name both flashing routers: $warning" ;;
+  esac
+  case $warning in *127.0.1.3*) fail "the warning names the router that transfers: $warning" ;; esac
+  [ "$(wc -l <"$work/report")" -eq 3 ] || fail "the report does not hold 3 lines"
+  for a in 127.0.1.1 127.0.1.2; do
+    [ "$(field_of $a phase)" = flashing ] || fail "$a: phase $(field_of $a phase)"
+    [ "$(field_of $a tftp_host_after)" = this-pc ] || fail "$a: tftp_host_after $(field_of $a tftp_host_after)"
+    [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
+  done
+  cat "$work/127.0.1.1.typed" "$work/127.0.1.2.typed" | cmp -s - "$work/typed-before" ||
+    fail "a console was opened again while its router flashed"
+  [ "$(field_of 127.0.1.3 phase)" = transfer ] || fail "127.0.1.3: phase $(field_of 127.0.1.3 phase)"
+  [ "$(last_line 127.0.1.3)" = "tftp host none" ] || fail "127.0.1.3: last console line $(last_line 127.0.1.3)"
+  # On a pseudo-terminal of 120 x 30 (script(1)), with the live table.
+  stop_sim
+  rm -f "$work/sim.log" "$work/report"
+  start_sim --fleet 2 --tftp-host none --tftp-delay-final-ack 600000
+  printf '127.0.1.1\n127.0.1.2\n' >"$work/routers"
+  script -qfec "stty cols 120 rows 30; '$cli' upgrade --routers '$work/routers' --jobs 2 --password-file '$work/pw' \
+      --report '$work/report'" /dev/null >"$work/out" 2>"$work/err" </dev/null &
+  term=$!
+  flashing_both() { [ "$(grep -c 'final ACK held back' "$work/sim.log")" -ge 2 ]; }
+  wait_for 300 flashing_both || fail "terminal: the routers never wrote their flash"
+  sleep 0.5
+  fleet=$(pgrep -f "^$cli upgrade --routers") || fail "terminal: no fleet"
+  kill -INT "$fleet"
+  wait "$term" || true
+  [ "$(wc -l <"$work/report")" -eq 2 ] || fail "terminal: the report does not hold 2 lines"
+  # Past the warning's line, the cursor never goes up more lines than were
+  # written after it.
+  python3 - "$work/out" <<'PY' || fail "terminal: the warning is missing or overwritten"
+import re, sys
+out = open(sys.argv[1], 'rb').read().decode('utf-8', 'replace')
+at = out.find('FROM に書き込み中のルータがあります')
+if at < 0 or '127.0.1.1' not in out[at:out.find('\n', at)] or '127.0.1.2' not in out[at:out.find('\n', at)]:
+    sys.exit('no warning naming both routers')
+rest = out[out.find('\n', at) + 1:]
+below = 0
+for m in re.finditer(r'\n|\x1b\[(\d+)A', rest):
+    if m.group(0) == '\n':
+        below += 1
+    elif int(m.group(1)) > below:
+        sys.exit('the cursor goes up %s lines with %d below the warning' % (m.group(1), below))
+    else:
+        below -= int(m.group(1))
+PY
   ;;
 child-killed)
   start_sim --fleet 2 --tftp-host none --tftp-drop-ack 1000:1

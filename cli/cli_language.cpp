@@ -22,6 +22,10 @@ void SetCliLanguage(UiLanguage language) {
     p->m_pszShown = language == UiLanguage::ENGLISH ? p->m_pszEnglish : p->m_pszJapanese;
 }
 
+void ForEachCliText(const std::function<void(const char*, const char*)>& visit) {
+  for (const CCliText* p = FirstText(); p != nullptr; p = p->m_pNext) visit(p->m_pszJapanese, p->m_pszEnglish);
+}
+
 void ChooseCliLanguage() { SetCliLanguage(UiLanguageFromEnvironment()); }
 
 }  // namespace cli

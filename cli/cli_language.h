@@ -6,6 +6,8 @@
 // (0x<hex>):") is the same in both.
 #pragma once
 
+#include <functional>
+
 #include "texts/ui_language.h"
 
 namespace cli {
@@ -15,6 +17,10 @@ namespace cli {
 void ChooseCliLanguage();
 // Sets it as given (tests).
 void SetCliLanguage(UiLanguage language);
+
+// Every fixed text (CCliText) in both languages, for the tests that check
+// that each has its English form.
+void ForEachCliText(const std::function<void(const char* pszJapanese, const char* pszEnglish)>& visit);
 
 // The text in the language chosen.
 inline const char* Tr(const char* pszJapanese, const char* pszEnglish) {
@@ -33,6 +39,7 @@ class CCliText {
 
  private:
   friend void SetCliLanguage(UiLanguage language);
+  friend void ForEachCliText(const std::function<void(const char*, const char*)>& visit);
   const char* m_pszJapanese;
   const char* m_pszEnglish;
   const char* m_pszShown;

@@ -120,7 +120,8 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
     case OptionId::PasswordFd:
       if (!ParseDescriptor(strValue, options.nPasswordFd))
-        return "--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください";
+        return Tr("--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください",
+                  "--password-fd takes the number of an open file descriptor (0 or more)");
       break;
     case OptionId::Routers: options.strRoutersFile = strValue; break;
     case OptionId::Report: options.strReportFile = strValue; break;
@@ -134,8 +135,9 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       char* pEnd = nullptr;
       long n = std::strtol(strValue.c_str(), &pEnd, 10);
       if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_TIMEOUT_SECONDS || n > MAX_TIMEOUT_SECONDS)
-        return "--timeout には " + std::to_string(MIN_TIMEOUT_SECONDS) + " から " +
-               std::to_string(MAX_TIMEOUT_SECONDS) + " までの秒数を指定してください";
+        return Tr("--timeout には ", "--timeout takes a number of seconds from ") +
+               std::to_string(MIN_TIMEOUT_SECONDS) + Tr(" から ", " to ") + std::to_string(MAX_TIMEOUT_SECONDS) +
+               Tr(" までの秒数を指定してください", "");
       options.nTimeoutSeconds = static_cast<int>(n);
       break;
     }
@@ -167,7 +169,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
     return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
   }
   if (PasswordSources(options) > 1)
-    return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
+    return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
+              "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
   if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {

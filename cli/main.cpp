@@ -67,8 +67,9 @@ struct ReportTargets {
 
 // How the messages name the input of --password-stdin or --password-fd.
 std::string PasswordInputName(const cli::CliOptions& options) {
-  return options.bPasswordStdin ? "標準入力 (--password-stdin)"
-                                : "ファイル記述子 " + std::to_string(options.nPasswordFd) + " (--password-fd)";
+  return options.bPasswordStdin
+             ? std::string(cli::Tr("標準入力 (--password-stdin)", "standard input (--password-stdin)"))
+             : cli::Tr("ファイル記述子 ", "file descriptor ") + std::to_string(options.nPasswordFd) + " (--password-fd)";
 }
 
 // A fleet child ends as if interrupted when its parent dies (a SIGHUP that
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
   // program opens any descriptor of its own (one of them could take that
   // number), and no program this one starts (a fleet's children) inherits it.
   if (options.nPasswordFd >= 0) {
-    if (::fcntl(options.nPasswordFd, F_GETFD) < 0) return UsageError(PasswordInputName(options) + " は開いていません");
+    if (::fcntl(options.nPasswordFd, F_GETFD) < 0) return UsageError(PasswordInputName(options) + cli::Tr(" は開いていません", " is not open"));
     if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
   }
   const pid_t nParent = ::getppid();

@@ -166,16 +166,18 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
                               Passwords& out, std::string& strWhy) {
   int nFlags = ::fcntl(nFd, F_GETFL);
   if (nFlags < 0) {
-    strWhy = strSource + " は開いていません";
+    strWhy = strSource + Tr(" は開いていません", " is not open");
     return InputResult::Refused;
   }
   if ((nFlags & O_ACCMODE) == O_WRONLY) {
-    strWhy = strSource + " は読み取り用に開いていません";
+    strWhy = strSource + Tr(" は読み取り用に開いていません", " is not open for reading");
     return InputResult::Refused;
   }
   if (::isatty(nFd) == 1) {
-    strWhy = strSource + " は端末です: パスワードが画面に表示されるので読みません "
-             "(オプションを付けなければ端末でエコーなしに尋ねます)";
+    strWhy = strSource + Tr(" は端末です: パスワードが画面に表示されるので読みません "
+                            "(オプションを付けなければ端末でエコーなしに尋ねます)",
+                            " is a terminal: not read, as the passwords would show on the screen "
+                            "(without a password option they are asked on the terminal, without echo)");
     return InputResult::Refused;
   }
   const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
@@ -192,14 +194,15 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
   if (end == LineEnd::Interrupted) {
     result = InputResult::Interrupted;
   } else if (end == LineEnd::Error) {
-    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + " のパスワードが長すぎます"
-                                         : strSource + " を読めません: " + ::strerror(errno);
+    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + Tr(" のパスワードが長すぎます", ": the passwords are too long")
+                                         : strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
     result = InputResult::Refused;
   } else if (nLines == 0) {
-    strWhy = strSource + " にパスワードがありません";
+    strWhy = strSource + Tr(" にパスワードがありません", " holds no password");
     result = InputResult::Refused;
   } else if (nLines < nWanted) {
-    strWhy = "--separate-admin には " + strSource + " の 2 行目 (管理者パスワード) が必要です";
+    strWhy = Tr("--separate-admin には ", "--separate-admin needs line 2 (the administrator password) of ") +
+             strSource + Tr(" の 2 行目 (管理者パスワード) が必要です", "");
     result = InputResult::Refused;
   }
   if (result == InputResult::Ok) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/cli_language.h"
 #include "cli/cli_window.h"
 #include "cli/fd_output.h"
 #include "cli/fleet_protocol.h"
@@ -81,7 +82,7 @@ class CTerminalDisplay final : public IProgressDisplay {
     if (m_bFinished) return;
     std::string strLine = m_strAddress + "  " + Bar(m_nPercent, 20) + " " + std::to_string(m_nPercent) + "%  " +
                        FormatElapsed(m_nElapsedMs);
-    if (m_nFlashSeconds >= 0) strLine += "  " + std::string("FROM ") + FlashPart(m_nFlashSeconds);
+    if (m_nFlashSeconds >= 0) strLine += "  " + std::string(Tr("FROM ", "flash ")) + FlashPart(m_nFlashSeconds);
     if (!m_strStatus.empty()) strLine += "  " + m_strStatus;
     strLine = FitWidth(strLine, TerminalColumns(m_nOutFd) - 1);
     if (strLine == m_strDrawn) return;

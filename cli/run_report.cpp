@@ -108,7 +108,9 @@ bool CReportFile::Append(const std::string& strLine, std::string& strWhy) {
   return true;
 }
 
-std::string ReportWriteFailedText(const std::string& strWhy) { return "レポートを書けませんでした: " + strWhy; }
+std::string ReportWriteFailedText(const std::string& strWhy) {
+  return Tr("レポートを書けませんでした: ", "the report could not be written: ") + strWhy;
+}
 
 bool AppendReportLine(int nFd, const std::string& strLine, std::string& strWhy) {
   const std::string strWhole = strLine + "\n";

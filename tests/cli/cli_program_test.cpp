@@ -617,4 +617,58 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
   }
 }
 
+// The error paths of the program itself, in an English locale: nothing but
+// ASCII on standard output and error. The same run in Japanese shows a text
+// beyond ASCII, so each case reaches a message that needs its English form.
+TEST_F(CliProgramTest, EveryErrorPathSpeaksEnglishInAnEnglishLocale) {
+  const Locale english{"en_US.UTF-8"};
+  const Locale japanese{"ja_JP.UTF-8"};
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n", 0600);
+  const std::string control = dir.File("control");
+  WriteFile(control, std::string(ADDRESS) + " pw\x1b[2J\n", 0600);
+  const std::string longPassword = dir.File("long-password");
+  WriteFile(longPassword, std::string(ADDRESS) + " 123456789\n", 0600);
+  const std::string noAddress = dir.File("no-address");
+  WriteFile(noAddress, "# nothing here\n", 0600);
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;  // on standard input
+    int status;
+    std::string says;  // in English, in standard output and error
+  };
+  const std::vector<Case> cases = {
+      {{"upgrade", ADDRESS, "--password-fd", "7"}, "", 2, "file descriptor 7 (--password-fd) is not open"},
+      {{"upgrade", ADDRESS, "--password-stdin"}, "", 2, "standard input (--password-stdin) holds no password"},
+      {{"upgrade", ADDRESS, "--separate-admin", "--password-stdin"}, "pw\n", 2, "--separate-admin needs line 2"},
+      {{"upgrade", ADDRESS, "--password-file", passwordFile, "--report", dir.File("missing/report")}, "", 2,
+       "cannot write the report file"},
+      {{"check", ADDRESS, "--report", "/dev/full"}, "", 1, "the report could not be written: "},
+      {{"upgrade", "--routers", fleet, "--password-file", passwordFile, "--report", "/dev/full"}, "", 1,
+       "the report could not be written: "},
+      {{"upgrade", "--routers", control}, "", 2, "control byte"},
+      {{"upgrade", "--routers", longPassword}, "", 2, "password is longer than 8 bytes"},
+      {{"upgrade", "--routers", noAddress, "--password-file", passwordFile}, "", 2, "the file holds no router address"},
+      {{"upgrade", ADDRESS, "--timeout", "0"}, "", 2, "--timeout takes a number of seconds from 1 to 86400"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    Outcome o = RunProgram(c.args, c.input, std::nullopt, english);
+    EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+    EXPECT_NE((o.out + o.err).find(c.says), std::string::npos) << line << "\n" << o.out << o.err;
+    const std::string all = o.out + o.err;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (static_cast<unsigned char>(all[i]) < 0x80) continue;
+      ADD_FAILURE() << line << ": not English at byte " << i << ":\n" << all;
+      break;
+    }
+    Outcome j = RunProgram(c.args, c.input, std::nullopt, japanese);
+    EXPECT_EQ(j.status, c.status) << line;
+    bool bJapanese = false;
+    for (char ch : j.out + j.err) bJapanese = bJapanese || static_cast<unsigned char>(ch) >= 0x80;
+    EXPECT_TRUE(bJapanese) << line << ": the same run in Japanese shows no Japanese:\n" << j.out << j.err;
+  }
+}
+
 }  // namespace

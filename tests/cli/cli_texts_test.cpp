@@ -1,0 +1,214 @@
+// Every text the command line shows has its English form: each fixed text
+// (CCliText), each text function of cli_texts, fleet_texts, the report and
+// the password rules, the parser's usage errors and the password input's
+// messages, made in English, hold nothing beyond ASCII, and read otherwise
+// in Japanese. No program is started and no network is used.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_language.h"
+#include "cli/cli_options.h"
+#include "cli/cli_texts.h"
+#include "cli/fleet_texts.h"
+#include "cli/password_rules.h"
+#include "cli/passwords.h"
+#include "cli/run_report.h"
+#include "cli/signal_pipe.h"
+#include "console/console_errors.h"
+#include "tftp/tftp_errors.h"
+#include "texts/status_texts.h"
+
+namespace {
+
+using namespace cli;
+
+// The first byte beyond ASCII, or npos.
+std::size_t FirstNonAscii(const std::string& strText) {
+  for (std::size_t i = 0; i < strText.size(); ++i)
+    if (static_cast<unsigned char>(strText[i]) >= 0x80) return i;
+  return std::string::npos;
+}
+
+class CliTextsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { SetCliLanguage(UiLanguage::JAPANESE); }
+
+  // Each maker's text in English (ASCII only, not empty) and in Japanese
+  // (not the English one: the maker follows the language).
+  void ExpectEnglishForms(const std::vector<std::pair<const char*, std::function<std::string()>>>& makers) {
+    for (const auto& [pszName, make] : makers) {
+      SetCliLanguage(UiLanguage::ENGLISH);
+      const std::string strEnglish = make();
+      SetCliLanguage(UiLanguage::JAPANESE);
+      const std::string strJapanese = make();
+      EXPECT_FALSE(strEnglish.empty()) << pszName;
+      EXPECT_EQ(FirstNonAscii(strEnglish), std::string::npos) << pszName << ": " << strEnglish;
+      EXPECT_NE(strEnglish, strJapanese) << pszName << " has no English form";
+    }
+  }
+};
+
+TEST_F(CliTextsTest, EveryFixedTextHasAnEnglishForm) {
+  int nTexts = 0;
+  ForEachCliText([&](const char* pszJapanese, const char* pszEnglish) {
+    ++nTexts;
+    ASSERT_NE(pszEnglish, nullptr) << pszJapanese;
+    const std::string strEnglish = pszEnglish;
+    EXPECT_FALSE(strEnglish.empty()) << pszJapanese;
+    EXPECT_EQ(FirstNonAscii(strEnglish), std::string::npos) << pszJapanese << " -> " << strEnglish;
+    EXPECT_NE(strEnglish, pszJapanese);
+  });
+  // The texts of cli_texts and fleet_texts, at least.
+  EXPECT_GE(nTexts, 25);
+  // What the named texts read follows the choice.
+  SetCliLanguage(UiLanguage::ENGLISH);
+  EXPECT_STREQ(TEXT_INTERRUPTED, "Interrupted");
+  EXPECT_STREQ(TEXT_PROMPT_LOGIN, "Login password: ");
+  SetCliLanguage(UiLanguage::JAPANESE);
+  EXPECT_STREQ(TEXT_INTERRUPTED, "中断されました");
+}
+
+TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
+  FleetCounts counts;
+  counts.nDone = 3;
+  counts.nFailed = 1;
+  counts.nInterrupted = 2;
+  std::vector<std::pair<const char*, std::function<std::string()>>> makers = {
+      {"ErrorLine", [] { return ErrorLine(ERR_BAD_LOGIN_PASSWORD); }},
+      {"ErrorLine(TFTP)", [] { return ErrorLine(ERR_TFTP_TIMEOUT); }},
+      {"ErrorText", [] { return ErrorText(ERR_CONSOLE_OPEN); }},
+      {"CheckHintText", [] { return CheckHintText(); }},
+      {"TimeLimitText", [] { return TimeLimitText(3); }},
+      {"InterruptedAfterErrorText", [] { return InterruptedAfterErrorText("error 1 (0x0001): x"); }},
+      {"FlashWaitText", [] { return FlashWaitText(42); }},
+      {"OkWithSecondsText", [] { return OkWithSecondsText(12.3); }},
+      {"MoreRoutersText", [] { return MoreRoutersText(7); }},
+      {"SummaryText", [&] { return SummaryText(counts, 75); }},
+      {"HowSilentText", [] { return HowSilentText(300); }},
+      {"HowSignalText", [] { return HowSignalText(9); }},
+      {"HowStatusText", [] { return HowStatusText(3); }},
+      {"NoResultText", [] { return NoResultText(HowStatusText(3), "last line"); }},
+      {"CannotStartText", [] { return CannotStartText("No such file"); }},
+      {"SeparateAdminNeedsAdminText", [] { return SeparateAdminNeedsAdminText("routers", 4); }},
+      {"FlashingRoutersText", [] { return FlashingRoutersText({"127.0.1.1", "127.0.1.2"}); }},
+      {"CannotOpenReportText", [] { return CannotOpenReportText("/x/report", "No such file"); }},
+      {"CannotMakePipeText", [] { return CannotMakePipeText("Too many open files"); }},
+      {"PollFailedText", [] { return PollFailedText("Bad address"); }},
+      {"LineText", [] { return LineText(3); }},
+      {"NotAnAddressText", [] { return NotAnAddressText("router-a"); }},
+      {"ListedTwiceText", [] { return ListedTwiceText("127.0.1.1", 2); }},
+      {"ControlByteText", [] { return ControlByteText("\\x1b", 5); }},
+      {"PasswordTooLongText", [] { return PasswordTooLongText(true, 8); }},
+      {"PasswordNotSjisText", [] { return PasswordNotSjisText(false); }},
+      {"CannotOpenListText", [] { return CannotOpenListText("routers", "No such file"); }},
+      {"NotRegularListText", [] { return NotRegularListText("routers"); }},
+      {"ListTooLargeText", [] { return ListTooLargeText("routers", 1); }},
+      {"CannotReadListText", [] { return CannotReadListText("routers", "I/O error"); }},
+      {"ListTooOpenText", [] { return ListTooOpenText("routers", "0644"); }},
+      {"ReportWriteFailedText", [] { return ReportWriteFailedText("No space left on device"); }},
+      {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
+      {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
+      {"CReportFile::Open", [] {
+         CReportFile file;
+         return file.Open("/nonexistent-dir/report");
+       }},
+  };
+  // The status line, in every state of the engine but the empty ones.
+  for (int nState = 0; nState < TFTP_STATUS_TEXT_COUNT; ++nState) {
+    SetCliLanguage(UiLanguage::JAPANESE);
+    if (StatusText(nState).empty()) continue;
+    makers.emplace_back("StatusText", [nState] { return StatusText(nState); });
+  }
+  ExpectEnglishForms(makers);
+}
+
+TEST_F(CliTextsTest, EveryUsageErrorHasAnEnglishForm) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"upgrade"},
+      {"upgrade", "router-a"},
+      {"upgrade", "10.0.0.1", "10.0.0.2"},
+      {"upgrade", "10.0.0.1", "--bogus"},
+      {"upgrade", "10.0.0.1", "--password", "x"},
+      {"upgrade", "10.0.0.1", "--separate-admin=yes"},
+      {"upgrade", "10.0.0.1", "--report"},
+      {"upgrade", "10.0.0.1", "--report="},
+      {"upgrade", "10.0.0.1", "--password-fd", "-1"},
+      {"upgrade", "10.0.0.1", "--timeout", "0"},
+      {"upgrade", "--routers", "f", "--jobs", "0"},
+      {"upgrade", "10.0.0.1", "--jobs", "2"},
+      {"upgrade", "10.0.0.1", "--password-file", "pw", "--password-stdin"},
+      {"upgrade", "10.0.0.1", "-q", "-v"},
+      {"upgrade", "--routers", "f", "10.0.0.1"},
+      {"upgrade", "--routers", "f", "--child"},
+      {"upgrade", "--routers", "f", "-v"},
+      {"check", "10.0.0.1", "--routers", "f"},
+      {"check", "10.0.0.1", "--separate-admin"},
+      {"upgrade", "10.0.0.1", "--child", "--password-file", "pw"},
+      {"upgrade", "10.0.0.1", "--child", "--password-stdin"},
+      {"upgrade", "10.0.0.1", "--child", "--password-fd", "3"},
+      {"upgrade", "10.0.0.1", "--cleanup-only"},
+  };
+  std::vector<std::pair<const char*, std::function<std::string()>>> makers;
+  std::vector<std::string> names;
+  names.reserve(cases.size());
+  for (const std::vector<std::string>& vecArgs : cases) {
+    std::string& strName = names.emplace_back();
+    for (const std::string& strWord : vecArgs) strName += strWord + " ";
+    makers.emplace_back(strName.c_str(), [vecArgs] {
+      CliOptions options;
+      return ParseArguments(vecArgs, options);
+    });
+  }
+  ExpectEnglishForms(makers);
+}
+
+TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
+  CSignalPipe signals;
+  ASSERT_TRUE(signals.IsOpen());
+  // Input pipes that hold the given text, and one descriptor open only for writing.
+  auto input = [&](const std::string& strText, bool bSeparateAdmin) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string("pipe");
+    if (!strText.empty() && ::write(fds[1], strText.data(), strText.size()) < 0) return std::string("write");
+    ::close(fds[1]);
+    Passwords out;
+    std::string strWhy;
+    ReadPasswordInput(fds[0], "fd 9", bSeparateAdmin, signals, out, strWhy);
+    ::close(fds[0]);
+    return strWhy;
+  };
+  auto writeOnly = [&] {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::string("pipe");
+    Passwords out;
+    std::string strWhy;
+    ReadPasswordInput(fds[1], "fd 9", false, signals, out, strWhy);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return strWhy;
+  };
+  ExpectEnglishForms({
+      {"not open",
+       [&] {
+         Passwords out;
+         std::string strWhy;
+         ReadPasswordInput(1000, "fd 1000", false, signals, out, strWhy);
+         return strWhy;
+       }},
+      {"write only", writeOnly},
+      {"empty", [&] { return input("", false); }},
+      {"no second line", [&] { return input("login\n", true); }},
+      {"too long", [&] { return input(std::string(5000, 'x'), false); }},
+  });
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
+#include "cli/fleet_texts.h"
 
 using namespace cli;
 
@@ -132,6 +133,46 @@ TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
   EXPECT_NE(strDisplay.find("10.0.0.1: 成功 ("), std::string::npos);
   std::vector<std::string> vecDisplay = Lines(strDisplay);
   EXPECT_EQ(vecDisplay.back().substr(0, 61), "全体: 成功 5  失敗 2  実行中 0  待機中 0  経過 ");
+}
+
+// A run that dies without its report gets a clean-up alone when it may have
+// set its router's TFTP host (in its transfer, or once it had read the TFTP
+// host), never while its router may write its flash ROM; its line tells
+// what the clean-up achieved.
+TEST_F(FleetSupervisor, ARunThatDiesBeforeTheFlashWriteGetsACleanupAlone) {
+  EXPECT_EQ(Run({"10.0.0.8", "10.0.1.8", "10.0.0.9", "10.0.0.10", "10.0.0.11"}, 5), EXIT_FAILED);
+  std::vector<std::string> vecCleanups;
+  for (const std::string& l : Lines(ReadAll(m_strDir + "/log"))) {
+    if (l.rfind("start ", 0) != 0 || l.find(" --cleanup-only") == std::string::npos) continue;
+    vecCleanups.push_back(l.substr(6, l.find(' ', 6) - 6));
+    // The same passwords, on its standard input only.
+    EXPECT_NE(l.find(" stdin=pw|| argv= upgrade "), std::string::npos) << l;
+    EXPECT_NE(l.find(" --child --cleanup-only"), std::string::npos) << l;
+  }
+  std::sort(vecCleanups.begin(), vecCleanups.end());
+  EXPECT_EQ(vecCleanups, (std::vector<std::string>{"10.0.0.8", "10.0.0.9", "10.0.1.8"}));
+
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 5u);
+  struct Expected {
+    const char* address;
+    const char* phase;
+    const char* tftpHostAfter;
+  };
+  for (const Expected& e : {Expected{"10.0.0.8", "transfer", "none"}, Expected{"10.0.1.8", "cleanup", "unknown"},
+                            Expected{"10.0.0.9", "console", "none"}, Expected{"10.0.0.10", "console", "unchanged"},
+                            Expected{"10.0.0.11", "flashing", "unknown"}}) {
+    const std::string& strLine = reports[e.address];
+    EXPECT_EQ(JsonStringField(strLine, "result").value_or("-"), "failed") << strLine;
+    EXPECT_EQ(JsonStringField(strLine, "phase").value_or("-"), e.phase) << strLine;
+    EXPECT_EQ(JsonStringField(strLine, "tftp_host_after").value_or("-"), e.tftpHostAfter) << strLine;
+    // The message tells how the run died, not how its clean-up ended.
+    EXPECT_NE(JsonStringField(strLine, "message").value_or("").find("(シグナル 6 で終了)"), std::string::npos) << strLine;
+  }
+  // What the run told of the TFTP host it read stays in its line.
+  EXPECT_NE(reports["10.0.0.9"].find("\"tftp_host_before\":{\"mode\":\"any\""), std::string::npos);
+  EXPECT_NE(ReadAll(m_strDir + "/display").find("10.0.0.8: " + std::string(TEXT_CLEANUP_AFTER_DEATH) + "\n"),
+            std::string::npos);
 }
 
 TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {

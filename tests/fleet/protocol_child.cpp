@@ -7,6 +7,11 @@
 //   .4 presses Ctrl-C on its parent, then stops when interrupted
 //   .5 succeeds after 300 ms   .6 ignores interrupts and presses Ctrl-C twice
 //   .7 hangs after its first status line
+//   .8 dies of SIGABRT in its transfer   .9 dies in its console phase after
+//   telling the TFTP host it read   .10 dies in its console phase before it
+//   .11 dies while its router writes its flash ROM
+// With --cleanup-only it is the clean-up alone of a run that died: the
+// router takes "tftp host none", except on x.x.1.x, where it refuses it.
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -65,6 +70,14 @@ int main(int argc, char** argv) {
   for (char c : strInput) strShown += c == '\n' ? '|' : c;
   Log("start " + strAddress + " stdin=" + strShown + " argv=" + strArgs);
 
+  if (strArgs.find(std::string(" ") + CLEANUP_ONLY_OPTION) != std::string::npos) {
+    const bool bRefused = strAddress.find(".1.") != std::string::npos;
+    Say(ChildReportLine(std::string("{\"address\":\"") + strAddress + "\",\"result\":\"" +
+                        (bRefused ? "failed" : "ok") + "\",\"phase\":\"" + (bRefused ? "cleanup" : "done") +
+                        "\",\"tftp_host_after\":\"" + (bRefused ? "unknown" : "none") + "\"}"));
+    Log("end " + strAddress);
+    return bRefused ? 1 : 0;
+  }
   int nKind = atoi(strAddress.substr(strAddress.rfind('.') + 1).c_str());
   struct sigaction sa {};
   sa.sa_handler = OnInterrupt;
@@ -102,6 +115,15 @@ int main(int argc, char** argv) {
       for (;;) pause();
     case 7:
       for (;;) pause();
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+      Say(ChildPhaseLine(nKind == 8 ? "transfer" : nKind == 11 ? "flashing" : "console"));
+      if (nKind == 9) Say(ChildTftpHostLine("{\"mode\":\"any\",\"address\":\"\"}"));
+      if (nKind == 8 || nKind == 11) Say(ChildPercentLine(nKind == 8 ? 40 : 100));
+      Log("end " + strAddress);
+      abort();
     default:
       return 2;
   }

@@ -373,6 +373,7 @@ bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
   }
   ++m_nRunning;
   c.tLastWord = Clock::now();
+  c.row.strStatus = TEXT_CLEANUP_AFTER_DEATH;
   Show(c, TEXT_CLEANUP_AFTER_DEATH);
   return true;
 }

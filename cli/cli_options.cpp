@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
 #include "cli/cli_language.h"
 #include "cli/fleet_protocol.h"
 #include "cli/shown_word.h"
+#include "cli/start_window.h"
 
 namespace cli {
 
@@ -47,6 +49,38 @@ constexpr CliOption OPTIONS[] = {
      "appends the results to FILE as JSON Lines (- is standard output,\n"
      "and then everything else goes to standard error)",
      true},
+    {OptionId::Resume, "--resume", nullptr, "REPORT",
+     "前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
+     "更新し、結果を REPORT に追記します (--report があればそのファイルに)",
+     "upgrades only the routers whose last line in REPORT is not ok, skipped\n"
+     "or verified, and appends to REPORT (to the --report file if given)",
+     true},
+    {OptionId::Retry, "--retry", nullptr, "N",
+     "コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します",
+     "a router whose console could not be reached goes to the back of the\n"
+     "queue and is tried up to N more times",
+     true},
+    {OptionId::RetryDelay, "--retry-delay", nullptr, "SECONDS",
+     "最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)",
+     "seconds before the first retry (default 30), doubled for each further one", true},
+    {OptionId::Canary, "--canary", nullptr, "N",
+     "一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
+     "verified か skipped) で終わったときだけ残りを始めます",
+     "upgrades the first N routers of the list alone first, and starts the\n"
+     "rest only if all of them ended ok or skipped (verified or skipped with --verify)",
+     true},
+    {OptionId::MaxFailures, "--max-failures", nullptr, "N|P%",
+     "失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません",
+     "starts no further router once N routers (or P % of the list) have failed", true},
+    {OptionId::StopStartingAt, "--stop-starting-at", nullptr, "TIME",
+     "TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
+     "実行中のルータは最後まで続けます",
+     "starts no router at or after TIME (HH:MM: its next occurrence, or ISO\n"
+     "8601); the routers already running finish",
+     true},
+    {OptionId::PerSite, "--per-site", nullptr, "N",
+     "同じサイト (一覧の site=NAME) のルータを同時に N 台までにします",
+     "runs at most N routers of one site (site=NAME in the list) at once", true},
     {OptionId::Timeout, "--timeout", nullptr, "SECONDS",
      "1 台の更新にかける時間の上限 (既定 600 秒)。\n"
      "過ぎると Ctrl-C と同じく中断し、失敗とします",
@@ -111,6 +145,21 @@ bool ParseJobs(const std::string& strValue, int& nJobs) {
   return true;
 }
 
+// A whole number from nMin to nMax.
+bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
+  char* pEnd = nullptr;
+  errno = 0;
+  long n = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < nMin || n > nMax) return false;
+  nOut = static_cast<int>(n);
+  return true;
+}
+
+std::string NumberRangeText(const char* pszOption, int nMin, int nMax) {
+  return std::string(pszOption) + Tr(" には ", " takes a number from ") + std::to_string(nMin) + Tr(" から ", " to ") +
+         std::to_string(nMax) + Tr(" までの数を指定してください", "");
+}
+
 // Sets what the option stands for; returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
   switch (id) {
@@ -137,6 +186,38 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       options.nTimeoutSeconds = static_cast<int>(n);
       break;
     }
+    case OptionId::Resume: options.strResumeFile = strValue; break;
+    case OptionId::Retry:
+      if (!ParseNumber(strValue, 1, MAX_RETRIES, options.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
+      break;
+    case OptionId::RetryDelay:
+      if (!ParseNumber(strValue, 0, MAX_RETRY_DELAY_SECONDS, options.nRetryDelaySeconds))
+        return NumberRangeText("--retry-delay", 0, MAX_RETRY_DELAY_SECONDS);
+      break;
+    case OptionId::Canary:
+      if (!ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nCanary))
+        return NumberRangeText("--canary", 1, MAX_ROUTER_COUNT);
+      break;
+    case OptionId::MaxFailures: {
+      const bool bPercent = !strValue.empty() && strValue.back() == '%';
+      options.nMaxFailures = options.nMaxFailuresPercent = 0;
+      if (bPercent ? !ParseNumber(strValue.substr(0, strValue.size() - 1), 1, 100, options.nMaxFailuresPercent)
+                   : !ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nMaxFailures))
+        return Tr("--max-failures には台数 (1 から ", "--max-failures takes a count (1 to ") +
+               std::to_string(MAX_ROUTER_COUNT) + Tr(") か割合 (1% から 100%) を指定してください",
+                                                     ") or a share (1% to 100%)");
+      break;
+    }
+    case OptionId::StopStartingAt:
+      if (!ParseStopTime(strValue, std::chrono::system_clock::now()))
+        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
+                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
+               ShownWord(strValue);
+      options.strStopStartingAt = strValue;
+      break;
+    case OptionId::PerSite:
+      if (!ParseNumber(strValue, 1, MAX_PER_SITE, options.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
+      break;
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
@@ -149,6 +230,18 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
 // How many of the ways to hand over the passwords were given.
 int PasswordSources(const CliOptions& options) {
   return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
+}
+
+// The first option of a fleet's rollout that was given, or nullptr.
+const char* RolloutOptionGiven(const CliOptions& options) {
+  if (!options.strResumeFile.empty()) return "--resume";
+  if (options.nRetries != 0) return "--retry";
+  if (options.nRetryDelaySeconds >= 0) return "--retry-delay";
+  if (options.nCanary != 0) return "--canary";
+  if (options.nMaxFailures != 0 || options.nMaxFailuresPercent != 0) return "--max-failures";
+  if (!options.strStopStartingAt.empty()) return "--stop-starting-at";
+  if (options.nPerSite != 0) return "--per-site";
+  return nullptr;
 }
 
 // What the words say together, once every option has been read.
@@ -170,8 +263,14 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
+    if (options.nRetryDelaySeconds >= 0 && options.nRetries == 0)
+      return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
+    if (options.strResumeFile == "-")
+      return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
     return "";
   }
+  if (const char* pszRollout = RolloutOptionGiven(options))
+    return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (options.command == Command::Check && !options.strRoutersFile.empty()) return Tr("check は --routers を取りません", "check takes no --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
@@ -275,9 +374,11 @@ std::string UsageText() {
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [ROLLOUT] [-q]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
+      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +

@@ -23,7 +23,9 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child,
+  // How a fleet's rollout goes (with --routers).
+  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite
 };
 
 // One option of the command line.
@@ -60,6 +62,13 @@ inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
 
+// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
+inline constexpr int MAX_RETRIES = 100;
+inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
+inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = 30;
+inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
+inline constexpr int MAX_PER_SITE = MAX_JOBS;
+
 struct CliOptions {
   Command command = Command::None;
   std::string strAddress;
@@ -79,6 +88,18 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // The rollout of a fleet: the earlier report to resume from, retries of
+  // unreachable routers (-1: --retry-delay not given), the canary routers,
+  // the failure limit (a count or a share in %; 0: none), the end of the
+  // start window (as given), the limit per site (0: none).
+  std::string strResumeFile;
+  int nRetries = 0;
+  int nRetryDelaySeconds = -1;
+  int nCanary = 0;
+  int nMaxFailures = 0;
+  int nMaxFailuresPercent = 0;
+  std::string strStopStartingAt;
+  int nPerSite = 0;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -132,6 +132,14 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.strReportPath = options.strReportFile;
   command.bQuiet = options.bQuiet;
   command.nTimeoutSeconds = options.nTimeoutSeconds;
+  command.strResumePath = options.strResumeFile;
+  command.nRetries = options.nRetries;
+  if (options.nRetryDelaySeconds >= 0) command.nRetryDelaySeconds = options.nRetryDelaySeconds;
+  command.nCanary = options.nCanary;
+  command.nMaxFailures = options.nMaxFailures;
+  command.nMaxFailuresPercent = options.nMaxFailuresPercent;
+  command.strStopStartingAt = options.strStopStartingAt;
+  command.nPerSite = options.nPerSite;
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {

@@ -76,9 +76,12 @@ std::string ReportJson(const RunReport& r) {
                         ",\"resends\":" + std::to_string(r.nResends) +
                         ",\"tftp_host_before\":" + TftpHostJson(r.tftpHostBefore) +
                         ",\"phase\":" + JsonQuote(r.strPhase) + ",\"tftp_host_after\":" + JsonQuote(r.strTftpHostAfter) +
+                        ",\"tries\":" + std::to_string(r.nTries) + ",\"site\":" + SiteJson(r.strSite) +
                         ",\"format\":" + std::to_string(REPORT_FORMAT);
   return strJson + "}";
 }
+
+std::string SiteJson(const std::optional<std::string>& strSite) { return strSite ? JsonQuote(*strSite) : "null"; }
 
 std::string TftpHostJson(const std::optional<TftpHostSetting>& setting) {
   if (!setting) return "null";

@@ -32,11 +32,18 @@ struct RunReport {
   // The router's TFTP host afterwards, as far as the program knows:
   // "this-pc", "none", "unchanged" (never sent) or "unknown".
   std::string strTftpHostAfter = "unchanged";
+  // How many times a fleet tried the router (--retry), and its site
+  // (the fleet file's site=NAME; none: null).
+  int nTries = 1;
+  std::optional<std::string> strSite;
 };
 
 // The report line's format; the "format" key carries it, so that scripts
 // can tell a line they know how to read.
-inline constexpr int REPORT_FORMAT = 2;
+inline constexpr int REPORT_FORMAT = 3;
+
+// The "site" value: the name as a JSON string, or null.
+std::string SiteJson(const std::optional<std::string>& strSite);
 
 // The "tftp_host_before" value: {"mode":..,"address":..} or null.
 std::string TftpHostJson(const std::optional<TftpHostSetting>& setting);

@@ -111,9 +111,11 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [ROLLOUT] [-q]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
+      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -132,6 +134,16 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
       "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
       "                       そのときほかの出力はすべて標準エラー出力へ)\n"
+      "  --resume REPORT      前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
+      "                       更新し、結果を REPORT に追記します (--report があればそのファイルに)\n"
+      "  --retry N            コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します\n"
+      "  --retry-delay SECONDS 最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)\n"
+      "  --canary N           一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
+      "                       verified か skipped) で終わったときだけ残りを始めます\n"
+      "  --max-failures N|P%  失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません\n"
+      "  --stop-starting-at TIME TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
+      "                       実行中のルータは最後まで続けます\n"
+      "  --per-site N         同じサイト (一覧の site=NAME) のルータを同時に N 台までにします\n"
       "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
       "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
@@ -346,6 +358,35 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--password-fd", "3x"}, strFd},
       {{"upgrade", "10.0.0.1", "--password-fd", "stdin"}, strFd},
       {{"upgrade", "10.0.0.1", "--password-fd", "99999999999"}, strFd},
+      // The rollout: with --routers only, each value within its limits.
+      {{"upgrade", "--routers", "f", "--resume", "old.jsonl", "--retry", "2", "--retry-delay", "0", "--canary", "2",
+        "--max-failures", "20%", "--stop-starting-at", "03:00", "--per-site", "1"},
+       ""},
+      {{"upgrade", "--routers", "f", "--max-failures", "3", "--stop-starting-at", "2026-12-16T03:00+09:00"}, ""},
+      {{"upgrade", "10.0.0.1", "--resume", "old.jsonl"}, "--resume は --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--canary", "1"}, "--canary は --routers と使います"},
+      {{"check", "10.0.0.1", "--per-site", "1"}, "--per-site は --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--stop-starting-at", "03:00"}, "--stop-starting-at は --routers と使います"},
+      {{"upgrade", "--routers", "f", "--retry-delay", "5"}, "--retry-delay は --retry と使います"},
+      {{"upgrade", "--routers", "f", "--resume", "-"}, "--resume にはレポートのファイルを指定してください (- は使えません)"},
+      {{"upgrade", "--routers", "f", "--retry", "0"}, "--retry には 1 から 100 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--retry", "101"}, "--retry には 1 から 100 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--retry", "1", "--retry-delay", "-1"},
+       "--retry-delay には 0 から 86400 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--canary", "0"}, "--canary には 1 から 1000000 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--per-site", "257"}, "--per-site には 1 から 256 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "0"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "101%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "2.5%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--stop-starting-at", "3pm"},
+       "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 3pm"},
+      {{"upgrade", "--routers", "f", "--stop-starting-at", "25:00"},
+       "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 25:00"},
   };
   for (const Case& c : cases) {
     std::string strLine;

@@ -325,7 +325,7 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
   const std::string json = apptest::ReadFile(report);
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
   EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
-                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"format\":2}\n"),
+                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"tries\":1,\"site\":null,\"format\":3}\n"),
             std::string::npos)
       << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);

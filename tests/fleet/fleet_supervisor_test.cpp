@@ -52,7 +52,7 @@ class FleetSupervisor : public ::testing::Test {
   int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false,
           int nSilenceLimitMs = 300000) {
     std::vector<FleetJob> jobs;
-    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false});
+    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, ""});
     FleetSettings settings;
     settings.strExecutable = FLEET_PROTOCOL_CHILD;
     settings.nJobs = nJobs;

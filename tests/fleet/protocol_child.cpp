@@ -7,6 +7,7 @@
 //   .4 presses Ctrl-C on its parent, then stops when interrupted
 //   .5 succeeds after 300 ms   .6 ignores interrupts and presses Ctrl-C twice
 //   .7 hangs after its first status line
+//   .8 fails as a router whose console cannot be reached (33041, before any login)
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -102,6 +103,14 @@ int main(int argc, char** argv) {
       for (;;) pause();
     case 7:
       for (;;) pause();
+    case 8:
+      Say(ChildReportLine(std::string("{\"address\":\"") + strAddress +
+                          "\",\"result\":\"failed\",\"code\":33041,\"message\":\"no console\","
+                          "\"started\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:45:02Z\",\"seconds\":1,"
+                          "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"console\","
+                          "\"tftp_host_after\":\"unchanged\",\"tries\":1,\"site\":null,\"format\":3}"));
+      nExit = 1;
+      break;
     default:
       return 2;
   }

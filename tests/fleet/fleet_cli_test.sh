@@ -28,7 +28,7 @@
 #   router is ever connected to; the summary names the canary.
 # max-failures: --max-failures 2, and 20 % of ten routers, one at a time:
 #   nothing starts after the second failure.
-# stop-starting: --stop-starting-at a moment two seconds ahead: the two
+# stop-starting: --stop-starting-at a moment 2-3 seconds ahead: the two
 #   routers running then finish, the rest never start.
 # per-site: --per-site 1: no two routers of one site are ever connected at
 #   once (the intervals in the log), while routers of other sites are.
@@ -366,10 +366,11 @@ max-failures)
   ;;
 
 stop-starting)
-  # Each run waits 4 s for its final acknowledgement; the window ends 1-2 s in.
-  start_fleet --fleet 5 --tftp-delay-final-ack 4000
+  # Each run waits 5 s for its final acknowledgement; the window ends 2-3 s
+  # in (the moment has whole seconds), while the first two run.
+  start_fleet --fleet 5 --tftp-delay-final-ack 5000
   routers 5
-  when=$(date -u -d '+2 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  when=$(date -u -d '+3 seconds' +%Y-%m-%dT%H:%M:%SZ)
   status=0
   "$cli" upgrade --routers "$work/routers" --jobs 2 --stop-starting-at "$when" --password-file "$work/pw" \
     --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?

@@ -395,7 +395,8 @@ void CFleetLoop::RunEnded(Child& c, RouterPhase phase, const std::string& strRep
   c.retryPhase = phase;
   c.strRetryResult = c.row.strResult;
   c.row.phase = RouterPhase::WAITING;
-  const int nDelay = m_settings.nRetryDelaySeconds << std::min(m_plan.Tries(nRouter) - 1, 20);
+  const int nDelay = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(m_plan.RetryDelay(m_plan.Tries(nRouter))).count());
   c.row.strStatus = RetryWaitText(m_plan.Tries(nRouter) + 1, m_settings.nRetries + 1, nDelay);
   Show(c, c.row.strResult);
   Show(c, c.row.strStatus);

@@ -47,6 +47,13 @@ std::optional<size_t> CRolloutPlan::NextToStart(Clock::time_point tNow) {
   return std::nullopt;
 }
 
+std::chrono::milliseconds CRolloutPlan::RetryDelay(int nTry) const {
+  const std::chrono::milliseconds longest = MAX_RETRY_WAIT;
+  std::chrono::milliseconds delay = std::min(m_rules.retryDelay, longest);
+  for (int i = 1; i < nTry && delay < longest; ++i) delay = std::min(delay * 2, longest);
+  return delay;
+}
+
 bool CRolloutPlan::FailureLimitReached() const {
   if (m_rules.nMaxFailures > 0 && m_nFailures >= m_rules.nMaxFailures) return true;
   // P %: reached once the failures make up P % of the whole fleet (at least one).
@@ -63,8 +70,7 @@ bool CRolloutPlan::Ended(size_t nRouter, RouterOutcome outcome, Clock::time_poin
   const bool bCanary = nRouter < static_cast<size_t>(std::max(0, m_rules.nCanary));
   if (outcome == RouterOutcome::UNREACHABLE && m_stop == RolloutStop::NONE && m_vecTries[nRouter] <= m_rules.nRetries) {
     // To the back of the queue, after a delay that doubles with each try.
-    auto delay = m_rules.retryDelay * (1LL << std::min(m_vecTries[nRouter] - 1, 20));
-    m_queue.push_back({nRouter, tNow + delay});
+    m_queue.push_back({nRouter, tNow + RetryDelay(m_vecTries[nRouter])});
     return true;
   }
   if (bCanary) --m_nCanaryLeft;

@@ -16,6 +16,9 @@
 
 namespace cli {
 
+// The longest wait before a retry, however often the delay was doubled.
+inline constexpr std::chrono::hours MAX_RETRY_WAIT{24};
+
 struct RolloutRules {
   int nJobs = 4;
   int nCanary = 0;   // the first N routers run alone first; 0: no canary
@@ -67,6 +70,9 @@ class CRolloutPlan {
   bool IsOver() const;
 
   int Tries(size_t nRouter) const { return m_vecTries[nRouter]; }
+  // The wait before the retry that follows try nTry (1, 2, ...): the
+  // delay, doubled for each try after the first, at most MAX_RETRY_WAIT.
+  std::chrono::milliseconds RetryDelay(int nTry) const;
   int Running() const { return m_nRunning; }
   bool IsWaitingForRetry(size_t nRouter) const;
   RolloutStop Stop() const { return m_stop; }

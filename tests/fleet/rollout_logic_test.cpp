@@ -145,6 +145,31 @@ TEST(RolloutPlan, OrderStopsAndRetriesOverATable) {
   }
 }
 
+TEST(RolloutPlan, TheRetryDelayDoublesUpToADay) {
+  RolloutRules rules = With(Rules(1), &RolloutRules::nRetries, 100);
+  rules.retryDelay = 30s;
+  CRolloutPlan plan({""}, rules);
+  EXPECT_EQ(plan.RetryDelay(1), 30s);
+  EXPECT_EQ(plan.RetryDelay(2), 60s);
+  EXPECT_EQ(plan.RetryDelay(4), 240s);
+  EXPECT_EQ(plan.RetryDelay(100), 24h);
+  rules.retryDelay = 86400s;
+  EXPECT_EQ(CRolloutPlan({""}, rules).RetryDelay(100), 24h);
+  // A hundred retries of a router never reached: the plan's clock never
+  // overflows, each wait is at most a day.
+  const Clock::time_point t0 = Clock::time_point{} + 1000h;
+  Clock::time_point t = t0;
+  for (int i = 0; i <= 100; ++i) {
+    std::optional<Clock::time_point> tWake = plan.NextWake(t);
+    if (tWake) t = *tWake;
+    ASSERT_EQ(plan.NextToStart(t), std::optional<size_t>(0)) << i;
+    EXPECT_EQ(plan.Ended(0, U, t), i < 100);
+  }
+  EXPECT_EQ(plan.Tries(0), 101);
+  EXPECT_LT(t - t0, 101 * 24h);
+  EXPECT_TRUE(plan.IsOver());
+}
+
 TEST(RolloutPlan, InterruptStartsNothingMore) {
   CRolloutPlan plan({"", "", ""}, With(Rules(1), &RolloutRules::nRetries, 1));
   const Clock::time_point t = Clock::time_point{} + 1h;

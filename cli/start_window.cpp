@@ -10,6 +10,8 @@ namespace {
 
 using WallClock = std::chrono::system_clock;
 
+constexpr int MAX_YEAR = 2200;
+
 // The fields of a broken-down time as given, before mktime/timegm may
 // normalize them: a day that does not exist (31 April) is refused.
 bool SameFields(const std::tm& given, const std::tm& normalized) {
@@ -46,8 +48,11 @@ std::optional<WallClock::time_point> ParseStopTime(const std::string& strText, W
   static const std::regex iso(
       R"(([0-9]{4})-([0-9]{2})-([0-9]{2})[T ]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?(Z|([+-])([0-9]{2}):?([0-9]{2}))?)");
   if (!std::regex_match(strText, m, iso)) return std::nullopt;
+  // A year the clock's nanoseconds can still count to.
+  const int nYear = std::stoi(m[1]);
+  if (nYear < 1970 || nYear > MAX_YEAR) return std::nullopt;
   std::tm given{};
-  given.tm_year = std::stoi(m[1]) - 1900;
+  given.tm_year = nYear - 1900;
   given.tm_mon = std::stoi(m[2]) - 1;
   given.tm_mday = std::stoi(m[3]);
   given.tm_hour = std::stoi(m[4]);

@@ -304,7 +304,8 @@ TEST(StartWindow, ClockTimesAndIsoTimes) {
     EXPECT_EQ(LocalTimeText(*t), pszLocal) << pszText;
   }
   for (const char* psz : {"3:00", "24:00", "12:60", "noon", "2026-02-30T03:00", "2026-12-16T03", "2026-12-16",
-                          "2026-12-16T03:00+25:00", "03:00 ", ""})
+                          "2026-12-16T03:00+25:00", "03:00 ", "",
+                          "9999-12-31T23:59Z", "1969-12-31T23:59Z"})
     EXPECT_FALSE(ParseStopTime(psz, tNow)) << psz;
   unsetenv("TZ");
   tzset();

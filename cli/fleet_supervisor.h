@@ -34,6 +34,8 @@ struct FleetSettings {
   int nSilenceLimitMs = 300000;
   // Each run's own limit (the child's --timeout; 0: the child's default).
   int nTimeoutSeconds = 0;
+  // Further options of each run (the revision gate and the verify step).
+  std::vector<std::string> vecRunOptions;
 };
 
 

@@ -55,6 +55,7 @@ struct Child {
   bool bHung = false;    // killed after nSilenceLimitMs without a word
   std::string strPhase = "console";                // as the run last told
   std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
+  std::optional<std::string> revisionBefore;       // as the run told it (null: none shown)
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
@@ -174,7 +175,7 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds);
+                                                m_settings.nTimeoutSeconds, m_settings.vecRunOptions);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -246,6 +247,9 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
       break;
     }
+    case ChildEvent::REVISION:
+      if (!e.strText.empty()) c.revisionBefore = e.strText;
+      break;
     case ChildEvent::UNKNOWN:
       break;
   }
@@ -309,7 +313,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
   const size_t nRouter = static_cast<size_t>(&c - m_children.data());
   std::string strLine = WithJsonField(strReportLine, "tries", std::to_string(m_plan.Tries(nRouter)));
   strLine = WithJsonField(strLine, "site",
-                          SiteJson(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
+                          JsonQuoteOrNull(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
   WriteReportLine(strLine);
   std::string strWhat = c.row.strResult;
   if (phase == RouterPhase::OK && c.row.bStarted)
@@ -333,13 +337,20 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   if (c.pid <= 0 || !c.bExited || c.nOut >= 0 || c.nErr >= 0) return;
   c.pid = -1;
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  if (strResult &&
-      (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
+  // A run that did what was asked: upgraded, left current, or proven.
+  auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
+  // A run that failed: its own failure, a refused downgrade, or a verify
+  // that did not prove the upgrade.
+  auto failed = [](const std::string& r) {
+    return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
+  };
+  if (strResult && (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" ||
+                    *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
-    RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
-                        : *strResult == "failed" ? RouterPhase::FAILED
-                                                 : RouterPhase::INTERRUPTED;
+    RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
+                        : failed(*strResult)  ? RouterPhase::FAILED
+                                              : RouterPhase::INTERRUPTED;
     c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
                       : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
@@ -365,6 +376,7 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   // What the run told before it died.
   report.strPhase = c.strPhase;
   report.tftpHostBefore = c.tftpHostBefore;
+  report.revisionBefore = c.revisionBefore;
   report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
   if (c.bKilled) {
     report.strResult = "interrupted";

@@ -37,6 +37,8 @@ struct FleetSettings {
   int nSilenceLimitMs = 300000;
   // Each run's own limit (the child's --timeout; 0: the child's default).
   int nTimeoutSeconds = 0;
+  // Further options of each run (the revision gate and the verify step).
+  std::vector<std::string> vecRunOptions;
   // The rollout (rollout_plan.h): further tries of an unreachable router
   // and the delay before the first, the canary routers, the failure limit
   // (a count or a share in %; 0: none), the limit per site (0: none), and

@@ -76,12 +76,16 @@ std::string ReportJson(const RunReport& r) {
                         ",\"resends\":" + std::to_string(r.nResends) +
                         ",\"tftp_host_before\":" + TftpHostJson(r.tftpHostBefore) +
                         ",\"phase\":" + JsonQuote(r.strPhase) + ",\"tftp_host_after\":" + JsonQuote(r.strTftpHostAfter) +
-                        ",\"tries\":" + std::to_string(r.nTries) + ",\"site\":" + SiteJson(r.strSite) +
+                        ",\"revision_before\":" + JsonQuoteOrNull(r.revisionBefore) +
+                        ",\"revision_after\":" + JsonQuoteOrNull(r.revisionAfter) +
+                        ",\"tries\":" + std::to_string(r.nTries) + ",\"site\":" + JsonQuoteOrNull(r.strSite) +
                         ",\"format\":" + std::to_string(REPORT_FORMAT);
   return strJson + "}";
 }
 
-std::string SiteJson(const std::optional<std::string>& strSite) { return strSite ? JsonQuote(*strSite) : "null"; }
+std::string JsonQuoteOrNull(const std::optional<std::string>& strText) {
+  return strText ? JsonQuote(*strText) : "null";
+}
 
 std::string TftpHostJson(const std::optional<TftpHostSetting>& setting) {
   if (!setting) return "null";

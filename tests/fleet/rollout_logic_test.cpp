@@ -259,7 +259,7 @@ TEST(FleetFile, SiteTags) {
 TEST(FleetReportFields, TriesAndSiteAreSetInTheRunsLine) {
   const std::string strChild = "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
                                "\"address\":\"\"},\"tries\":1,\"site\":null,\"format\":3}";
-  std::string s = WithJsonField(WithJsonField(strChild, "tries", "3"), "site", SiteJson(std::string("tokyo")));
+  std::string s = WithJsonField(WithJsonField(strChild, "tries", "3"), "site", JsonQuoteOrNull(std::string("tokyo")));
   EXPECT_EQ(s, "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
                "\"address\":\"\"},\"tries\":3,\"site\":\"tokyo\",\"format\":3}");
   // A line without the keys gets them last.

@@ -2,7 +2,7 @@
 # zb-firmcast-cli upgrading a fleet of simulated routers (one router-sim
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
 #   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
-#                     resume|retry|canary|max-failures|stop-starting|per-site
+#                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -26,6 +26,10 @@
 #   upgraded on its second (tries 2), after the delay; one line each.
 # canary: --canary 2 and the second canary refuses the password: no other
 #   router is ever connected to; the summary names the canary.
+# canary-verify: --canary 2 --verify: a verified canary and a skipped one (it
+#   runs the built-in revision already) let the rest start, only after both
+#   ended; then a canary that comes back with its old revision (not-verified)
+#   stops the rest before any connection.
 # max-failures: --max-failures 2, and 20 % of ten routers, one at a time:
 #   nothing starts after the second failure.
 # stop-starting: --stop-starting-at a moment 2-3 seconds ahead: the two
@@ -329,6 +333,39 @@ canary)
     fail "no stop line: $(tail -n 3 "$work/out")"
   tail -n 1 "$work/out" | grep -q '^127.0.1.2: ロールアウトを止めたルータ: error 33300 (0x8214)' ||
     fail "the summary does not name the canary: $(tail -n 1 "$work/out")"
+  ;;
+
+canary-verify)
+  start_fleet --restart-after-flash 1500 --down-mode silent --fleet 8 --router 127.0.1.2 --revision 3.02.15 \
+    --router 127.0.1.6 --keep-revision-after-flash
+  routers 5
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --canary 2 --verify 60 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  [ "$(report_field 127.0.1.1 result)" = verified ] || fail "127.0.1.1: result $(report_field 127.0.1.1 result)"
+  [ "$(report_field 127.0.1.2 result)" = skipped ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  for i in 3 4 5; do
+    [ "$(report_field 127.0.1.$i result)" = verified ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  # The rest began only after both canaries had ended, on the routers' side.
+  canaries_end=$(contact_lines | grep -E ' 127\.0\.1\.[12] ' | tail -n 1 | cut -d' ' -f1)
+  rest_start=$(contact_lines | grep -E ' 127\.0\.1\.[345] ' | head -n 1 | cut -d' ' -f1)
+  [ -n "$canaries_end" ] && [ -n "$rest_start" ] && [ "$(printf '%s\n%s\n' "$canaries_end" "$rest_start" | sort | head -n 1)" = "$canaries_end" ] ||
+    fail "the rest began at $rest_start, before the canaries ended at $canaries_end"
+  # A canary that is not proven stops the rest.
+  printf '127.0.1.6\n127.0.1.7\n127.0.1.8\n' >"$work/routers"
+  rm -f "$work/report"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --canary 1 --verify 6 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "a canary not verified: exit status $status, expected 1"
+  [ "$(report_field 127.0.1.6 result)" = not-verified ] || fail "127.0.1.6: result $(report_field 127.0.1.6 result)"
+  for i in 7 8; do
+    [ "$(report_field 127.0.1.$i phase)" = not-started ] || fail "127.0.1.$i: phase $(report_field 127.0.1.$i phase)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  tail -n 1 "$work/out" | grep -q '^127.0.1.6: ロールアウトを止めたルータ: error ' || fail "the summary: $(tail -n 3 "$work/out")"
   ;;
 
 max-failures)

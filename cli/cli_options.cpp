@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 
 #include "cli/cli_language.h"
 #include "cli/fleet_protocol.h"
 #include "cli/shown_word.h"
+#include "cli/start_window.h"
 
 namespace cli {
 
@@ -47,11 +49,69 @@ constexpr CliOption OPTIONS[] = {
      "appends the results to FILE as JSON Lines (- is standard output,\n"
      "and then everything else goes to standard error)",
      true},
+    {OptionId::Resume, "--resume", nullptr, "REPORT",
+     "前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
+     "更新し、結果を REPORT に追記します (--report があればそのファイルに)",
+     "upgrades only the routers whose last line in REPORT is not ok, skipped\n"
+     "or verified, and appends to REPORT (to the --report file if given)",
+     true},
+    {OptionId::Retry, "--retry", nullptr, "N",
+     "コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します",
+     "a router whose console could not be reached goes to the back of the\n"
+     "queue and is tried up to N more times",
+     true},
+    {OptionId::RetryDelay, "--retry-delay", nullptr, "SECONDS",
+     "最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)",
+     "seconds before the first retry (default 30), doubled for each further one", true},
+    {OptionId::Canary, "--canary", nullptr, "N",
+     "一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
+     "verified か skipped) で終わったときだけ残りを始めます",
+     "upgrades the first N routers of the list alone first, and starts the\n"
+     "rest only if all of them ended ok or skipped (verified or skipped with --verify)",
+     true},
+    {OptionId::MaxFailures, "--max-failures", nullptr, "N|P%",
+     "失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません",
+     "starts no further router once N routers (or P % of the list) have failed", true},
+    {OptionId::StopStartingAt, "--stop-starting-at", nullptr, "TIME",
+     "TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
+     "実行中のルータは最後まで続けます",
+     "starts no router at or after TIME (HH:MM: its next occurrence, or ISO\n"
+     "8601); the routers already running finish",
+     true},
+    {OptionId::PerSite, "--per-site", nullptr, "N",
+     "同じサイト (一覧の site=NAME) のルータを同時に N 台までにします",
+     "runs at most N routers of one site (site=NAME in the list) at once", true},
     {OptionId::Timeout, "--timeout", nullptr, "SECONDS",
      "1 台の更新にかける時間の上限 (既定 600 秒)。\n"
      "過ぎると Ctrl-C と同じく中断し、失敗とします",
      "the limit of one router's whole run (default 600 s);\n"
      "past it the run stops as on Ctrl-C and counts as failed",
+     true},
+    {OptionId::Force, "--force", nullptr, nullptr,
+     "内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
+     "(指定がなければ何も変えずに skipped とします)",
+     "upgrades a router that runs the built-in revision (3.02.15) already\n"
+     "(without it such a router is left as it is: skipped)",
+     true},
+    {OptionId::AllowDowngrade, "--allow-downgrade", nullptr, nullptr,
+     "内蔵の版より新しい版で動いているルータも書き換えます\n"
+     "(指定がなければダウングレードとして refused とします)",
+     "writes the built-in firmware over a newer revision too\n"
+     "(without it that downgrade is refused: refused)",
+     true},
+    {OptionId::Verify, "--verify", nullptr, "[SECONDS]",
+     "更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
+     "確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
+     "verify-unknown",
+     "after the upgrade, logs in again and again until the router shows the\n"
+     "built-in revision (3.02.15), for SECONDS (default 600): verified,\n"
+     "not-verified, verify-timeout or verify-unknown",
+     true},
+    {OptionId::RestoreTftpHost, "--restore-tftp-host", nullptr, nullptr,
+     "確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
+     "(--verify と使います。指定がなければこの PC のままです)",
+     "the login that proves the upgrade sets the router's TFTP host back to\n"
+     "what it was (with --verify; without it the router keeps this PC)",
      true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
@@ -77,6 +137,19 @@ const CliOption* FindOption(const std::string& strName) {
     if (strName == option.pszName || (option.pszShortName != nullptr && strName == option.pszShortName))
       return &option;
   return nullptr;
+}
+
+// A value in brackets may be left out.
+bool HasOptionalValue(const CliOption& option) {
+  return option.pszValueName != nullptr && option.pszValueName[0] == '[';
+}
+
+// The next word is an optional value only when it is a number.
+bool IsNumberWord(const std::string& strWord) {
+  if (strWord.empty()) return false;
+  for (char c : strWord)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 bool IsRefusedPasswordOption(const std::string& strName) {
@@ -112,6 +185,21 @@ bool ParseJobs(const std::string& strValue, int& nJobs) {
   return true;
 }
 
+// A whole number from nMin to nMax.
+bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
+  char* pEnd = nullptr;
+  errno = 0;
+  long n = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < nMin || n > nMax) return false;
+  nOut = static_cast<int>(n);
+  return true;
+}
+
+std::string NumberRangeText(const char* pszOption, int nMin, int nMax) {
+  return std::string(pszOption) + Tr(" には ", " takes a number from ") + std::to_string(nMin) + Tr(" から ", " to ") +
+         std::to_string(nMax) + Tr(" までの数を指定してください", "");
+}
+
 // Sets what the option stands for; returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
   switch (id) {
@@ -131,6 +219,22 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
+    case OptionId::Force: options.bForce = true; break;
+    case OptionId::AllowDowngrade: options.bAllowDowngrade = true; break;
+    case OptionId::RestoreTftpHost: options.bRestoreTftpHost = true; break;
+    case OptionId::Verify: {
+      if (strValue.empty()) {
+        options.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
+        break;
+      }
+      char* pEnd = nullptr;
+      long n = std::strtol(strValue.c_str(), &pEnd, 10);
+      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_VERIFY_SECONDS || n > MAX_VERIFY_SECONDS)
+        return Tr("--verify には ", "--verify takes a number of seconds from ") + std::to_string(MIN_VERIFY_SECONDS) +
+               Tr(" から ", " to ") + std::to_string(MAX_VERIFY_SECONDS) + Tr(" までの秒数を指定してください", "");
+      options.nVerifySeconds = static_cast<int>(n);
+      break;
+    }
     case OptionId::Timeout: {
       char* pEnd = nullptr;
       long n = std::strtol(strValue.c_str(), &pEnd, 10);
@@ -141,6 +245,38 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       options.nTimeoutSeconds = static_cast<int>(n);
       break;
     }
+    case OptionId::Resume: options.strResumeFile = strValue; break;
+    case OptionId::Retry:
+      if (!ParseNumber(strValue, 1, MAX_RETRIES, options.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
+      break;
+    case OptionId::RetryDelay:
+      if (!ParseNumber(strValue, 0, MAX_RETRY_DELAY_SECONDS, options.nRetryDelaySeconds))
+        return NumberRangeText("--retry-delay", 0, MAX_RETRY_DELAY_SECONDS);
+      break;
+    case OptionId::Canary:
+      if (!ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nCanary))
+        return NumberRangeText("--canary", 1, MAX_ROUTER_COUNT);
+      break;
+    case OptionId::MaxFailures: {
+      const bool bPercent = !strValue.empty() && strValue.back() == '%';
+      options.nMaxFailures = options.nMaxFailuresPercent = 0;
+      if (bPercent ? !ParseNumber(strValue.substr(0, strValue.size() - 1), 1, 100, options.nMaxFailuresPercent)
+                   : !ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nMaxFailures))
+        return Tr("--max-failures には台数 (1 から ", "--max-failures takes a count (1 to ") +
+               std::to_string(MAX_ROUTER_COUNT) + Tr(") か割合 (1% から 100%) を指定してください",
+                                                     ") or a share (1% to 100%)");
+      break;
+    }
+    case OptionId::StopStartingAt:
+      if (!ParseStopTime(strValue, std::chrono::system_clock::now()))
+        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
+                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
+               ShownWord(strValue);
+      options.strStopStartingAt = strValue;
+      break;
+    case OptionId::PerSite:
+      if (!ParseNumber(strValue, 1, MAX_PER_SITE, options.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
+      break;
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
@@ -153,6 +289,18 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
 // How many of the ways to hand over the passwords were given.
 int PasswordSources(const CliOptions& options) {
   return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
+}
+
+// The first option of a fleet's rollout that was given, or nullptr.
+const char* RolloutOptionGiven(const CliOptions& options) {
+  if (!options.strResumeFile.empty()) return "--resume";
+  if (options.nRetries != 0) return "--retry";
+  if (options.nRetryDelaySeconds >= 0) return "--retry-delay";
+  if (options.nCanary != 0) return "--canary";
+  if (options.nMaxFailures != 0 || options.nMaxFailuresPercent != 0) return "--max-failures";
+  if (!options.strStopStartingAt.empty()) return "--stop-starting-at";
+  if (options.nPerSite != 0) return "--per-site";
+  return nullptr;
 }
 
 // What the words say together, once every option has been read.
@@ -173,12 +321,23 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
   if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
+  if (options.bRestoreTftpHost && options.nVerifySeconds == 0)
+    return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
+  if (options.command == Command::Check && (options.bForce || options.bAllowDowngrade || options.nVerifySeconds != 0))
+    return Tr("--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです",
+              "--force, --allow-downgrade, --verify and --restore-tftp-host are options of upgrade");
   if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
+    if (options.nRetryDelaySeconds >= 0 && options.nRetries == 0)
+      return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
+    if (options.strResumeFile == "-")
+      return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
     return "";
   }
+  if (const char* pszRollout = RolloutOptionGiven(options))
+    return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (options.command == Command::Check && !options.strRoutersFile.empty()) return Tr("check は --routers を取りません", "check takes no --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
@@ -259,6 +418,9 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     }
     if (pOption->pszValueName == nullptr) {
       if (bInlineValue) return strWord + Tr(" は値を取りません", " takes no value");
+    } else if (HasOptionalValue(*pOption)) {
+      if (!bInlineValue && i + 1 < vecArgs.size() && IsNumberWord(vecArgs[i + 1])) strValue = vecArgs[++i];
+      if (bInlineValue && strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
     } else {
       if (!bInlineValue) {
         if (i + 1 >= vecArgs.size()) return strWord + Tr(" には値が必要です", " needs a value");
@@ -281,10 +443,14 @@ std::string UsageText() {
   std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
+      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
+      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
@@ -311,7 +477,8 @@ std::string UsageText() {
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
-            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
+            "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
+            "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
             "Passwords are never taken from the command line or the environment, and never appear in any output\n"
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
@@ -321,7 +488,8 @@ std::string UsageText() {
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"
             "\n"
-            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
+            "Exit status: 0 success (skipped and verified too), 1 a router failed (refused and a failed verify too),\n"
+            "              2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
 }
 
 }  // namespace cli

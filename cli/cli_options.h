@@ -23,8 +23,10 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child,
-  CleanupOnly
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Force, AllowDowngrade, Verify,
+  RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
+  // How a fleet's rollout goes (with --routers).
+  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite
 };
 
 // One option of the command line.
@@ -32,7 +34,10 @@ struct CliOption {
   OptionId id;
   const char* pszName;       // "--report"
   const char* pszShortName;  // "-q"; nullptr: none
-  const char* pszValueName;  // "FILE"; nullptr: a switch, which takes no value
+  // "FILE"; nullptr: a switch, which takes no value. In brackets
+  // ("[SECONDS]") the value may be left out: it is the next word only when
+  // that is a number, or follows "=".
+  const char* pszValueName;
   // The description in --help, lines separated by "\n" (UTF-8), in Japanese
   // and in English. nullptr: the option is listed on the line of the option
   // before it.
@@ -61,6 +66,18 @@ inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
 
+// How long --verify tries to read the new revision, in seconds.
+inline constexpr int MIN_VERIFY_SECONDS = 1;
+inline constexpr int MAX_VERIFY_SECONDS = 86400;
+inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
+
+// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
+inline constexpr int MAX_RETRIES = 100;
+inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
+inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = 30;
+inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
+inline constexpr int MAX_PER_SITE = MAX_JOBS;
+
 struct CliOptions {
   Command command = Command::None;
   std::string strAddress;
@@ -80,6 +97,27 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // The revision gate: upgrade a router that runs the built-in revision
+  // already (--force), or a newer one (--allow-downgrade).
+  bool bForce = false;
+  bool bAllowDowngrade = false;
+  // --verify: how long to try to read the new revision after the upgrade
+  // (0: no verify); --restore-tftp-host: the proving login sets the TFTP
+  // host back to what it was.
+  int nVerifySeconds = 0;
+  bool bRestoreTftpHost = false;
+  // The rollout of a fleet: the earlier report to resume from, retries of
+  // unreachable routers (-1: --retry-delay not given), the canary routers,
+  // the failure limit (a count or a share in %; 0: none), the end of the
+  // start window (as given), the limit per site (0: none).
+  std::string strResumeFile;
+  int nRetries = 0;
+  int nRetryDelaySeconds = -1;
+  int nCanary = 0;
+  int nMaxFailures = 0;
+  int nMaxFailuresPercent = 0;
+  std::string strStopStartingAt;
+  int nPerSite = 0;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -9,6 +9,7 @@ add_library(cli_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/run_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_word.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signal_pipe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_width.cpp
 )
 target_include_directories(cli_base PUBLIC ${PROJECT_SOURCE_DIR})
@@ -24,6 +25,8 @@ add_library(cli_fleet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fleet_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_supervisor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resume_report.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rollout_plan.cpp
 )
 target_include_directories(cli_fleet PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(cli_fleet PUBLIC cli_base texts platform)

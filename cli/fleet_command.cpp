@@ -3,11 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdint>
+#include <map>
 #include <vector>
 
 #include "cli/fd_output.h"
 #include "cli/fleet_file.h"
+#include "cli/fleet_report.h"
+#include "cli/resume_report.h"
+#include "cli/start_window.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_texts.h"
 
@@ -36,8 +42,35 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
     }
   }
   FleetSettings settings;
-  if (!command.strReportPath.empty()) {
-    settings.nReportFd = OpenFleetReport(command.strReportPath, strError);
+  if (!command.strStopStartingAt.empty()) {
+    // HH:MM is always ahead; a date and time may have passed already.
+    settings.tStopStarting = ParseStopTime(command.strStopStartingAt, std::chrono::system_clock::now());
+    if (!settings.tStopStarting || *settings.tStopStarting <= std::chrono::system_clock::now()) {
+      strError = StopTimePastText(command.strStopStartingAt);
+      return EXIT_USAGE;
+    }
+  }
+  // --resume: the routers whose last line says they are done stay out.
+  std::string strReportPath = command.strReportPath;
+  if (!command.strResumePath.empty()) {
+    std::map<std::uint32_t, std::string> mapLastResult;
+    if (!ReadResumeReport(command.strResumePath, mapLastResult, strError)) return EXIT_USAGE;
+    std::vector<FleetRouter> vecLeft;
+    for (FleetRouter& r : file.vecRouters) {
+      auto it = mapLastResult.find(FleetAddressNumber(r.strAddress).value_or(0));
+      if (it == mapLastResult.end() || !IsDoneResult(it->second)) vecLeft.push_back(std::move(r));
+    }
+    const size_t nDone = file.vecRouters.size() - vecLeft.size();
+    file.vecRouters = std::move(vecLeft);
+    const int nSayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
+    WriteAll(nSayFd, std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
+    if (file.vecRouters.empty()) return EXIT_OK;
+    file.bAllPasswords = true;
+    for (const FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
+    if (strReportPath.empty()) strReportPath = command.strResumePath;
+  }
+  if (!strReportPath.empty()) {
+    settings.nReportFd = OpenFleetReport(strReportPath, strError);
     if (settings.nReportFd < 0) return EXIT_USAGE;
   }
   auto closeReport = [&] {
@@ -54,6 +87,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   for (const FleetRouter& r : file.vecRouters) {
     FleetJob job;
     job.strAddress = r.strAddress;
+    job.strSite = r.strSite;
     if (r.bOwnPasswords) {
       job.strLogin = r.strLogin;
       job.strAdmin = r.strAdmin.value_or("");
@@ -73,8 +107,15 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
     return EXIT_USAGE;
   }
   settings.nJobs = command.nJobs;
-  settings.strReportPath = command.strReportPath;
+  settings.strReportPath = strReportPath;
+  settings.nRetries = command.nRetries;
+  settings.nRetryDelaySeconds = command.nRetryDelaySeconds;
+  settings.nCanary = command.nCanary;
+  settings.nMaxFailures = command.nMaxFailures;
+  settings.nMaxFailuresPercent = command.nMaxFailuresPercent;
+  settings.nPerSite = command.nPerSite;
   settings.nTimeoutSeconds = command.nTimeoutSeconds;
+  settings.vecRunOptions = command.vecRunOptions;
   // With the report on standard output the display goes to standard error.
   settings.nDisplayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
   settings.bQuiet = command.bQuiet;

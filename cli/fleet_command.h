@@ -1,7 +1,8 @@
 // `zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin]
-// [--password-file FILE] [--report FILE]`, once the command line has been
-// read (cli_options.h): reads the fleet file, gathers the passwords, and
-// runs the fleet.
+// [--password-file FILE] [--report FILE] [rollout options]`, once the
+// command line has been read (cli_options.h): reads the fleet file (and
+// with --resume the earlier report), gathers the passwords, and runs the
+// fleet.
 #pragma once
 
 #include <functional>
@@ -20,7 +21,19 @@ struct FleetCommand {
   std::string strReportPath;  // empty = none, "-" = standard output
   bool bQuiet = false;        // -q: the failures and the summary only
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // each router's run (--timeout)
+  // Each router's run gets these too (RevisionChildOptions).
+  std::vector<std::string> vecRunOptions;
   std::string strExecutable;  // empty = this program (/proc/self/exe)
+  // --resume REPORT: only the routers not done in it; the report goes there
+  // too unless strReportPath names another.
+  std::string strResumePath;
+  int nRetries = 0;
+  int nRetryDelaySeconds = DEFAULT_RETRY_DELAY_SECONDS;
+  int nCanary = 0;
+  int nMaxFailures = 0;
+  int nMaxFailuresPercent = 0;
+  std::string strStopStartingAt;  // as given; empty: no end
+  int nPerSite = 0;
 };
 
 // Gives the passwords for the routers whose line has none (the terminal

@@ -33,16 +33,26 @@ std::vector<std::string> Words(const std::string& strLine) {
 
 constexpr size_t MAX_LIST_MIB = 16;
 
-// The address as a number; false when the word is no dotted-decimal IPv4
-// address. Two spellings of one router give one number.
-bool ParseAddress(const std::string& strAddress, std::uint32_t& nAddress) {
-  in_addr addr{};
-  if (strAddress.find('\0') != std::string::npos || inet_pton(AF_INET, strAddress.c_str(), &addr) != 1) return false;
-  nAddress = ntohl(addr.s_addr);
-  return true;
-}
+constexpr const char* SITE_PREFIX = "site=";
 
 }  // namespace
+
+std::optional<std::uint32_t> FleetAddressNumber(const std::string& strAddress) {
+  in_addr addr{};
+  if (strAddress.find('\0') != std::string::npos || inet_pton(AF_INET, strAddress.c_str(), &addr) != 1)
+    return std::nullopt;
+  return ntohl(addr.s_addr);
+}
+
+bool IsSiteName(const std::string& strName) {
+  if (strName.empty() || strName.size() > MAX_SITE_NAME) return false;
+  for (char c : strName) {
+    const bool bAllowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '-';
+    if (!bAllowed) return false;
+  }
+  return true;
+}
 
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError) {
   fleet = FleetFile{};
@@ -66,12 +76,30 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& s
     FleetRouter router;
     router.nLine = nLine;
     router.strAddress = vecWords[0];
-    std::uint32_t nAddress = 0;
-    if (!ParseAddress(router.strAddress, nAddress)) {
+    std::optional<std::uint32_t> nAddress = FleetAddressNumber(router.strAddress);
+    if (!nAddress) {
       strError = strWhere + NotAnAddressText(ShownWord(router.strAddress));
       return false;
     }
-    if (auto [it, bNew] = mapSeen.emplace(nAddress, nLine); !bNew) {
+    // The site tag may stand anywhere after the address; the other words
+    // are the passwords, in their order.
+    for (size_t i = 1; i < vecWords.size();) {
+      if (vecWords[i].rfind(SITE_PREFIX, 0) != 0) {
+        ++i;
+        continue;
+      }
+      if (!router.strSite.empty()) {
+        strError = strWhere + TEXT_TWO_SITES;
+        return false;
+      }
+      router.strSite = vecWords[i].substr(std::string(SITE_PREFIX).size());
+      if (!IsSiteName(router.strSite)) {
+        strError = strWhere + BadSiteNameText(ShownWord(router.strSite), MAX_SITE_NAME);
+        return false;
+      }
+      vecWords.erase(vecWords.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (auto [it, bNew] = mapSeen.emplace(*nAddress, nLine); !bNew) {
       strError = strWhere + ListedTwiceText(router.strAddress, it->second);
       return false;
     }

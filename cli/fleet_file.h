@@ -1,13 +1,24 @@
 // The fleet file of `zb-firmcast-cli upgrade --routers FILE`: one router
 // address a line, optionally followed by that router's login password and
-// administrator password; "#" comments and blank lines.
+// administrator password, and by a site tag "site=NAME" (for --per-site);
+// "#" comments and blank lines.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
+
+// A site's name: 1 to 64 letters, digits, '.', '_' or '-'.
+inline constexpr size_t MAX_SITE_NAME = 64;
+bool IsSiteName(const std::string& strName);
+
+// The address as a number (one router under two spellings gives one
+// number); none when the word is no dotted-decimal IPv4 address.
+std::optional<std::uint32_t> FleetAddressNumber(const std::string& strAddress);
 
 struct FleetRouter {
   std::string strAddress;      // dotted-decimal IPv4, as written (one spelling per address)
@@ -15,6 +26,7 @@ struct FleetRouter {
   bool bOwnPasswords = false;  // the line gives this router's passwords
   std::string strLogin;
   std::optional<std::string> strAdmin;  // given on the line
+  std::string strSite;                  // "site=NAME" on the line; empty: none
 };
 
 struct FleetFile {
@@ -27,7 +39,9 @@ struct FleetFile {
 // line, never a password) a line with a control byte (NUL, escape...), a
 // malformed address, an address listed twice (compared as numbers), a
 // password the router cannot take (password_rules.h), more than three
-// words, and an empty list. A bad word is shown cut short and escaped.
+// words (a site tag not counted), a second site tag or a bad site name
+// (SITE_NAME_RULE), and an empty list. A bad word is shown cut short and
+// escaped.
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError);
 
 // Reads and parses the file. A file that carries passwords must be

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/console_errors.h"
+
 namespace cli {
 
 namespace {
@@ -48,7 +50,75 @@ void AppendUtf8(std::string& out, unsigned cp) {
   }
 }
 
+// Position just after the JSON value that begins at i (string, number,
+// literal, object or array), or npos when it does not end.
+size_t ValueEnd(const std::string& s, size_t i) {
+  if (i >= s.size()) return std::string::npos;
+  if (s[i] == '"') {
+    for (size_t j = i + 1; j < s.size(); j += s[j] == '\\' ? 2 : 1)
+      if (s[j] == '"') return j + 1;
+    return std::string::npos;
+  }
+  if (s[i] == '{' || s[i] == '[') {
+    int nDepth = 0;
+    for (size_t j = i; j < s.size(); ++j) {
+      if (s[j] == '"') {
+        j = ValueEnd(s, j);
+        if (j == std::string::npos) return j;
+        --j;
+      } else if (s[j] == '{' || s[j] == '[') {
+        ++nDepth;
+      } else if ((s[j] == '}' || s[j] == ']') && --nDepth == 0) {
+        return j + 1;
+      }
+    }
+    return std::string::npos;
+  }
+  size_t j = i;
+  while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' && s[j] != ' ') ++j;
+  return j;
+}
+
 }  // namespace
+
+bool JsonFieldIsNull(const std::string& s, const std::string& strKey) {
+  size_t i = FindValue(s, strKey);
+  return i != std::string::npos && s.compare(i, 4, "null") == 0 && ValueEnd(s, i) == i + 4;
+}
+
+std::string WithJsonField(const std::string& s, const std::string& strKey, const std::string& strValueJson) {
+  size_t i = FindValue(s, strKey);
+  if (i != std::string::npos) {
+    size_t nEnd = ValueEnd(s, i);
+    if (nEnd != std::string::npos) return s.substr(0, i) + strValueJson + s.substr(nEnd);
+  }
+  size_t nClose = s.rfind('}');
+  if (nClose == std::string::npos) return s;
+  const bool bEmpty = s.find_first_not_of(" {", s.find('{')) == nClose;
+  return s.substr(0, nClose) + (bEmpty ? "\"" : ",\"") + strKey + "\":" + strValueJson + s.substr(nClose);
+}
+
+bool IsDoneResult(const std::string& strResult) {
+  return strResult == "ok" || strResult == "skipped" || strResult == "verified";
+}
+
+bool IsUnreachableReport(const std::string& strJson) {
+  if (JsonStringField(strJson, "result").value_or("") != "failed") return false;
+  if (JsonStringField(strJson, "phase").value_or("") != "console") return false;
+  // A router whose TFTP host setting was read had answered its console.
+  if (!JsonFieldIsNull(strJson, "tftp_host_before")) return false;
+  switch (JsonIntegerField(strJson, "code").value_or(0)) {
+    case ERR_CONSOLE_OPEN:
+    case ERR_NET_DEVICE:
+    case ERR_TELNET_SEND:
+    case ERR_TELNET_RECV:
+    case ERR_SERVER_CLOSED:
+    case ERR_NO_ROUTER_REPLY:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::optional<std::string> JsonStringField(const std::string& s, const std::string& strKey) {
   size_t i = FindValue(s, strKey);

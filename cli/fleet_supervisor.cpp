@@ -20,8 +20,10 @@
 #include "cli/fleet_report.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
+#include "cli/rollout_plan.h"
 #include "cli/run_report.h"
 #include "cli/signal_pipe.h"
+#include "cli/start_window.h"
 #include "console/console_errors.h"
 #include "platform/sjis_text.h"
 
@@ -56,16 +58,44 @@ struct Child {
   // The line of a run that died before the flash write, written once the
   // clean-up alone that runs in its place (the child now) has ended.
   std::optional<RunReport> deadRunReport;
+  std::optional<std::string> revisionBefore;       // as the run told it (null: none shown)
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
   WallClock::time_point tStarted;
   Clock::time_point tStartedMono;
+  // The line of a try that failed, kept while the router waits to be
+  // tried again: the line it gets if it never is.
+  std::string strRetryLine;
+  RouterPhase retryPhase = RouterPhase::FAILED;
+  std::string strRetryResult;
 };
+
+RolloutRules RulesOf(const FleetSettings& settings) {
+  RolloutRules rules;
+  rules.nJobs = std::max(1, settings.nJobs);
+  rules.nCanary = settings.nCanary;
+  rules.nRetries = settings.nRetries;
+  rules.retryDelay = std::chrono::seconds(settings.nRetryDelaySeconds);
+  rules.nMaxFailures = settings.nMaxFailures;
+  rules.nMaxFailuresPercent = settings.nMaxFailuresPercent;
+  rules.nPerSite = settings.nPerSite;
+  // The window's end on the loop's clock, which a change of the wall
+  // clock does not move.
+  if (settings.tStopStarting) rules.tStopStarting = Clock::now() + (*settings.tStopStarting - WallClock::now());
+  return rules;
+}
+
+std::vector<std::string> SitesOf(const std::vector<FleetJob>& vecJobs) {
+  std::vector<std::string> vecSites;
+  for (const FleetJob& job : vecJobs) vecSites.push_back(job.strSite);
+  return vecSites;
+}
 
 class CFleetLoop {
  public:
-  CFleetLoop(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings) : m_settings(settings) {
+  CFleetLoop(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings)
+      : m_settings(settings), m_plan(SitesOf(vecJobs), RulesOf(settings)) {
     for (const FleetJob& job : vecJobs) {
       Child& c = m_children.emplace_back();
       c.job = job;
@@ -88,6 +118,14 @@ class CFleetLoop {
   void ReapChildren();
   void FinishIfEnded(Child& c);
   void EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine);
+  // A run ended with this line: the router's end, or a wait for its next try.
+  void RunEnded(Child& c, RouterPhase phase, const std::string& strReportLine);
+  void StartWaiting();
+  void ResetForTry(Child& c);
+  // Once the rollout stopped: the routers it will not start (again) end.
+  void EndAbandoned();
+  // The summary's lines on why the rollout stopped, and who stopped it.
+  void ShowRolloutStop();
   void Interrupt(int nSignal);
   void WriteReportLine(const std::string& strLine);
   void KillAll();
@@ -104,8 +142,8 @@ class CFleetLoop {
   int m_nStopSignal = 0;          // the first signal that stopped the fleet
   std::string m_strReportError;   // why a report line could not be written
   bool m_bChildEnded = true;  // SIGCHLD came: some run may be waiting to be reaped
-  size_t m_nNextToStart = 0;
-  int m_nRunning = 0;
+  CRolloutPlan m_plan;
+  size_t m_nNotStarted = 0;  // routers the rollout's stop left out
   CTableScreen m_screen;
   bool m_bDirty = true;
   Clock::time_point m_tLastDraw{};
@@ -145,7 +183,9 @@ bool CFleetLoop::StartChild(Child& c, bool bCleanupOnly) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds, bCleanupOnly);
+                                                m_settings.nTimeoutSeconds,
+                                                bCleanupOnly ? std::vector<std::string>{} : m_settings.vecRunOptions,
+                                                bCleanupOnly);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -218,6 +258,9 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
       break;
     }
+    case ChildEvent::REVISION:
+      if (!e.strText.empty()) c.revisionBefore = e.strText;
+      break;
     case ChildEvent::UNKNOWN:
       break;
   }
@@ -278,7 +321,11 @@ void CFleetLoop::ReapChildren() {
 void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine) {
   c.row.phase = phase;
   m_bDirty = true;
-  WriteReportLine(strReportLine);
+  const size_t nRouter = static_cast<size_t>(&c - m_children.data());
+  std::string strLine = WithJsonField(strReportLine, "tries", std::to_string(m_plan.Tries(nRouter)));
+  strLine = WithJsonField(strLine, "site",
+                          JsonQuoteOrNull(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
+  WriteReportLine(strLine);
   std::string strWhat = c.row.strResult;
   if (phase == RouterPhase::OK && c.row.bStarted)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
@@ -300,24 +347,30 @@ void CFleetLoop::WriteReportLine(const std::string& strLine) {
 void CFleetLoop::FinishIfEnded(Child& c) {
   if (c.pid <= 0 || !c.bExited || c.nOut >= 0 || c.nErr >= 0) return;
   c.pid = -1;
-  --m_nRunning;
   if (c.deadRunReport) {
     EndAfterCleanup(c);
     return;
   }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  if (strResult &&
-      (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
+  // A run that did what was asked: upgraded, left current, or proven.
+  auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
+  // A run that failed: its own failure, a refused downgrade, or a verify
+  // that did not prove the upgrade.
+  auto failed = [](const std::string& r) {
+    return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
+  };
+  if (strResult && (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" ||
+                    *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
-    RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
-                        : *strResult == "failed" ? RouterPhase::FAILED
-                                                 : RouterPhase::INTERRUPTED;
+    RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
+                        : failed(*strResult)  ? RouterPhase::FAILED
+                                              : RouterPhase::INTERRUPTED;
     c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
                       : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
                                                           : FormatErrorLine(nCode, strMessage);
-    EndRouter(c, phase, c.strReport);
+    RunEnded(c, phase, c.strReport);
     return;
   }
   // No report: the run's process died (or was killed by the second Ctrl-C).
@@ -338,12 +391,13 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   // What the run told before it died.
   report.strPhase = c.strPhase;
   report.tftpHostBefore = c.tftpHostBefore;
+  report.revisionBefore = c.revisionBefore;
   report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
   if (c.bKilled) {
     report.strResult = "interrupted";
     report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+    RunEnded(c, RouterPhase::INTERRUPTED, ReportJson(report));
     return;
   }
   report.strResult = "failed";
@@ -351,7 +405,7 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
   if (StartCleanup(c, report)) return;
-  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+  RunEnded(c, RouterPhase::FAILED, ReportJson(report));
 }
 
 bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
@@ -371,7 +425,6 @@ bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
     c.deadRunReport.reset();
     return false;
   }
-  ++m_nRunning;
   c.tLastWord = Clock::now();
   c.row.strStatus = TEXT_CLEANUP_AFTER_DEATH;
   Show(c, TEXT_CLEANUP_AFTER_DEATH);
@@ -390,12 +443,116 @@ void CFleetLoop::EndAfterCleanup(Child& c) {
     report.strTftpHostAfter = "unknown";
     report.strPhase = "cleanup";
   }
-  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+  RunEnded(c, RouterPhase::FAILED, ReportJson(report));
+}
+
+void CFleetLoop::RunEnded(Child& c, RouterPhase phase, const std::string& strReportLine) {
+  const size_t nRouter = static_cast<size_t>(&c - m_children.data());
+  const std::string strResult = JsonStringField(strReportLine, "result").value_or("");
+  const RouterOutcome outcome = IsDoneResult(strResult)               ? RouterOutcome::GOOD
+                                : IsUnreachableReport(strReportLine) ? RouterOutcome::UNREACHABLE
+                                                                      : RouterOutcome::FAILED;
+  if (!m_plan.Ended(nRouter, outcome, Clock::now())) {
+    EndRouter(c, phase, strReportLine);
+    return;
+  }
+  // Tried again later: its line waits, and is written only if it never is.
+  c.strRetryLine = strReportLine;
+  c.retryPhase = phase;
+  c.strRetryResult = c.row.strResult;
+  c.row.phase = RouterPhase::WAITING;
+  const int nDelay = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::seconds>(m_plan.RetryDelay(m_plan.Tries(nRouter))).count());
+  c.row.strStatus = RetryWaitText(m_plan.Tries(nRouter) + 1, m_settings.nRetries + 1, nDelay);
+  Show(c, c.row.strResult);
+  Show(c, c.row.strStatus);
+}
+
+void CFleetLoop::ResetForTry(Child& c) {
+  Child fresh;
+  fresh.job = std::move(c.job);
+  fresh.row.strAddress = c.row.strAddress;
+  c = std::move(fresh);
+}
+
+void CFleetLoop::StartWaiting() {
+  while (std::optional<size_t> nNext = m_plan.NextToStart(Clock::now())) {
+    Child& c = m_children[*nNext];
+    if (m_plan.Tries(*nNext) > 1) ResetForTry(c);
+    c.tStarted = WallClock::now();
+    c.tStartedMono = Clock::now();
+    c.row.bStarted = true;
+    c.row.phase = RouterPhase::RUNNING;
+    if (!StartChild(c)) {
+      RunReport report;
+      report.strAddress = c.job.strAddress;
+      report.strResult = "failed";
+      report.nCode = ERR_OTHER;
+      report.strMessage =
+          platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
+      SetReportTimes(report, c.tStarted, c.tStarted);
+      c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
+      RunEnded(c, RouterPhase::FAILED, ReportJson(report));
+      continue;
+    }
+    c.tLastWord = Clock::now();
+    Show(c, TEXT_STARTED);
+  }
+}
+
+void CFleetLoop::EndAbandoned() {
+  for (size_t nRouter : m_plan.TakeAbandoned()) {
+    Child& c = m_children[nRouter];
+    if (m_plan.Tries(nRouter) > 0) {
+      // Waiting for another try that will not come: the last try's line.
+      c.row.strResult = c.strRetryResult;
+      c.row.strStatus.clear();
+      EndRouter(c, c.retryPhase, c.strRetryLine);
+      continue;
+    }
+    ++m_nNotStarted;
+    RunReport report;
+    report.strAddress = c.job.strAddress;
+    report.strResult = "interrupted";
+    switch (m_plan.Stop()) {
+      case RolloutStop::CANARY: report.strMessage = TEXT_NOT_STARTED_CANARY_MESSAGE; break;
+      case RolloutStop::FAILURE_LIMIT: report.strMessage = TEXT_NOT_STARTED_LIMIT_MESSAGE; break;
+      case RolloutStop::TIME: report.strMessage = TEXT_NOT_STARTED_TIME_MESSAGE; break;
+      default: report.strMessage = TEXT_NOT_STARTED_MESSAGE; break;
+    }
+    report.strPhase = "not-started";
+    report.strTftpHostAfter = "unchanged";
+    WallClock::time_point tNow = WallClock::now();
+    SetReportTimes(report, tNow, tNow);
+    c.row.strResult = TEXT_NOT_STARTED;
+    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+  }
+}
+
+void CFleetLoop::ShowRolloutStop() {
+  std::string strWhy;
+  switch (m_plan.Stop()) {
+    case RolloutStop::CANARY: strWhy = CanaryStoppedText(m_nNotStarted); break;
+    case RolloutStop::FAILURE_LIMIT:
+      strWhy = FailureLimitStoppedText(m_settings.nMaxFailures > 0 ? std::to_string(m_settings.nMaxFailures)
+                                                                   : std::to_string(m_settings.nMaxFailuresPercent) + "%",
+                                       m_nNotStarted);
+      break;
+    case RolloutStop::TIME:
+      strWhy = TimeStoppedText(m_settings.tStopStarting ? LocalTimeText(*m_settings.tStopStarting) : "", m_nNotStarted);
+      break;
+    default: return;
+  }
+  std::string strText = TEXT_FLEET_PREFIX + strWhy + "\n";
+  for (size_t nRouter : m_plan.StoppedBy())
+    strText += PlainLine(m_children[nRouter].row.strAddress, StoppedByText(m_children[nRouter].row.strResult));
+  WriteAll(m_settings.nDisplayFd, strText);
 }
 
 void CFleetLoop::Interrupt(int nSignal) {
   ++m_nInterrupts;
   if (m_nStopSignal == 0) m_nStopSignal = nSignal;
+  m_plan.Interrupt();
   if (m_nInterrupts == 1) {
     // Routers still waiting do not start; running ones stop as a single run
     // does on Ctrl-C (a flash write in progress is only no longer waited for).
@@ -470,49 +627,14 @@ int CFleetLoop::Run(std::string& strError) {
     return EXIT_USAGE;
   }
   if (m_settings.bTerminal) UpdateSize();
-  const int nJobs = std::max(1, m_settings.nJobs);
 
   for (;;) {
-    // Start waiting routers while there is room, unless interrupted.
-    while (m_nInterrupts == 0 && m_nRunning < nJobs && m_nNextToStart < m_children.size()) {
-      Child& c = m_children[m_nNextToStart++];
-      c.tStarted = WallClock::now();
-      c.tStartedMono = Clock::now();
-      c.row.bStarted = true;
-      c.row.phase = RouterPhase::RUNNING;
-      if (!StartChild(c)) {
-        RunReport report;
-        report.strAddress = c.job.strAddress;
-        report.strResult = "failed";
-        report.nCode = ERR_OTHER;
-        report.strMessage =
-            platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
-        SetReportTimes(report, c.tStarted, c.tStarted);
-        c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-        EndRouter(c, RouterPhase::FAILED, ReportJson(report));
-        continue;
-      }
-      ++m_nRunning;
-      c.tLastWord = Clock::now();
-      Show(c, TEXT_STARTED);
-    }
-    // Interrupted: the routers that never started end here.
-    if (m_nInterrupts > 0) {
-      while (m_nNextToStart < m_children.size()) {
-        Child& c = m_children[m_nNextToStart++];
-        RunReport report;
-        report.strAddress = c.job.strAddress;
-        report.strResult = "interrupted";
-        report.strMessage = TEXT_NOT_STARTED_MESSAGE;
-        report.strPhase = "not-started";
-        report.strTftpHostAfter = "unchanged";
-        WallClock::time_point tNow = WallClock::now();
-        SetReportTimes(report, tNow, tNow);
-        c.row.strResult = TEXT_NOT_STARTED;
-        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
-      }
-    }
-    if (m_nRunning == 0 && m_nNextToStart >= m_children.size()) break;
+    // Start waiting routers while the plan allows; once it stopped (Ctrl-C,
+    // a failed canary, the failure limit, the window's end), those it will
+    // not start end here.
+    StartWaiting();
+    EndAbandoned();
+    if (m_plan.IsOver()) break;
 
     Draw(false);
     std::vector<pollfd> vecPoll;
@@ -545,6 +667,12 @@ int CFleetLoop::Run(std::string& strError) {
         }
         if (nTimeout < 0 || nLeft < nTimeout) nTimeout = static_cast<int>(nLeft);
       }
+    }
+    // Wake for the next retry or the end of the start window.
+    if (std::optional<Clock::time_point> tWake = m_plan.NextWake(Clock::now())) {
+      auto nLeft = std::chrono::ceil<std::chrono::milliseconds>(*tWake - Clock::now()).count();
+      int nWake = static_cast<int>(std::clamp<long long>(nLeft, 0, 3600000));
+      nTimeout = nTimeout < 0 ? nWake : std::min(nTimeout, nWake);
     }
     if (m_settings.bTerminal) {
       auto tNow = Clock::now();
@@ -619,15 +747,17 @@ int CFleetLoop::Run(std::string& strError) {
       WriteAll(m_settings.nDisplayFd, PlainLine(c.row.strAddress, c.row.strResult));
       bAnyFailed = true;
     }
-    if (bAnyFailed) WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
+    if (bAnyFailed || m_plan.Stop() != RolloutStop::NONE)
+      WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   } else {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
+  ShowRolloutStop();
   if (m_nReportFd >= 0) close(m_nReportFd);
   if (!m_strReportError.empty()) strError = ReportWriteFailedText(m_strReportError);
   if (m_nInterrupts > 0) return ExitForSignal(m_nStopSignal);
   if (!m_strReportError.empty()) return EXIT_FAILED;
-  return counts.nFailed > 0 ? EXIT_FAILED : EXIT_OK;
+  return counts.nFailed > 0 || m_nNotStarted > 0 ? EXIT_FAILED : EXIT_OK;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The fleet parent: one child process per router (this same program in its
 // --child mode), at most N at once, all watched from one poll() loop; the
 // live table or the plain lines; the report line of each router as it ends;
-// Ctrl-C handling. No threads.
+// Ctrl-C handling; the rollout's order and stops (rollout_plan.h). No threads.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct FleetJob {
   std::string strLogin;
   std::string strAdmin;  // empty = the login password
   bool bSeparateAdmin = false;
+  std::string strSite;  // the fleet file's site=NAME; empty: none
 };
 
 struct FleetSettings {
@@ -34,6 +37,19 @@ struct FleetSettings {
   int nSilenceLimitMs = 300000;
   // Each run's own limit (the child's --timeout; 0: the child's default).
   int nTimeoutSeconds = 0;
+  // Further options of each run (the revision gate and the verify step).
+  std::vector<std::string> vecRunOptions;
+  // The rollout (rollout_plan.h): further tries of an unreachable router
+  // and the delay before the first, the canary routers, the failure limit
+  // (a count or a share in %; 0: none), the limit per site (0: none), and
+  // the end of the start window.
+  int nRetries = 0;
+  int nRetryDelaySeconds = 30;
+  int nCanary = 0;
+  int nMaxFailures = 0;
+  int nMaxFailuresPercent = 0;
+  int nPerSite = 0;
+  std::optional<std::chrono::system_clock::time_point> tStopStarting;
 };
 
 
@@ -42,7 +58,8 @@ struct FleetSettings {
 int OpenFleetReport(const std::string& strPath, std::string& strError);
 
 // Runs every job to its end. Returns 0 when every router succeeded, 1 when
-// any failed or a report line could not be written, 128 + the signal after
+// any failed, the rollout stopped with routers not started, or a report
+// line could not be written, 128 + the signal after
 // SIGINT (Ctrl-C), SIGTERM, SIGHUP or SIGQUIT, 2 when the report file
 // cannot be opened (nothing started then). Messages go to strError.
 int RunFleet(const std::vector<FleetJob>& vecJobs, const FleetSettings& settings, std::string& strError);

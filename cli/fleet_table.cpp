@@ -29,7 +29,8 @@ std::string Bar(int nPercent) {
 std::string RowLine(const RouterRow& r) {
   std::string strStatus;
   switch (r.phase) {
-    case RouterPhase::WAITING: strStatus = TEXT_WAITING; break;
+    // A router waiting for another try says so (fleet_texts.h: RetryWaitText).
+    case RouterPhase::WAITING: strStatus = r.strStatus.empty() ? TEXT_WAITING : r.strStatus; break;
     case RouterPhase::RUNNING:
       strStatus = r.strStatus.empty() ? TEXT_STARTING : r.strStatus;
       break;

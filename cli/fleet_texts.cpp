@@ -34,6 +34,13 @@ CCliText g_textNoOwnFile{"このプログラム自身のファイルが見つか
                          "This program's own file cannot be found (/proc/self/exe)"};
 CCliText g_textTooManyWords{"アドレスと 2 つのパスワードより後ろに語があります",
                             "words after the address and the two passwords"};
+CCliText g_textTwoSites{"site= が 2 つあります", "two site= tags"};
+CCliText g_textNotStartedCanary{"カナリアのルータが失敗したので開始しませんでした",
+                                "Not started because a canary router failed"};
+CCliText g_textNotStartedLimit{"失敗の上限 (--max-failures) に達したので開始しませんでした",
+                               "Not started because the failure limit (--max-failures) was reached"};
+CCliText g_textNotStartedTime{"開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
+                              "Not started because the start window (--stop-starting-at) had ended"};
 CCliText g_textNoAddress{"ファイルにルータのアドレスがありません", "the file holds no router address"};
 
 }  // namespace
@@ -53,6 +60,73 @@ const char* const& TEXT_FLEET_PREFIX = g_textFleetPrefix.Shown();
 const char* const& TEXT_NO_OWN_FILE = g_textNoOwnFile.Shown();
 const char* const& TEXT_TOO_MANY_WORDS = g_textTooManyWords.Shown();
 const char* const& TEXT_NO_ADDRESS = g_textNoAddress.Shown();
+const char* const& TEXT_TWO_SITES = g_textTwoSites.Shown();
+const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Shown();
+const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
+const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
+
+std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
+  return Tr("サイト名 \"", "the site name \"") + strShownName +
+         Tr("\" は使えません (英数字と . _ - で ", "\" is not allowed (letters, digits, '.', '_' and '-', 1 to ") +
+         std::to_string(nMaxChars) + Tr(" 文字まで)", " characters)");
+}
+
+std::string RetryWaitText(int nNextTry, int nTries, int nSeconds) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "unreachable; try " + std::to_string(nNextTry) + "/" + std::to_string(nTries) + " in " +
+                   std::to_string(nSeconds) + " s"
+             : "応答なし。" + std::to_string(nSeconds) + " 秒後に再試行 (" + std::to_string(nNextTry) + "/" +
+                   std::to_string(nTries) + ")";
+}
+
+std::string CanaryStoppedText(size_t nNotStarted) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the rollout stopped: a canary router did not end well; " + std::to_string(nNotStarted) +
+                   " routers were not started"
+             : "カナリアのルータがうまく終わらなかったので止めました。開始しなかったルータ " +
+                   std::to_string(nNotStarted) + " 台";
+}
+std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the rollout stopped: the failure limit (--max-failures " + strLimit + ") was reached; " +
+                   std::to_string(nNotStarted) + " routers were not started"
+             : "失敗の上限 (--max-failures " + strLimit + ") に達したので止めました。開始しなかったルータ " +
+                   std::to_string(nNotStarted) + " 台";
+}
+std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the rollout stopped: no router starts after " + strWhen + " (--stop-starting-at); " +
+                   std::to_string(nNotStarted) + " routers were not started"
+             : strWhen + " (--stop-starting-at) を過ぎたので止めました。開始しなかったルータ " +
+                   std::to_string(nNotStarted) + " 台";
+}
+std::string StoppedByText(const std::string& strResult) {
+  return Tr("ロールアウトを止めたルータ: ", "stopped the rollout: ") + strResult;
+}
+
+std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy) {
+  return Tr("前回のレポート '", "cannot read the earlier report '") + strPath + Tr("' を読めません: ", "': ") + strWhy;
+}
+std::string ResumeLineUnreadableText(const std::string& strPath, int nLine) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? strPath + ": line " + std::to_string(nLine) +
+                   " is no report line (a JSON object with \"address\" and \"result\")"
+             : strPath + ": " + std::to_string(nLine) +
+                   " 行目はレポートの行 (\"address\" と \"result\" を持つ JSON オブジェクト) ではありません";
+}
+std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB) {
+  return Tr("前回のレポート '", "the earlier report '") + strPath + Tr("' が ", "' is larger than ") +
+         std::to_string(nMaxMiB) + Tr(" MiB より大きくなっています", " MiB");
+}
+std::string ResumeCountsText(size_t nDone, size_t nLeft) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "resuming: " + std::to_string(nDone) + " routers already done, " + std::to_string(nLeft) + " to run"
+             : "再開: 済みのルータ " + std::to_string(nDone) + " 台、実行するルータ " + std::to_string(nLeft) + " 台";
+}
+std::string StopTimePastText(const std::string& strWhen) {
+  return Tr("--stop-starting-at の時刻 ", "the moment of --stop-starting-at ") + strWhen +
+         Tr(" は過ぎています", " has passed");
+}
 
 std::string InterruptedAfterErrorText(const std::string& strErrorLine) {
   return std::string(TEXT_RESULT_INTERRUPTED) + Tr("、", ", ") + strErrorLine;

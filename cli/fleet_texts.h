@@ -61,12 +61,37 @@ std::string CannotOpenReportText(const std::string& strPath, const std::string& 
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
 
+// A router waiting to be tried again (--retry): its try to come and the
+// seconds until then.
+std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
+// The report's messages of routers the rollout did not start.
+extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;
+extern const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE;
+extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
+// The summary's lines on a rollout that stopped starting routers: why, and
+// how many were left; then each router that stopped it, with its result.
+std::string CanaryStoppedText(size_t nNotStarted);
+std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted);
+std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted);
+std::string StoppedByText(const std::string& strResult);
+
+// --resume: the earlier report.
+std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy);
+std::string ResumeLineUnreadableText(const std::string& strPath, int nLine);
+std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB);
+// What is left to do: done routers skipped, routers to run.
+std::string ResumeCountsText(size_t nDone, size_t nLeft);
+// --stop-starting-at names a moment that has passed.
+std::string StopTimePastText(const std::string& strWhen);
+
 // The fleet file's faults.
 std::string LineText(int nLine);  // "3 行目: ", put before a line's fault
 std::string NotAnAddressText(const std::string& strWord);
 std::string ListedTwiceText(const std::string& strAddress, int nFirstLine);
 std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn);
 extern const char* const& TEXT_TOO_MANY_WORDS;
+extern const char* const& TEXT_TWO_SITES;
+std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars);
 std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes);
 std::string PasswordNotSjisText(bool bAdmin);
 extern const char* const& TEXT_NO_ADDRESS;

@@ -133,6 +133,16 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.strReportPath = options.strReportFile;
   command.bQuiet = options.bQuiet;
   command.nTimeoutSeconds = options.nTimeoutSeconds;
+  command.vecRunOptions =
+      cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
+  command.strResumePath = options.strResumeFile;
+  command.nRetries = options.nRetries;
+  if (options.nRetryDelaySeconds >= 0) command.nRetryDelaySeconds = options.nRetryDelaySeconds;
+  command.nCanary = options.nCanary;
+  command.nMaxFailures = options.nMaxFailures;
+  command.nMaxFailuresPercent = options.nMaxFailuresPercent;
+  command.strStopStartingAt = options.strStopStartingAt;
+  command.nPerSite = options.nPerSite;
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -230,12 +240,18 @@ int main(int argc, char** argv) {
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
   upgrade.SetCleanupOnly(options.bCleanupOnly);
+  upgrade.SetRevisionOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
   if (options.bChild && !options.bCleanupOnly) {
-    // The parent hears where the run is and what the router's TFTP host
-    // was as soon as they are known: a line it must write itself (a run
-    // that died) carries them too. A clean-up alone tells only its report.
-    upgrade.onProgress = [](const cli::RunReport& now) {
+    // The parent hears where the run is, its revision and what the router's
+    // TFTP host was as soon as they are known: a line it must write itself
+    // (a run that died) carries them too. A clean-up alone tells only its
+    // report.
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const cli::RunReport& now) mutable {
+      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
+        bRevisionTold = true;
+        cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
+      }
       cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
       if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
     };

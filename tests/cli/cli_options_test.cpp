@@ -110,10 +110,14 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "使い方:\n"
       "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
+      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
+      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -132,8 +136,27 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
       "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
       "                       そのときほかの出力はすべて標準エラー出力へ)\n"
+      "  --resume REPORT      前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
+      "                       更新し、結果を REPORT に追記します (--report があればそのファイルに)\n"
+      "  --retry N            コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します\n"
+      "  --retry-delay SECONDS 最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)\n"
+      "  --canary N           一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
+      "                       verified か skipped) で終わったときだけ残りを始めます\n"
+      "  --max-failures N|P%  失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません\n"
+      "  --stop-starting-at TIME TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
+      "                       実行中のルータは最後まで続けます\n"
+      "  --per-site N         同じサイト (一覧の site=NAME) のルータを同時に N 台までにします\n"
       "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
       "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
+      "  --force              内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
+      "                       (指定がなければ何も変えずに skipped とします)\n"
+      "  --allow-downgrade    内蔵の版より新しい版で動いているルータも書き換えます\n"
+      "                       (指定がなければダウングレードとして refused とします)\n"
+      "  --verify [SECONDS]   更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
+      "                       確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
+      "                       verify-unknown\n"
+      "  --restore-tftp-host  確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
+      "                       (--verify と使います。指定がなければこの PC のままです)\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -147,7 +170,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
       "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
       "\n"
-      "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
+      "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
+      "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
   );
 }
 
@@ -218,7 +242,7 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
     EXPECT_FALSE(o.bCleanupOnly);
   }
   // The clean-up alone of a router whose run died.
-  std::vector<std::string> vecArgs = ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", true, 30, true);
+  std::vector<std::string> vecArgs = ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", true, 30, {}, true);
   vecArgs.erase(vecArgs.begin());
   CliOptions o;
   ASSERT_EQ(Parse(vecArgs, o), "");
@@ -234,6 +258,54 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
     CliOptions refused;
     EXPECT_EQ(Parse(vecWords, refused), "--cleanup-only は upgrade --child と使います") << vecWords.back();
   }
+}
+
+TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
+  struct Case {
+    std::vector<std::string> vecArgs;  // after "upgrade --routers f"
+    bool bForce, bAllowDowngrade;
+    int nVerifySeconds;
+    bool bRestore;
+  };
+  const Case cases[] = {
+      {{}, false, false, 0, false},
+      {{"--force"}, true, false, 0, false},
+      {{"--allow-downgrade", "--force"}, true, true, 0, false},
+      {{"--verify"}, false, false, DEFAULT_VERIFY_SECONDS, false},
+      {{"--verify", "45", "--restore-tftp-host"}, false, false, 45, true},
+      {{"--restore-tftp-host", "--verify=7"}, false, false, 7, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> vecParent = {"upgrade", "--routers", "f"};
+    vecParent.insert(vecParent.end(), c.vecArgs.begin(), c.vecArgs.end());
+    CliOptions parent;
+    ASSERT_EQ(Parse(vecParent, parent), "");
+    EXPECT_EQ(parent.bForce, c.bForce);
+    EXPECT_EQ(parent.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(parent.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(parent.bRestoreTftpHost, c.bRestore);
+    std::vector<std::string> vecArgs =
+        ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", false, 0,
+                       RevisionChildOptions(parent.bForce, parent.bAllowDowngrade, parent.nVerifySeconds,
+                                            parent.bRestoreTftpHost));
+    vecArgs.erase(vecArgs.begin());
+    CliOptions child;
+    ASSERT_EQ(Parse(vecArgs, child), "");
+    EXPECT_TRUE(child.bChild);
+    EXPECT_EQ(child.strAddress, "10.0.0.7");
+    EXPECT_EQ(child.bForce, c.bForce);
+    EXPECT_EQ(child.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(child.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(child.bRestoreTftpHost, c.bRestore);
+  }
+  // --verify takes the next word only when it is a number: an address after
+  // it stays the address.
+  CliOptions o;
+  ASSERT_EQ(Parse({"upgrade", "--verify", "10.0.0.1"}, o), "");
+  EXPECT_EQ(o.nVerifySeconds, DEFAULT_VERIFY_SECONDS);
+  EXPECT_EQ(o.strAddress, "10.0.0.1");
+  ASSERT_EQ(Parse({"upgrade", "10.0.0.1", "--verify", "120"}, o), "");
+  EXPECT_EQ(o.nVerifySeconds, 120);
 }
 
 TEST(CliParser, PasswordsFromStandardInputOrAnOpenDescriptor) {
@@ -337,6 +409,18 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "router.local"}, "ルータのアドレスが IPv4 の形式ではありません: router.local"},
       {{"check", "10.0.0.1", "--separate-admin"}, "check が取るオプションは --report, -q, -v だけです"},
       {{"check", "10.0.0.1", "--password-file", "pw"}, "check が取るオプションは --report, -q, -v だけです"},
+      // The revision options: upgrade's only; --restore-tftp-host with --verify.
+      {{"upgrade", "10.0.0.1", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
+      {{"upgrade", "--routers", "f", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
+      {{"upgrade", "10.0.0.1", "--verify", "--restore-tftp-host"}, ""},
+      {{"upgrade", "10.0.0.1", "--verify=0"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify", "86401"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify=10s"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify="}, "--verify の値が空です"},
+      {{"upgrade", "10.0.0.1", "--force=yes"}, "--force は値を取りません"},
+      {{"check", "10.0.0.1", "--force"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "10.0.0.1", "--verify"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "10.0.0.1", "--allow-downgrade"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
       // Short names stand alone; -q and -v exclude each other; -v is for one router.
       {{"check", "10.0.0.1", "-q"}, ""},
       {{"upgrade", "10.0.0.1", "-v"}, ""},
@@ -364,6 +448,35 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--password-fd", "3x"}, strFd},
       {{"upgrade", "10.0.0.1", "--password-fd", "stdin"}, strFd},
       {{"upgrade", "10.0.0.1", "--password-fd", "99999999999"}, strFd},
+      // The rollout: with --routers only, each value within its limits.
+      {{"upgrade", "--routers", "f", "--resume", "old.jsonl", "--retry", "2", "--retry-delay", "0", "--canary", "2",
+        "--max-failures", "20%", "--stop-starting-at", "03:00", "--per-site", "1"},
+       ""},
+      {{"upgrade", "--routers", "f", "--max-failures", "3", "--stop-starting-at", "2026-12-16T03:00+09:00"}, ""},
+      {{"upgrade", "10.0.0.1", "--resume", "old.jsonl"}, "--resume は --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--canary", "1"}, "--canary は --routers と使います"},
+      {{"check", "10.0.0.1", "--per-site", "1"}, "--per-site は --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--stop-starting-at", "03:00"}, "--stop-starting-at は --routers と使います"},
+      {{"upgrade", "--routers", "f", "--retry-delay", "5"}, "--retry-delay は --retry と使います"},
+      {{"upgrade", "--routers", "f", "--resume", "-"}, "--resume にはレポートのファイルを指定してください (- は使えません)"},
+      {{"upgrade", "--routers", "f", "--retry", "0"}, "--retry には 1 から 100 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--retry", "101"}, "--retry には 1 から 100 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--retry", "1", "--retry-delay", "-1"},
+       "--retry-delay には 0 から 86400 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--canary", "0"}, "--canary には 1 から 1000000 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--per-site", "257"}, "--per-site には 1 から 256 までの数を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "0"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "101%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--max-failures", "2.5%"},
+       "--max-failures には台数 (1 から 1000000) か割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--stop-starting-at", "3pm"},
+       "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 3pm"},
+      {{"upgrade", "--routers", "f", "--stop-starting-at", "25:00"},
+       "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 25:00"},
   };
   for (const Case& c : cases) {
     std::string strLine;

@@ -5,6 +5,8 @@
 // what the program writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -325,7 +328,8 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
   const std::string json = apptest::ReadFile(report);
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
   EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
-                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"format\":2}\n"),
+                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"revision_before\":\"3.01.07\","
+                      "\"revision_after\":null,\"tries\":1,\"site\":null,\"format\":3}\n"),
             std::string::npos)
       << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
@@ -380,7 +384,7 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
       const std::string& l = lines[i];
       std::string kind = l.substr(0, l.find('\t'));
       EXPECT_TRUE(kind == "status" || kind == "percent" || kind == "flash" || kind == "phase" || kind == "tftphost" ||
-                  kind == "report")
+                  kind == "revision" || kind == "report")
           << l;
       EXPECT_EQ(kind == "report", i + 1 == lines.size()) << l;
       if (kind == "percent") {
@@ -392,6 +396,8 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
         tenths.insert(p / 10);
       }
     }
+    // The revision the greeting showed, once, as soon as the run logged in.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "revision\t3.01.07"), 1) << o.out;
     // Every tenth reaches the parent, the steps between at most ten times a
     // second: not a line for each of the hundred steps.
     EXPECT_LE(percentLines, 11 + static_cast<int>(seconds * 10) + 1);
@@ -668,6 +674,111 @@ TEST_F(CliProgramTest, EveryErrorPathSpeaksEnglishInAnEnglishLocale) {
     bool bJapanese = false;
     for (char ch : j.out + j.err) bJapanese = bJapanese || static_cast<unsigned char>(ch) >= 0x80;
     EXPECT_TRUE(bJapanese) << line << ": the same run in Japanese shows no Japanese:\n" << j.out << j.err;
+  }
+}
+
+// The router's own state file (router-sim --state): key=value lines.
+std::string StateValue(const std::string& state, const std::string& key) {
+  std::size_t at = state.find(key + "=");
+  if (at == std::string::npos) return "";
+  at += key.size() + 1;
+  return state.substr(at, state.find('\n', at) - at);
+}
+
+// One router per case, with the revision it runs and what it does after its
+// flash write; the report says what the run did, and the router's side shows
+// it: the image received or not, and its TFTP host afterwards.
+TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyProvesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simOptions;
+    std::vector<std::string> cliOptions;
+    int status;
+    const char* result;
+    int code;
+    const char* revisionBefore;  // JSON: "\"3.01.07\"" or "null"
+    const char* revisionAfter;
+    bool imageReceived;
+    const char* tftpHost;       // the router's setting afterwards; "this-pc": the program's address
+    const char* tftpHostAfter;  // the report's
+  };
+  const std::vector<std::string> restart = {"--restart-after-flash", "1500", "--down-mode", "silent"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"current: skipped", {"--revision", "3.02.15"}, {}, 0, "skipped", 0, "\"3.02.15\"", "null", false, "none",
+       "unchanged"},
+      {"current with --force", {"--revision", "3.02.15"}, {"--force"}, 0, "ok", 0, "\"3.02.15\"", "null", true,
+       "this-pc", "this-pc"},
+      {"newer: refused", {"--revision", "3.10.00", "--tftp-host", "any"}, {}, 1, "refused", 32896, "\"3.10.00\"",
+       "null", false, "any", "unchanged"},
+      {"newer with --allow-downgrade", {"--revision", "3.10.00"}, {"--allow-downgrade"}, 0, "ok", 0, "\"3.10.00\"",
+       "null", true, "this-pc", "this-pc"},
+      {"no revision: upgraded", {"--no-revision"}, {}, 0, "ok", 0, "null", "null", true, "this-pc", "this-pc"},
+      {"--verify with a restart", restart, {"--verify", "60"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"",
+       true, "this-pc", "this-pc"},
+      {"never back", {"--restart-after-flash", "never"}, {"--verify=3"}, 1, "verify-timeout", 32898,
+       "\"3.01.07\"", "null", true, "this-pc", "this-pc"},
+      {"back with the old revision", with(restart, {"--keep-revision-after-flash"}), {"--verify", "6"}, 1,
+       "not-verified", 32897, "\"3.01.07\"", "\"3.01.07\"", true, "this-pc", "this-pc"},
+      {"back with no revision", with(restart, {"--no-revision"}), {"--verify", "6"}, 1, "verify-unknown", 32899,
+       "null", "null", true, "this-pc", "this-pc"},
+      {"--restore-tftp-host: any", with(restart, {"--tftp-host", "any"}), {"--verify", "60", "--restore-tftp-host"},
+       0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true, "any", "restored"},
+      {"--restore-tftp-host: an address", with(restart, {"--tftp-host", "127.0.0.77"}),
+       {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true,
+       "127.0.0.77", "restored"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = "127.0.1." + std::to_string(40 + n);
+    const std::string state = dir.File("state-" + std::to_string(n));
+    const std::string report = dir.File("report-" + std::to_string(n));
+    ++n;
+    apptest::RouterSim router(with({"--bind", address, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                                    "--state", state},
+                                   c.simOptions));
+    ASSERT_TRUE(router.Ready());
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o = RunProgram(with({"upgrade", address, "--password-file", passwordFile, "--report", report}, c.cliOptions));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    const std::string json = apptest::ReadFile(report);
+    EXPECT_NE(json.find(std::string("\"result\":\"") + c.result + "\",\"code\":" + std::to_string(c.code) + ","),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(std::string("\"tftp_host_after\":\"") + c.tftpHostAfter + "\",\"revision_before\":" +
+                        c.revisionBefore + ",\"revision_after\":" + c.revisionAfter +
+                        ",\"tries\":1,\"site\":null,\"format\":3}"),
+              std::string::npos)
+        << json;
+    // The router's side: the image, or nothing.
+    const std::string routerState = apptest::ReadFile(state);
+    EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;
+    EXPECT_EQ(router.HasStored("exec"), c.imageReceived);
+    if (c.imageReceived) {
+      EXPECT_EQ(router.Stored("exec").size(), 983040u);
+    }
+    // Its TFTP host: this PC (the address the program allowed), or as it was.
+    const std::string host = StateValue(routerState, "tftp_host");
+    if (std::string(c.tftpHost) == "this-pc") {
+      EXPECT_EQ(host.rfind("127.", 0), 0u) << routerState;
+    } else {
+      EXPECT_EQ(host, c.tftpHost) << routerState;
+    }
+    // A router left alone was only asked, never told.
+    const std::string transcript = router.Transcript();
+    EXPECT_NE(transcript.find("show tftp"), std::string::npos);
+    EXPECT_EQ(transcript.find("tftp host ") != std::string::npos, c.imageReceived) << transcript;
+    // A verify that cannot succeed ends at its limit, a login waiting then
+    // cut short.
+    if (std::string(c.result) == "verify-timeout") {
+      EXPECT_LT(seconds, 3 + 8.0);
+    }
+    EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   }
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # zb-firmcast-cli upgrading a fleet of simulated routers (one router-sim
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
-#   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many
+#   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
+#                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -15,6 +16,26 @@
 #   address-prefixed lines.
 # many: 130 routers of which 120 fail, piped: each failure once, the summary
 #   last; and with -q only the failures and the summary.
+# The rollout (each case reads the simulated routers' shared log, where every
+# line names its router):
+# resume: six routers, Ctrl-C while the third and fourth stall mid-transfer;
+#   --resume on that report runs only the four left and appends to it; in the
+#   end each router received exactly one image; a second resume runs none; a
+#   report line that cannot be read is refused (status 2) before any router.
+# retry: --retry 2 --retry-delay 2: a router offline for its first try is
+#   upgraded on its second (tries 2), after the delay; one line each.
+# canary: --canary 2 and the second canary refuses the password: no other
+#   router is ever connected to; the summary names the canary.
+# canary-verify: --canary 2 --verify: a verified canary and a skipped one (it
+#   runs the built-in revision already) let the rest start, only after both
+#   ended; then a canary that comes back with its old revision (not-verified)
+#   stops the rest before any connection.
+# max-failures: --max-failures 2, and 20 % of ten routers, one at a time:
+#   nothing starts after the second failure.
+# stop-starting: --stop-starting-at a moment 2-3 seconds ahead: the two
+#   routers running then finish, the rest never start.
+# per-site: --per-site 1: no two routers of one site are ever connected at
+#   once (the intervals in the log), while routers of other sites are.
 set -eu
 cli=$1
 sim=$2
@@ -52,6 +73,29 @@ chmod 600 "$work/pw"
 # report_field <address> <key>: the value of a key in that router's report line.
 report_field() {
   grep "\"address\":\"$1\"" "$work/report" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'
+}
+# sim_events <address> <event>: how many of the log's lines are that router's event.
+sim_events() {
+  grep -c "^[^ ]* $1 $2" "$work/sim.log" || true
+}
+# contact_lines: the log's lines of a console connection or a TFTP datagram
+# (not the sim's own start and stop).
+contact_lines() {
+  grep -E '^[^ ]* [0-9.]+ (console (accepted|closed|reset|fault)|tftp (recv|send|sent|write|read|transfer))' "$work/sim.log" || true
+}
+# contacts <address>: how many such lines name the router.
+contacts() {
+  contact_lines | grep -c "^[^ ]* $1 " || true
+}
+# images_per_router: "<address> <images received>" for each router that received any.
+images_per_router() {
+  grep ' tftp write complete .*exec' "$work/sim.log" | awk '{ print $2 }' | sort | uniq -c | awk '{ print $2, $1 }'
+}
+# site_routers <site> <first> <last>...: fleet file lines of 127.0.1.first..last tagged with the site.
+site_routers() {
+  site=$1
+  shift
+  for i in "$@"; do echo "127.0.1.$i site=$site"; done
 }
 no_password_anywhere() {
   for f in out err report; do
@@ -186,6 +230,227 @@ many)
   [ "$(wc -l <"$work/out")" -eq 31 ] || fail "-q printed $(wc -l <"$work/out") lines, expected 30 failures and the summary"
   ! grep -v -E '^(127\.0\.1\.[0-9]+: error 33074 |全体: 成功 10  失敗 30 )' "$work/out" || fail "-q printed more than failures and the summary"
   no_password_anywhere
+  ;;
+resume)
+  # The third and fourth leave block 1000 unanswered once: 5 s there.
+  start_fleet --fleet 6 --router 127.0.1.3 --tftp-drop-ack 1000:1 --router 127.0.1.4 --tftp-drop-ack 1000:1
+  routers 6
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  both_at_half() { grep -q '^127.0.1.3: 50%' "$work/out" && grep -q '^127.0.1.4: 50%' "$work/out"; }
+  wait_for 300 both_at_half || fail "the third and fourth routers never stood at 50 % together"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status after Ctrl-C, expected 130"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images before the resume: $(images_per_router)"
+  # A report line that cannot be read stops the resume before any router.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  cp "$work/report" "$work/broken"
+  printf '{"address":"127.0.1.9","result":\n' >>"$work/broken"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/broken" --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "a broken report: exit status $status, expected 2"
+  grep -q "broken: 7 行目はレポートの行" "$work/err" || fail "no message for the broken line: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for the broken report"
+  # The resume: only the four left, appended to the same report.
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/report" --jobs 2 --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "resume: exit status $status, expected 0"
+  head -n 1 "$work/out" | grep -q '^全体: 再開: 済みのルータ 2 台、実行するルータ 4 台$' || fail "resume: $(head -n 1 "$work/out")"
+  [ "$(wc -l <"$work/report")" -eq 10 ] || fail "the report does not hold 6 + 4 lines"
+  for i in 1 2 3 4 5 6; do
+    last=$(grep "\"address\":\"127.0.1.$i\"" "$work/report" | tail -n 1)
+    echo "$last" | grep -q '"result":"ok"' || fail "127.0.1.$i: last line $last"
+    sum=$(sha256sum "$work/store/127.0.1.$i/exec" | cut -d' ' -f1)
+    [ "$sum" = "$image_sum" ] || fail "127.0.1.$i does not hold the image"
+  done
+  # Every router received exactly one image, counted on the routers' side.
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 127.0.1.3 1 127.0.1.4 1 127.0.1.5 1 127.0.1.6 1 " ] ||
+    fail "images per router: $(images_per_router | tr '\n' ' ')"
+  # Nothing is left: a second resume contacts no router.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/report" --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "second resume: exit status $status"
+  grep -q '^全体: 再開: 済みのルータ 6 台、実行するルータ 0 台$' "$work/out" || fail "second resume: $(cat "$work/out")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "the second resume contacted a router"
+  no_password_anywhere
+  ;;
+
+retry)
+  # The run takes a console that resets the connection for a router that
+  # does not answer: its try ends after the 20 s the console is waited for.
+  start_fleet --fleet 2 --router 127.0.1.2 --offline-connects 1
+  { echo "127.0.1.1"; echo "127.0.1.2 site=lab"; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --retry 2 --retry-delay 2 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  [ "$(wc -l <"$work/report")" -eq 2 ] || fail "the report does not hold one line per router"
+  [ "$(report_field 127.0.1.1 tries)" = 1 ] || fail "127.0.1.1: tries $(report_field 127.0.1.1 tries)"
+  [ "$(report_field 127.0.1.2 result)" = ok ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  [ "$(report_field 127.0.1.2 tries)" = 2 ] || fail "127.0.1.2: tries $(report_field 127.0.1.2 tries)"
+  [ "$(report_field 127.0.1.2 site)" = lab ] || fail "127.0.1.2: site $(report_field 127.0.1.2 site)"
+  grep '"address":"127.0.1.1"' "$work/report" | grep -q '"site":null' || fail "127.0.1.1 has a site"
+  # On the router's side: turned away once, then served once.
+  [ "$(sim_events 127.0.1.2 'console fault: offline')" -eq 1 ] || fail "127.0.1.2 was not offline once"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router)"
+  sum=$(sha256sum "$work/store/127.0.1.2/exec" | cut -d' ' -f1)
+  [ "$sum" = "$image_sum" ] || fail "127.0.1.2 did not receive the image"
+  grep -q '^127.0.1.2: error 33073 (0x8131): ' "$work/out" || fail "no line for the failed try: $(cat "$work/out")"
+  grep -q '^127.0.1.2: 応答なし。2 秒後に再試行 (2/3)$' "$work/out" || fail "no retry line: $(cat "$work/out")"
+  # The second try came after the first one's 20 s and the delay of 2 s.
+  ended=$(contact_lines | grep '127.0.1.2 console fault' | cut -c 12-23)
+  next=$(contact_lines | grep '127.0.1.2 console accepted' | head -n 1 | cut -c 12-23)
+  gap=$(echo "$ended $next" | awk '{ split($1, a, ":"); split($2, b, ":"); print int(((b[1] * 3600 + b[2] * 60 + b[3]) - (a[1] * 3600 + a[2] * 60 + a[3])) * 10) }')
+  [ "$gap" -ge 220 ] || fail "the second try came $gap tenths of a second after the first, expected 20 s + 2 s at least"
+  ;;
+
+canary)
+  start_fleet --fleet 5 --router 127.0.1.2 --tftp-error-at "10:Flash write error"
+  routers 5
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --canary 2 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 5 ] || fail "the report does not hold 5 lines"
+  [ "$(report_field 127.0.1.1 result)" = ok ] || fail "127.0.1.1: result $(report_field 127.0.1.1 result)"
+  [ "$(report_field 127.0.1.2 code)" = 33300 ] || fail "127.0.1.2: code $(report_field 127.0.1.2 code)"
+  for i in 3 4 5; do
+    [ "$(report_field 127.0.1.$i phase)" = not-started ] || fail "127.0.1.$i: phase $(report_field 127.0.1.$i phase)"
+    [ "$(report_field 127.0.1.$i message)" = "カナリアのルータが失敗したので開始しませんでした" ] ||
+      fail "127.0.1.$i: message $(report_field 127.0.1.$i message)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+    [ "$(report_field 127.0.1.$i tries)" = 0 ] || fail "127.0.1.$i: tries $(report_field 127.0.1.$i tries)"
+  done
+  grep -q '^全体: カナリアのルータがうまく終わらなかったので止めました。開始しなかったルータ 3 台$' "$work/out" ||
+    fail "no stop line: $(tail -n 3 "$work/out")"
+  tail -n 1 "$work/out" | grep -q '^127.0.1.2: ロールアウトを止めたルータ: error 33300 (0x8214)' ||
+    fail "the summary does not name the canary: $(tail -n 1 "$work/out")"
+  ;;
+
+canary-verify)
+  start_fleet --restart-after-flash 1500 --down-mode silent --fleet 8 --router 127.0.1.2 --revision 3.02.15 \
+    --router 127.0.1.6 --keep-revision-after-flash
+  routers 5
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --canary 2 --verify 60 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  [ "$(report_field 127.0.1.1 result)" = verified ] || fail "127.0.1.1: result $(report_field 127.0.1.1 result)"
+  [ "$(report_field 127.0.1.2 result)" = skipped ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  for i in 3 4 5; do
+    [ "$(report_field 127.0.1.$i result)" = verified ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  # The rest began only after both canaries had ended, on the routers' side.
+  canaries_end=$(contact_lines | grep -E ' 127\.0\.1\.[12] ' | tail -n 1 | cut -d' ' -f1)
+  rest_start=$(contact_lines | grep -E ' 127\.0\.1\.[345] ' | head -n 1 | cut -d' ' -f1)
+  [ -n "$canaries_end" ] && [ -n "$rest_start" ] && [ "$(printf '%s\n%s\n' "$canaries_end" "$rest_start" | sort | head -n 1)" = "$canaries_end" ] ||
+    fail "the rest began at $rest_start, before the canaries ended at $canaries_end"
+  # A canary that is not proven stops the rest.
+  printf '127.0.1.6\n127.0.1.7\n127.0.1.8\n' >"$work/routers"
+  rm -f "$work/report"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --canary 1 --verify 6 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "a canary not verified: exit status $status, expected 1"
+  [ "$(report_field 127.0.1.6 result)" = not-verified ] || fail "127.0.1.6: result $(report_field 127.0.1.6 result)"
+  for i in 7 8; do
+    [ "$(report_field 127.0.1.$i phase)" = not-started ] || fail "127.0.1.$i: phase $(report_field 127.0.1.$i phase)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  tail -n 1 "$work/out" | grep -q '^127.0.1.6: ロールアウトを止めたルータ: error ' || fail "the summary: $(tail -n 3 "$work/out")"
+  ;;
+
+max-failures)
+  # The second and third of six fail their transfer: the limit of two is
+  # reached at the third router.
+  start_fleet --fleet 10 --router 127.0.1.2 --tftp-error-at "10:Flash write error" \
+    --router 127.0.1.3 --tftp-error-at "10:Flash write error"
+  routers 6
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --max-failures 2 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 6 ] || fail "the report does not hold 6 lines"
+  for i in 4 5 6; do
+    [ "$(report_field 127.0.1.$i phase)" = not-started ] || fail "127.0.1.$i: phase $(report_field 127.0.1.$i phase)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  grep -q '^全体: 失敗の上限 (--max-failures 2) に達したので止めました。開始しなかったルータ 3 台$' "$work/out" ||
+    fail "no stop line: $(tail -n 4 "$work/out")"
+  [ "$(grep -c ': ロールアウトを止めたルータ: error 33300' "$work/out")" -eq 2 ] || fail "the summary does not name both"
+  # 20 % of ten: two failures (the second and third), at the third router.
+  routers 10
+  rm -f "$work/report" "$work/sim.log.before"
+  cp "$work/sim.log" "$work/sim.log.before"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --max-failures 20% --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "20%: exit status $status, expected 1"
+  [ "$(grep -c '"phase":"not-started"' "$work/report")" -eq 7 ] || fail "20%: not 7 routers left out"
+  [ "$(report_field 127.0.1.1 result)" = ok ] || fail "20%: 127.0.1.1 $(report_field 127.0.1.1 result)"
+  [ "$(diff "$work/sim.log.before" "$work/sim.log" | grep ' console accepted' | awk '{ print $3 }' | sort -u | wc -l)" -eq 3 ] ||
+    fail "20%: not three routers contacted"
+  grep -q '^全体: 失敗の上限 (--max-failures 20%) に達したので止めました。開始しなかったルータ 7 台$' "$work/out" ||
+    fail "20%: no stop line: $(tail -n 4 "$work/out")"
+  ;;
+
+stop-starting)
+  # Each run waits 5 s for its final acknowledgement; the window ends 2-3 s
+  # in (the moment has whole seconds), while the first two run.
+  start_fleet --fleet 5 --tftp-delay-final-ack 5000
+  routers 5
+  when=$(date -u -d '+3 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --stop-starting-at "$when" --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (routers were left out)"
+  for i in 1 2; do
+    [ "$(report_field 127.0.1.$i result)" = ok ] || fail "127.0.1.$i did not finish: $(report_field 127.0.1.$i result)"
+  done
+  for i in 3 4 5; do
+    [ "$(report_field 127.0.1.$i phase)" = not-started ] || fail "127.0.1.$i: phase $(report_field 127.0.1.$i phase)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  grep -q "^全体: .* (--stop-starting-at) を過ぎたので止めました。開始しなかったルータ 3 台\$" "$work/out" ||
+    fail "no stop line: $(tail -n 3 "$work/out")"
+  # A moment already past is refused before anything starts.
+  status=0
+  "$cli" upgrade --routers "$work/routers" --stop-starting-at 2020-01-01T00:00Z --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "a past moment: exit status $status"
+  ;;
+
+per-site)
+  start_fleet --fleet 7 --tftp-delay-final-ack 700
+  { site_routers north 1 2 3; site_routers south 4 5; echo 127.0.1.6; echo 127.0.1.7; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 7 --per-site 1 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ "$(report_field 127.0.1.4 site)" = south ] || fail "127.0.1.4: site $(report_field 127.0.1.4 site)"
+  # Each router's time from its first to its last line in the log.
+  contact_lines | awk '{ if (!($2 in first)) first[$2] = $1; last[$2] = $1 } END { for (r in first) print r, first[r], last[r] }' |
+    sort >"$work/intervals"
+  # overlap <a> <b>: the two routers were busy at the same time.
+  overlap() {
+    awk -v a="$1" -v b="$2" '$1 == a { as = $2; ae = $3 } $1 == b { bs = $2; be = $3 }
+      END { exit !(as < be && bs < ae) }' "$work/intervals"
+  }
+  for pair in "1 2" "1 3" "2 3" "4 5"; do
+    set -- $pair
+    ! overlap 127.0.1.$1 127.0.1.$2 || fail "127.0.1.$1 and 127.0.1.$2 (one site) ran at once: $(cat "$work/intervals")"
+  done
+  # Other sites, and routers without one, did run alongside.
+  overlap 127.0.1.1 127.0.1.4 || fail "north and south never ran at once: $(cat "$work/intervals")"
+  overlap 127.0.1.6 127.0.1.7 || fail "the routers without a site never ran at once"
   ;;
 *)
   fail "unknown case $case_name"

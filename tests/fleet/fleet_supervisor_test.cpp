@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,7 +54,7 @@ class FleetSupervisor : public ::testing::Test {
   int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false,
           int nSilenceLimitMs = 300000) {
     std::vector<FleetJob> jobs;
-    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false});
+    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, ""});
     FleetSettings settings;
     settings.strExecutable = FLEET_PROTOCOL_CHILD;
     settings.nJobs = nJobs;
@@ -63,6 +64,7 @@ class FleetSupervisor : public ::testing::Test {
     settings.nDisplayFd = fd;
     settings.bTerminal = bTerminal;
     settings.nSilenceLimitMs = nSilenceLimitMs;
+    if (m_rollout) m_rollout(settings);
     std::string strError;
     int nExit = RunFleet(jobs, settings, strError);
     if (nDisplayFd < 0) close(fd);
@@ -82,6 +84,7 @@ class FleetSupervisor : public ::testing::Test {
   }
 
   std::string m_strDir;
+  std::function<void(FleetSettings&)> m_rollout;  // the rollout's settings of a test
 };
 
 TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
@@ -207,6 +210,63 @@ TEST_F(FleetSupervisor, AHungRunIsKilledAndTheOthersGoOn) {
   EXPECT_NE(JsonStringField(reports["10.0.0.7"], "message").value_or("").find("(0.4 秒間何も出力しなかったので強制終了)"),
             std::string::npos)
       << reports["10.0.0.7"];
+}
+
+// The order of the runs the stand-in children logged.
+std::vector<std::string> StartedInOrder(const std::string& strLog) {
+  std::vector<std::string> vec;
+  for (const std::string& l : Lines(strLog))
+    if (l.rfind("start ", 0) == 0) vec.push_back(l.substr(6, l.find(' ', 6) - 6));
+  return vec;
+}
+
+TEST_F(FleetSupervisor, AnUnreachableRouterIsTriedAgainAtTheBackAndReportedOnce) {
+  m_rollout = [](FleetSettings& s) {
+    s.nRetries = 2;
+    s.nRetryDelaySeconds = 0;
+  };
+  EXPECT_EQ(Run({"10.0.0.12", "10.0.0.1", "10.0.1.12"}, 1), EXIT_FAILED);
+  EXPECT_EQ(StartedInOrder(ReadAll(m_strDir + "/log")),
+            (std::vector<std::string>{"10.0.0.12", "10.0.0.1", "10.0.1.12", "10.0.0.12", "10.0.1.12", "10.0.0.12", "10.0.1.12"}));
+  std::map<std::string, std::string> reports = Reports();  // one line each
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.12"], "tries").value_or(-1), 3);
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.12"], "code").value_or(-1), 33041);
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.1"], "tries").value_or(-1), 1);
+  EXPECT_TRUE(JsonFieldIsNull(reports["10.0.0.1"], "site"));
+  const std::string strDisplay = ReadAll(m_strDir + "/display");
+  EXPECT_NE(strDisplay.find("10.0.0.12: 応答なし。0 秒後に再試行 (2/3)\n"), std::string::npos) << strDisplay;
+  EXPECT_NE(strDisplay.find("10.0.0.12: 応答なし。0 秒後に再試行 (3/3)\n"), std::string::npos) << strDisplay;
+}
+
+TEST_F(FleetSupervisor, CtrlCWhileARouterWaitsForItsRetryEndsItWithItsLastTry) {
+  // 10.0.0.12 waits an hour for its retry; 10.0.0.4 presses Ctrl-C meanwhile.
+  m_rollout = [](FleetSettings& s) {
+    s.nRetries = 1;
+    s.nRetryDelaySeconds = 3600;
+  };
+  EXPECT_EQ(Run({"10.0.0.12", "10.0.0.4", "10.0.0.1"}, 1), EXIT_INTERRUPTED);
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(JsonStringField(reports["10.0.0.12"], "result").value_or("-"), "failed");
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.12"], "tries").value_or(-1), 1);
+  EXPECT_EQ(JsonStringField(reports["10.0.0.1"], "phase").value_or("-"), "not-started");
+  EXPECT_EQ(JsonIntegerField(reports["10.0.0.1"], "tries").value_or(-1), 0);
+}
+
+TEST_F(FleetSupervisor, ACanaryThatFailsStopsTheRestAndTheSummaryNamesIt) {
+  m_rollout = [](FleetSettings& s) { s.nCanary = 2; };
+  EXPECT_EQ(Run({"10.0.0.1", "10.0.0.2", "10.0.1.1", "10.0.2.1"}, 4), EXIT_FAILED);
+  // Only the two canaries ever started (at once, so in either order).
+  std::vector<std::string> vecStarted = StartedInOrder(ReadAll(m_strDir + "/log"));
+  std::sort(vecStarted.begin(), vecStarted.end());
+  EXPECT_EQ(vecStarted, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+  std::map<std::string, std::string> reports = Reports();
+  EXPECT_EQ(JsonStringField(reports["10.0.1.1"], "message").value_or("-"), "カナリアのルータが失敗したので開始しませんでした");
+  std::vector<std::string> vecDisplay = Lines(ReadAll(m_strDir + "/display"));
+  ASSERT_GE(vecDisplay.size(), 3u);
+  EXPECT_EQ(vecDisplay[vecDisplay.size() - 2], "全体: カナリアのルータがうまく終わらなかったので止めました。開始しなかったルータ 2 台");
+  EXPECT_EQ(vecDisplay.back(), "10.0.0.2: ロールアウトを止めたルータ: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です");
 }
 
 TEST_F(FleetSupervisor, LiveTableOnAPseudoTerminal) {

@@ -12,6 +12,7 @@
 //   .11 dies while its router writes its flash ROM
 // With --cleanup-only it is the clean-up alone of a run that died: the
 // router takes "tftp host none", except on x.x.1.x, where it refuses it.
+//   .12 fails as a router whose console cannot be reached (33041, before any login)
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -124,6 +125,15 @@ int main(int argc, char** argv) {
       if (nKind == 8 || nKind == 11) Say(ChildPercentLine(nKind == 8 ? 40 : 100));
       Log("end " + strAddress);
       abort();
+      break;
+    case 12:
+      Say(ChildReportLine(std::string("{\"address\":\"") + strAddress +
+                          "\",\"result\":\"failed\",\"code\":33041,\"message\":\"no console\","
+                          "\"started\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:45:02Z\",\"seconds\":1,"
+                          "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"console\","
+                          "\"tftp_host_after\":\"unchanged\",\"tries\":1,\"site\":null,\"format\":3}"));
+      nExit = 1;
+      break;
     default:
       return 2;
   }

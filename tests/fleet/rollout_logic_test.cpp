@@ -1,0 +1,314 @@
+// The rollout's parts on their own: the plan (order, canary, retries,
+// failure limits, start window, sites) run against a clock of the test's
+// own, the earlier report that --resume reads, the site tag of the fleet
+// file, the report fields the fleet sets, and the start window's times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/fleet_file.h"
+#include "cli/fleet_report.h"
+#include "cli/resume_report.h"
+#include "cli/rollout_plan.h"
+#include "cli/run_report.h"
+#include "cli/start_window.h"
+
+using namespace cli;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Clock = CRolloutPlan::Clock;
+constexpr RouterOutcome G = RouterOutcome::GOOD;
+constexpr RouterOutcome F = RouterOutcome::FAILED;
+constexpr RouterOutcome U = RouterOutcome::UNREACHABLE;
+
+// A fleet where every run takes 10 ms of the test's clock; each router ends
+// its tries as listed (the last repeats).
+struct Case {
+  const char* pszName;
+  RolloutRules rules;
+  std::vector<std::string> vecSites;
+  std::map<size_t, std::vector<RouterOutcome>> mapOutcomes;  // others: GOOD
+  std::vector<std::pair<size_t, int>> vecStarts;             // router, ms: the expected starts
+  std::vector<size_t> vecAbandoned;
+  RolloutStop stop;
+  std::vector<size_t> vecStoppedBy;
+  std::map<size_t, int> mapTries;  // expected tries of some routers
+};
+
+struct Outcome {
+  std::vector<std::pair<size_t, int>> vecStarts;
+  std::vector<size_t> vecAbandoned;
+  std::vector<int> vecTries;
+  int nMostAtOnce = 0;
+};
+
+Outcome Simulate(const Case& c, CRolloutPlan& plan) {
+  const Clock::time_point t0 = Clock::time_point{} + 1000h;
+  Clock::time_point t = t0;
+  std::vector<std::pair<Clock::time_point, size_t>> running;
+  Outcome out;
+  for (int nStep = 0; nStep < 1000; ++nStep) {
+    while (std::optional<size_t> n = plan.NextToStart(t)) {
+      out.vecStarts.emplace_back(*n, static_cast<int>((t - t0) / 1ms));
+      running.emplace_back(t + 10ms, *n);
+    }
+    out.nMostAtOnce = std::max(out.nMostAtOnce, static_cast<int>(running.size()));
+    EXPECT_EQ(plan.Running(), static_cast<int>(running.size()));
+    for (size_t n : plan.TakeAbandoned()) out.vecAbandoned.push_back(n);
+    if (plan.IsOver()) break;
+    std::optional<Clock::time_point> tNext = plan.NextWake(t);
+    for (auto& [tEnd, n] : running)
+      if (!tNext || tEnd < *tNext) tNext = tEnd;
+    if (!tNext) {
+      ADD_FAILURE() << "nothing to wait for, and not over";
+      break;
+    }
+    t = *tNext;
+    std::sort(running.begin(), running.end());
+    while (!running.empty() && running.front().first <= t) {
+      size_t n = running.front().second;
+      running.erase(running.begin());
+      RouterOutcome outcome = G;
+      if (auto it = c.mapOutcomes.find(n); it != c.mapOutcomes.end())
+        outcome = it->second[std::min<size_t>(plan.Tries(n) - 1, it->second.size() - 1)];
+      plan.Ended(n, outcome, t);
+    }
+  }
+  for (size_t i = 0; i < c.vecSites.size(); ++i) out.vecTries.push_back(plan.Tries(i));
+  return out;
+}
+
+RolloutRules Rules(int nJobs) {
+  RolloutRules r;
+  r.nJobs = nJobs;
+  r.retryDelay = 100ms;
+  return r;
+}
+RolloutRules With(RolloutRules r, int RolloutRules::*pField, int nValue) {
+  r.*pField = nValue;
+  return r;
+}
+
+TEST(RolloutPlan, OrderStopsAndRetriesOverATable) {
+  const std::vector<std::string> six(6), ten(10);
+  RolloutRules stopAt15 = Rules(1);
+  stopAt15.tStopStarting = Clock::time_point{} + 1000h + 15ms;
+  const Case cases[] = {
+      {"plain: the job limit, in the file's order", Rules(2), {"", "", ""}, {},
+       {{0, 0}, {1, 0}, {2, 10}}, {}, RolloutStop::NONE, {}, {}},
+      {"canary 2, all good: the rest waits for both", With(Rules(4), &RolloutRules::nCanary, 2), {"", "", "", ""},
+       {{0, {G}}}, {{0, 0}, {1, 0}, {2, 10}, {3, 10}}, {}, RolloutStop::NONE, {}, {}},
+      {"canary 2, one fails: nothing else starts", With(Rules(4), &RolloutRules::nCanary, 2), {"", "", "", ""},
+       {{1, {F}}}, {{0, 0}, {1, 0}}, {2, 3}, RolloutStop::CANARY, {1}, {}},
+      {"canary 1 unreachable, then good on its retry: the rest follows it",
+       With(With(Rules(4), &RolloutRules::nCanary, 1), &RolloutRules::nRetries, 1), {"", "", ""},
+       {{0, {U, G}}}, {{0, 0}, {0, 110}, {1, 120}, {2, 120}}, {}, RolloutStop::NONE, {}, {{0, 2}}},
+      {"retry 2: to the back of the queue, the delay doubled", With(Rules(1), &RolloutRules::nRetries, 2),
+       {"", "", ""}, {{0, {U, U, G}}}, {{0, 0}, {1, 10}, {2, 20}, {0, 110}, {0, 320}}, {}, RolloutStop::NONE, {},
+       {{0, 3}, {1, 1}}},
+      {"retry 1, never reachable: two tries, then its failure", With(Rules(2), &RolloutRules::nRetries, 1),
+       {"", ""}, {{1, {U}}}, {{0, 0}, {1, 0}, {1, 110}}, {}, RolloutStop::NONE, {}, {{1, 2}}},
+      {"no retry for a router that failed otherwise", With(Rules(1), &RolloutRules::nRetries, 3), {"", ""},
+       {{0, {F}}}, {{0, 0}, {1, 10}}, {}, RolloutStop::NONE, {}, {{0, 1}}},
+      {"max-failures 2: stops at the second failure", With(Rules(1), &RolloutRules::nMaxFailures, 2), six,
+       {{1, {F}}, {3, {U}}}, {{0, 0}, {1, 10}, {2, 20}, {3, 30}}, {4, 5}, RolloutStop::FAILURE_LIMIT, {1, 3}, {}},
+      {"max-failures 20% of 10: stops at two", With(Rules(1), &RolloutRules::nMaxFailuresPercent, 20), ten,
+       {{0, {F}}, {1, {F}}}, {{0, 0}, {1, 10}}, {2, 3, 4, 5, 6, 7, 8, 9}, RolloutStop::FAILURE_LIMIT, {0, 1}, {}},
+      {"max-failures 25% of 6: 1.5 routers, so two", With(Rules(1), &RolloutRules::nMaxFailuresPercent, 25), six,
+       {{0, {F}}, {2, {F}}}, {{0, 0}, {1, 10}, {2, 20}}, {3, 4, 5}, RolloutStop::FAILURE_LIMIT, {0, 2}, {}},
+      {"a router waiting for its retry when the limit is reached ends with its last try",
+       With(With(Rules(1), &RolloutRules::nRetries, 1), &RolloutRules::nMaxFailures, 1), {"", "", ""},
+       {{0, {U}}, {1, {F}}}, {{0, 0}, {1, 10}}, {0, 2}, RolloutStop::FAILURE_LIMIT, {1}, {{0, 1}, {2, 0}}},
+      {"per-site 1: never two of one site at once; no site, no limit", With(Rules(4), &RolloutRules::nPerSite, 1),
+       {"a", "a", "b", "", "", "b"}, {}, {{0, 0}, {2, 0}, {3, 0}, {4, 0}, {1, 10}, {5, 10}}, {}, RolloutStop::NONE,
+       {}, {}},
+      {"stop-starting-at: running ones finish, the rest never starts", stopAt15, {"", "", "", ""}, {},
+       {{0, 0}, {1, 10}}, {2, 3}, RolloutStop::TIME, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pszName);
+    CRolloutPlan plan(c.vecSites, c.rules);
+    Outcome out = Simulate(c, plan);
+    EXPECT_EQ(out.vecStarts, c.vecStarts);
+    EXPECT_EQ(out.vecAbandoned, c.vecAbandoned);
+    EXPECT_EQ(plan.Stop(), c.stop);
+    EXPECT_EQ(plan.StoppedBy(), c.vecStoppedBy);
+    for (auto [n, nTries] : c.mapTries) EXPECT_EQ(out.vecTries[n], nTries) << "router " << n;
+    EXPECT_LE(out.nMostAtOnce, c.rules.nJobs);
+  }
+}
+
+TEST(RolloutPlan, TheRetryDelayDoublesUpToADay) {
+  RolloutRules rules = With(Rules(1), &RolloutRules::nRetries, 100);
+  rules.retryDelay = 30s;
+  CRolloutPlan plan({""}, rules);
+  EXPECT_EQ(plan.RetryDelay(1), 30s);
+  EXPECT_EQ(plan.RetryDelay(2), 60s);
+  EXPECT_EQ(plan.RetryDelay(4), 240s);
+  EXPECT_EQ(plan.RetryDelay(100), 24h);
+  rules.retryDelay = 86400s;
+  EXPECT_EQ(CRolloutPlan({""}, rules).RetryDelay(100), 24h);
+  // A hundred retries of a router never reached: the plan's clock never
+  // overflows, each wait is at most a day.
+  const Clock::time_point t0 = Clock::time_point{} + 1000h;
+  Clock::time_point t = t0;
+  for (int i = 0; i <= 100; ++i) {
+    std::optional<Clock::time_point> tWake = plan.NextWake(t);
+    if (tWake) t = *tWake;
+    ASSERT_EQ(plan.NextToStart(t), std::optional<size_t>(0)) << i;
+    EXPECT_EQ(plan.Ended(0, U, t), i < 100);
+  }
+  EXPECT_EQ(plan.Tries(0), 101);
+  EXPECT_LT(t - t0, 101 * 24h);
+  EXPECT_TRUE(plan.IsOver());
+}
+
+TEST(RolloutPlan, InterruptStartsNothingMore) {
+  CRolloutPlan plan({"", "", ""}, With(Rules(1), &RolloutRules::nRetries, 1));
+  const Clock::time_point t = Clock::time_point{} + 1h;
+  ASSERT_EQ(plan.NextToStart(t), std::optional<size_t>(0));
+  EXPECT_FALSE(plan.NextToStart(t));  // the job limit
+  plan.Interrupt();
+  EXPECT_FALSE(plan.Ended(0, U, t));  // no retry once stopped
+  EXPECT_EQ(plan.TakeAbandoned(), (std::vector<size_t>{1, 2}));
+  EXPECT_TRUE(plan.TakeAbandoned().empty());
+  EXPECT_TRUE(plan.IsOver());
+  EXPECT_EQ(plan.Stop(), RolloutStop::INTERRUPT);
+  EXPECT_FALSE(plan.NextWake(t));
+}
+
+TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
+  std::map<std::uint32_t, std::string> last;
+  std::string strError;
+  ASSERT_TRUE(ParseResumeText(
+      "{\"address\":\"10.0.0.1\",\"result\":\"failed\",\"code\":33041}\n"
+      "\n"
+      "{\"address\":\"10.0.0.2\",\"result\":\"ok\"}\r\n"
+      "{\"address\":\"10.0.0.1\",\"result\":\"verified\",\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}\n"
+      "{\"address\":\"10.0.0.2\",\"result\":\"ok\",\"plan\":\"upgrade\"}\n"
+      "{\"address\":\"10.0.0.3\",\"result\":\"interrupted\",\"phase\":\"not-started\"}\n",
+      "r", last, strError))
+      << strError;
+  EXPECT_EQ(last.size(), 3u);
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.1")], "verified");
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.2")], "ok");
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.3")], "interrupted");
+  EXPECT_TRUE(IsDoneResult("ok") && IsDoneResult("skipped") && IsDoneResult("verified"));
+  EXPECT_FALSE(IsDoneResult("interrupted") || IsDoneResult("not-verified") || IsDoneResult("refused"));
+
+  const char* const broken[] = {
+      "{\"address\":\"10.0.0.1\",\"result\":\"ok\"",          // cut short
+      "{\"address\":\"10.0.0.1\"}",                           // no result
+      "{\"result\":\"ok\"}",                                  // no address
+      "{\"address\":\"router1\",\"result\":\"ok\"}",          // no IPv4 address
+      "{\"address\":10,\"result\":\"ok\"}",                   // not a string
+      "10.0.0.1 ok",
+      "\x1b[2J{\"address\":\"10.0.0.1\",\"result\":\"ok\"}",  // bytes before the object
+  };
+  for (const char* psz : broken) {
+    strError.clear();
+    EXPECT_FALSE(ParseResumeText(std::string("{\"address\":\"10.0.0.9\",\"result\":\"ok\"}\n") + psz + "\n",
+                                 "old.jsonl", last, strError))
+        << psz;
+    EXPECT_EQ(strError,
+              "old.jsonl: 2 行目はレポートの行 (\"address\" と \"result\" を持つ JSON オブジェクト) ではありません");
+  }
+}
+
+TEST(FleetFile, SiteTags) {
+  FleetFile f;
+  std::string strError;
+  ASSERT_TRUE(ParseFleetText("10.0.0.1 site=tokyo-1\n10.0.0.2 pw site=osaka adm\n10.0.0.3 site=x.y_Z pw\n10.0.0.4 pw\n",
+                             f, strError))
+      << strError;
+  ASSERT_EQ(f.vecRouters.size(), 4u);
+  EXPECT_EQ(f.vecRouters[0].strSite, "tokyo-1");
+  EXPECT_FALSE(f.vecRouters[0].bOwnPasswords);
+  EXPECT_EQ(f.vecRouters[1].strSite, "osaka");
+  EXPECT_EQ(f.vecRouters[1].strLogin, "pw");
+  EXPECT_EQ(f.vecRouters[1].strAdmin.value_or("-"), "adm");
+  EXPECT_EQ(f.vecRouters[2].strSite, "x.y_Z");
+  EXPECT_EQ(f.vecRouters[2].strLogin, "pw");
+  EXPECT_EQ(f.vecRouters[3].strSite, "");
+  EXPECT_TRUE(f.vecRouters[2].bOwnPasswords && !f.vecRouters[2].strAdmin);
+  ASSERT_TRUE(ParseFleetText("10.0.0.1 a b site=s\n", f, strError)) << strError;  // the tag is no fourth word
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"10.0.0.1 site=\n", "1 行目: サイト名 \"\" は使えません (英数字と . _ - で 64 文字まで)"},
+      {"10.0.0.1 site=a/b\n", "1 行目: サイト名 \"a/b\" は使えません"},
+      {"10.0.0.1 site=東京\n", "1 行目: サイト名 "},
+      {"10.0.0.1 site=a site=b\n", "1 行目: site= が 2 つあります"},
+      {"10.0.0.1 a b c site=s\n", "1 行目: アドレスと 2 つのパスワードより後ろに語があります"},
+  };
+  for (auto [pszText, pszWhy] : refused) {
+    strError.clear();
+    EXPECT_FALSE(ParseFleetText(pszText, f, strError)) << pszText;
+    EXPECT_EQ(strError.rfind(pszWhy, 0), 0u) << strError;
+  }
+  EXPECT_TRUE(IsSiteName(std::string(64, 's')));
+  EXPECT_FALSE(IsSiteName(std::string(65, 's')));
+}
+
+TEST(FleetReportFields, TriesAndSiteAreSetInTheRunsLine) {
+  const std::string strChild = "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
+                               "\"address\":\"\"},\"tries\":1,\"site\":null,\"format\":3}";
+  std::string s = WithJsonField(WithJsonField(strChild, "tries", "3"), "site", JsonQuoteOrNull(std::string("tokyo")));
+  EXPECT_EQ(s, "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
+               "\"address\":\"\"},\"tries\":3,\"site\":\"tokyo\",\"format\":3}");
+  // A line without the keys gets them last.
+  EXPECT_EQ(WithJsonField("{\"address\":\"a\"}", "tries", "2"), "{\"address\":\"a\",\"tries\":2}");
+  EXPECT_EQ(WithJsonField("{}", "site", "null"), "{\"site\":null}");
+  EXPECT_TRUE(JsonFieldIsNull(strChild, "site"));
+  EXPECT_FALSE(JsonFieldIsNull(strChild, "tftp_host_before"));
+  EXPECT_FALSE(JsonFieldIsNull(strChild, "missing"));
+
+  // Unreachable: failed at the console with a connection's error, before
+  // the TFTP host was read. A refused password is no such router.
+  const std::string strRefused = "{\"result\":\"failed\",\"code\":33041,\"phase\":\"console\",\"tftp_host_before\":null}";
+  EXPECT_TRUE(IsUnreachableReport(strRefused));
+  EXPECT_TRUE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33073,\"phase\":\"console\",\"tftp_host_before\":null}"));
+  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33074,\"phase\":\"console\",\"tftp_host_before\":null}"));
+  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33041,\"phase\":\"transfer\",\"tftp_host_before\":null}"));
+  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33071,\"phase\":\"console\","
+                                   "\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}"));
+  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"interrupted\",\"code\":33041,\"phase\":\"console\",\"tftp_host_before\":null}"));
+}
+
+TEST(StartWindow, ClockTimesAndIsoTimes) {
+  setenv("TZ", "Asia/Tokyo", 1);
+  tzset();
+  using WallClock = std::chrono::system_clock;
+  // 2026-12-16 01:30:00 in Tokyo (16:30 UTC the day before).
+  const WallClock::time_point tNow = WallClock::from_time_t(1797352200);
+  ASSERT_EQ(LocalTimeText(tNow), "2026-12-16 01:30:00");
+  const std::pair<const char*, const char*> given[] = {
+      {"03:00", "2026-12-16 03:00:00"},
+      {"01:30", "2026-12-17 01:30:00"},  // now: the next such moment is tomorrow's
+      {"00:05", "2026-12-17 00:05:00"},
+      {"2026-12-16T03:00", "2026-12-16 03:00:00"},
+      {"2026-12-16 03:00:30", "2026-12-16 03:00:30"},
+      {"2026-12-15T18:00Z", "2026-12-16 03:00:00"},
+      {"2026-12-16T03:00+09:00", "2026-12-16 03:00:00"},
+      {"2026-12-15T19:00:00-0900", "2026-12-16 13:00:00"},
+  };
+  for (auto [pszText, pszLocal] : given) {
+    std::optional<WallClock::time_point> t = ParseStopTime(pszText, tNow);
+    ASSERT_TRUE(t) << pszText;
+    EXPECT_EQ(LocalTimeText(*t), pszLocal) << pszText;
+  }
+  for (const char* psz : {"3:00", "24:00", "12:60", "noon", "2026-02-30T03:00", "2026-12-16T03", "2026-12-16",
+                          "2026-12-16T03:00+25:00", "03:00 ", "",
+                          "9999-12-31T23:59Z", "1969-12-31T23:59Z"})
+    EXPECT_FALSE(ParseStopTime(psz, tNow)) << psz;
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The command line of zb-firmcast-cli:
-//   zb-firmcast-cli check ADDRESS [--report FILE]
+//   zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli -h | --help | -V | --version
@@ -79,6 +80,10 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // The revision gate: upgrade a router that runs the built-in revision
+  // already (--force), or a newer one (--allow-downgrade).
+  bool bForce = false;
+  bool bAllowDowngrade = false;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -59,6 +59,9 @@ CCliText g_textPromptLogin{"ログインパスワード: ",
 CCliText g_textPromptAdmin{"管理者パスワード: ",
     "Administrator password: "};
 
+CCliText g_textChecking{"コンソールを確認しています",
+    "checking the console"};
+
 }  // namespace
 
 const char* const& TEXT_ROUTER_ANSWERED = g_textRouterAnswered.Shown();
@@ -71,6 +74,7 @@ const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
 const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
+const char* const& TEXT_CHECKING = g_textChecking.Shown();
 
 std::string TimeLimitText(int nSeconds) {
   return Tr("制限時間 (", "Past the time limit (") + std::to_string(nSeconds) +

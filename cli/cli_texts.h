@@ -28,6 +28,8 @@ extern const char* const& TEXT_INTERRUPTED;       // the report's message of a s
 extern const char* const& TEXT_CLEANUP_REFUSED;   // the router kept this PC as its TFTP host
 extern const char* const& TEXT_PROMPT_LOGIN;
 extern const char* const& TEXT_PROMPT_ADMIN;
+// A fleet's check child tells its table what it is doing.
+extern const char* const& TEXT_CHECKING;
 // The run passed its time limit (--timeout) and is stopped.
 std::string TimeLimitText(int nSeconds);
 

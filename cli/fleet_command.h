@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_supervisor.h"
 
 namespace cli {
 
@@ -21,6 +22,7 @@ struct FleetCommand {
   bool bQuiet = false;        // -q: the failures and the summary only
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // each router's run (--timeout)
   std::string strExecutable;  // empty = this program (/proc/self/exe)
+  IFleetKind* pKind = nullptr;  // nullptr: upgrade the routers; else run this kind (check --routers)
 };
 
 // Gives the passwords for the routers whose line has none (the terminal

@@ -83,6 +83,10 @@ class CFleetLoop {
   void Interrupt(int nSignal);
   void WriteReportLine(const std::string& strLine);
   void KillAll();
+  // The report line the parent writes itself for a router.
+  std::string LineWithoutChild(const RunReport& report) const {
+    return m_settings.pKind != nullptr ? m_settings.pKind->ReportWithoutChild(report) : ReportJson(report);
+  }
   // A plain line (not on a terminal); with -q only for a router that ended badly.
   void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
   void Draw(bool bForce);
@@ -136,8 +140,10 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds);
+  std::vector<std::string> vecArgs =
+      m_settings.pKind != nullptr ? m_settings.pKind->ChildArguments(m_settings.strExecutable, c.job)
+                                  : ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
+                                                   m_settings.nTimeoutSeconds);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -271,7 +277,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
   m_bDirty = true;
   WriteReportLine(strReportLine);
   std::string strWhat = c.row.strResult;
-  if (phase == RouterPhase::OK && c.row.bStarted)
+  if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat, phase != RouterPhase::OK);
 }
@@ -292,8 +298,13 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   if (c.pid <= 0 || !c.bExited || c.nOut >= 0 || c.nErr >= 0) return;
   c.pid = -1;
   --m_nRunning;
+  RouterPhase kindPhase = RouterPhase::FAILED;
+  if (m_settings.pKind != nullptr && m_settings.pKind->ReadReport(c.strReport, kindPhase, c.row.strResult)) {
+    EndRouter(c, kindPhase, c.strReport);
+    return;
+  }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  if (strResult &&
+  if (strResult && m_settings.pKind == nullptr &&
       (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
@@ -330,14 +341,14 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     report.strResult = "interrupted";
     report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+    EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
     return;
   }
   report.strResult = "failed";
   report.nCode = ERR_OTHER;
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+  EndRouter(c, RouterPhase::FAILED, LineWithoutChild(report));
 }
 
 void CFleetLoop::Interrupt(int nSignal) {
@@ -434,7 +445,7 @@ int CFleetLoop::Run(std::string& strError) {
             platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
         SetReportTimes(report, c.tStarted, c.tStarted);
         c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-        EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+        EndRouter(c, RouterPhase::FAILED, LineWithoutChild(report));
         continue;
       }
       ++m_nRunning;
@@ -454,7 +465,7 @@ int CFleetLoop::Run(std::string& strError) {
         WallClock::time_point tNow = WallClock::now();
         SetReportTimes(report, tNow, tNow);
         c.row.strResult = TEXT_NOT_STARTED;
-        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+        EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
       }
     }
     if (m_nRunning == 0 && m_nNextToStart >= m_children.size()) break;
@@ -568,6 +579,8 @@ int CFleetLoop::Run(std::string& strError) {
   } else {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
+  if (m_settings.pKind != nullptr && !m_settings.pKind->Summary().empty())
+    WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + m_settings.pKind->Summary() + "\n");
   if (m_nReportFd >= 0) close(m_nReportFd);
   if (!m_strReportError.empty()) strError = ReportWriteFailedText(m_strReportError);
   if (m_nInterrupts > 0) return ExitForSignal(m_nStopSignal);

@@ -187,7 +187,7 @@ TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
       {{"upgrade", "not-an-address", "--password-file", passwordFile}, "not-an-address"},
       {{"upgrade", ADDRESS, "--password", PASSWORD}, "コマンドライン"},
       {{"upgrade", ADDRESS, "--bogus"}, "--bogus"},
-      {{"check", ADDRESS, "--separate-admin"}, "--report"},
+      {{"check", ADDRESS, "--separate-admin"}, "--password-file"},  // no terminal to ask on
       {{"upgrade", ADDRESS, "--password-file", dir.File("open")}, "0644"},
       {{"upgrade", ADDRESS, "--password-file", dir.File("missing")}, "missing"},
       {{"upgrade", ADDRESS, "--separate-admin", "--password-file", dir.File("one-line")}, "2 行目"},
@@ -419,8 +419,17 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   std::string report = dir.File("check.jsonl");
   Outcome check = RunProgram({"check", "127.0.1.10", "--report", report});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, "127.0.1.10: ルータが応答しました\n");
+  // The verdict, then the plan with what the check read (its time varies).
+  EXPECT_EQ(check.out.substr(0, check.out.find("コンソール応答 ")),
+            "127.0.1.10: ルータが応答しました\n127.0.1.10: 計画: 更新、版 3.01.07、TFTP ホスト none、");
+  EXPECT_EQ(check.out.substr(check.out.size() - 4), " ms\n") << check.out;
   EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":"
+                                           "\"none\",\"address\":\"\"},\"rtt_ms\":"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  // It changed nothing: no tftp host command reached the router.
+  EXPECT_EQ(open.Transcript().find("tftp host"), std::string::npos) << open.Transcript();
   Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   for (const char* fact : {"Product version:  0.8.0.1", "File version:     0.8.0.0", "Rev. 3.02.15", "0.80b"})

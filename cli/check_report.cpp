@@ -32,13 +32,16 @@ std::string CheckReportJson(const RunReport& r, const CheckFindings& f) {
 }
 
 std::string PlanText(const CheckFindings& f, const std::string& strErrorLine) {
+  // The error line last: a table that cuts the line cuts it only.
   std::string s = Tr("計画: ", "plan: ") + PlanName(f.strPlan);
-  if (!strErrorLine.empty()) s += " (" + strErrorLine + ")";
-  if (f.strPlan == PLAN_UNREACHABLE || f.strPlan.empty()) return s;
-  s += Tr("、版 ", ", revision ") + (f.revision ? *f.revision : std::string(Tr("不明", "unknown")));
-  if (f.tftpHost)
-    s += Tr("、TFTP ホスト ", ", TFTP host ") + (f.tftpHost->strMode == "address" ? f.tftpHost->strAddress : f.tftpHost->strMode);
-  if (f.rttMs) s += Tr("、コンソール応答 ", ", console ") + std::to_string(*f.rttMs) + " ms";
+  if (f.strPlan != PLAN_UNREACHABLE && !f.strPlan.empty()) {
+    s += Tr("、版 ", ", revision ") + (f.revision ? *f.revision : std::string(Tr("不明", "unknown")));
+    if (f.tftpHost)
+      s += Tr("、TFTP ホスト ", ", TFTP host ") +
+           (f.tftpHost->strMode == "address" ? f.tftpHost->strAddress : f.tftpHost->strMode);
+    if (f.rttMs) s += Tr("、コンソール応答 ", ", console ") + std::to_string(*f.rttMs) + " ms";
+  }
+  if (!strErrorLine.empty()) s += Tr("、", ", ") + strErrorLine;
   return s;
 }
 

@@ -31,7 +31,7 @@ std::string CheckReportJson(const RunReport& report, const CheckFindings& findin
 
 // What a person reads of the findings: "plan: upgrade, revision 3.01.07,
 // TFTP host none, console 2 ms"; a refusal or an unreachable router with its
-// error line (strErrorLine, "error ... (0x...): ...").
+// error line (strErrorLine, "error ... (0x...): ...") at the end.
 std::string PlanText(const CheckFindings& findings, const std::string& strErrorLine);
 
 }  // namespace cli

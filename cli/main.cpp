@@ -254,6 +254,8 @@ int main(int argc, char** argv) {
     // -q and a fleet's child: no verdict line, only the errors.
     const int nOutFd = options.bQuiet || options.bChild ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
     int status = check.Run(result, findings, nOutFd, STDERR_FILENO);
+    // Over: the table's status column is left for the plan in its result column.
+    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(""));
     if (!writeCheck() && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }

@@ -69,8 +69,8 @@ TEST(CheckFleet, EachPlanIsReadShownAndCounted) {
       {PLAN_UPGRADE, "ok", 0, "plan: upgrade, revision 3.01.07, TFTP host 192.168.0.7, console 4 ms"},
       {PLAN_UPGRADE, "ok", 0, "plan: upgrade, revision 3.01.07, TFTP host 192.168.0.7, console 4 ms"},
       {PLAN_SKIP, "ok", 0, "plan: skip, revision 3.01.07, TFTP host 192.168.0.7, console 4 ms"},
-      {PLAN_REFUSE, "ok", 32896, "plan: refuse (error 32896 (0x8080): why), revision 3.01.07, TFTP host 192.168.0.7, console 4 ms"},
-      {PLAN_UNREACHABLE, "failed", 33073, "plan: unreachable (error 33073 (0x8131): why)"},
+      {PLAN_REFUSE, "ok", 32896, "plan: refuse, revision 3.01.07, TFTP host 192.168.0.7, console 4 ms, error 32896 (0x8080): why"},
+      {PLAN_UNREACHABLE, "failed", 33073, "plan: unreachable, error 33073 (0x8131): why"},
   };
   for (const Case& c : cases) {
     CheckFindings f;

@@ -116,7 +116,7 @@ PLANS
   [ "$(report_field 127.0.1.5 tftp_host)" = null ] || fail "127.0.1.5: a TFTP host without a login"
   # Nothing changed on any router.
   for i in 1 2 3 4 5 6 7 8; do received_nothing 127.0.1.$i; done
-  grep -q '^127.0.1.3: 計画: 拒否 (error 32896 (0x8080): ' "$work/out" || fail "no plan line for 127.0.1.3"
+  grep -q '^127.0.1.3: 計画: 拒否、版 3.03.01、TFTP ホスト none、コンソール応答 [0-9]* ms、error 32896 (0x8080): ' "$work/out" || fail "no plan line for 127.0.1.3"
   grep -q '^127.0.1.2: 計画: 更新、版 3.01.07、TFTP ホスト none、コンソール応答 ' "$work/out" || fail "no plan line for 127.0.1.2"
   tail -n 2 "$work/out" | head -n 1 | grep -q '^全体: 成功 8  失敗 0  実行中 0  待機中 0  経過 ' ||
     fail "summary: $(tail -n 2 "$work/out")"

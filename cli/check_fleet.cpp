@@ -58,8 +58,9 @@ std::optional<std::string> JsonObjectField(const std::string& strJson, const std
 std::vector<std::string> CCheckFleet::ChildArguments(const std::string& strProgram, const FleetJob& job) const {
   std::vector<std::string> vecArgs = {strProgram, "check", job.strAddress};
   if (job.bSeparateAdmin) vecArgs.push_back("--separate-admin");
-  if (m_bForce) vecArgs.push_back("--force");
-  if (m_bAllowDowngrade) vecArgs.push_back("--allow-downgrade");
+  // The revision options as an upgrade's child gets them; nothing to verify.
+  for (std::string& strOption : RevisionChildOptions(m_bForce, m_bAllowDowngrade, 0, false))
+    vecArgs.push_back(std::move(strOption));
   vecArgs.push_back(CHILD_OPTION);
   return vecArgs;
 }

@@ -54,6 +54,32 @@ constexpr CliOption OPTIONS[] = {
      "the limit of one router's whole run (default 600 s);\n"
      "past it the run stops as on Ctrl-C and counts as failed",
      true},
+    {OptionId::Force, "--force", nullptr, nullptr,
+     "内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
+     "(指定がなければ何も変えずに skipped とします)",
+     "upgrades a router that runs the built-in revision (3.02.15) already\n"
+     "(without it such a router is left as it is: skipped)",
+     true},
+    {OptionId::AllowDowngrade, "--allow-downgrade", nullptr, nullptr,
+     "内蔵の版より新しい版で動いているルータも書き換えます\n"
+     "(指定がなければダウングレードとして refused とします)",
+     "writes the built-in firmware over a newer revision too\n"
+     "(without it that downgrade is refused: refused)",
+     true},
+    {OptionId::Verify, "--verify", nullptr, "[SECONDS]",
+     "更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
+     "確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
+     "verify-unknown",
+     "after the upgrade, logs in again and again until the router shows the\n"
+     "built-in revision (3.02.15), for SECONDS (default 600): verified,\n"
+     "not-verified, verify-timeout or verify-unknown",
+     true},
+    {OptionId::RestoreTftpHost, "--restore-tftp-host", nullptr, nullptr,
+     "確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
+     "(--verify と使います。指定がなければこの PC のままです)",
+     "the login that proves the upgrade sets the router's TFTP host back to\n"
+     "what it was (with --verify; without it the router keeps this PC)",
+     true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -77,6 +103,19 @@ const CliOption* FindOption(const std::string& strName) {
     if (strName == option.pszName || (option.pszShortName != nullptr && strName == option.pszShortName))
       return &option;
   return nullptr;
+}
+
+// A value in brackets may be left out.
+bool HasOptionalValue(const CliOption& option) {
+  return option.pszValueName != nullptr && option.pszValueName[0] == '[';
+}
+
+// The next word is an optional value only when it is a number.
+bool IsNumberWord(const std::string& strWord) {
+  if (strWord.empty()) return false;
+  for (char c : strWord)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 bool IsRefusedPasswordOption(const std::string& strName) {
@@ -129,6 +168,22 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
+    case OptionId::Force: options.bForce = true; break;
+    case OptionId::AllowDowngrade: options.bAllowDowngrade = true; break;
+    case OptionId::RestoreTftpHost: options.bRestoreTftpHost = true; break;
+    case OptionId::Verify: {
+      if (strValue.empty()) {
+        options.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
+        break;
+      }
+      char* pEnd = nullptr;
+      long n = std::strtol(strValue.c_str(), &pEnd, 10);
+      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_VERIFY_SECONDS || n > MAX_VERIFY_SECONDS)
+        return Tr("--verify には ", "--verify takes a number of seconds from ") + std::to_string(MIN_VERIFY_SECONDS) +
+               Tr(" から ", " to ") + std::to_string(MAX_VERIFY_SECONDS) + Tr(" までの秒数を指定してください", "");
+      options.nVerifySeconds = static_cast<int>(n);
+      break;
+    }
     case OptionId::Timeout: {
       char* pEnd = nullptr;
       long n = std::strtol(strValue.c_str(), &pEnd, 10);
@@ -167,6 +222,13 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   }
   if (PasswordSources(options) > 1)
     return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
+  if (options.bRestoreTftpHost && options.nVerifySeconds == 0)
+    return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
+  // The check plans with --force and --allow-downgrade as the upgrade would
+  // weigh the revision; it never upgrades, so there is nothing to verify.
+  if (options.command == Command::Check && options.nVerifySeconds != 0)
+    return Tr("--verify と --restore-tftp-host は upgrade のオプションです",
+              "--verify and --restore-tftp-host are options of upgrade");
   if (!options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
@@ -248,6 +310,9 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     }
     if (pOption->pszValueName == nullptr) {
       if (bInlineValue) return strWord + Tr(" は値を取りません", " takes no value");
+    } else if (HasOptionalValue(*pOption)) {
+      if (!bInlineValue && i + 1 < vecArgs.size() && IsNumberWord(vecArgs[i + 1])) strValue = vecArgs[++i];
+      if (bInlineValue && strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
     } else {
       if (!bInlineValue) {
         if (i + 1 >= vecArgs.size()) return strWord + Tr(" には値が必要です", " needs a value");
@@ -272,10 +337,12 @@ std::string UsageText() {
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
       "                        [--report FILE] [-q]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [-q] [REVISION]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
@@ -306,7 +373,8 @@ std::string UsageText() {
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
-            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
+            "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
+            "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
             "Passwords are never taken from the command line or the environment, and never appear in any output\n"
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
@@ -316,7 +384,8 @@ std::string UsageText() {
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"
             "\n"
-            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
+            "Exit status: 0 success (skipped and verified too), 1 a router failed (refused and a failed verify too),\n"
+            "              2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
 }
 
 }  // namespace cli

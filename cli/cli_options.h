@@ -24,7 +24,8 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Force, AllowDowngrade, Verify,
+  RestoreTftpHost, Quiet, Verbose, Help, Version, Child
 };
 
 // One option of the command line.
@@ -32,7 +33,10 @@ struct CliOption {
   OptionId id;
   const char* pszName;       // "--report"
   const char* pszShortName;  // "-q"; nullptr: none
-  const char* pszValueName;  // "FILE"; nullptr: a switch, which takes no value
+  // "FILE"; nullptr: a switch, which takes no value. In brackets
+  // ("[SECONDS]") the value may be left out: it is the next word only when
+  // that is a number, or follows "=".
+  const char* pszValueName;
   // The description in --help, lines separated by "\n" (UTF-8), in Japanese
   // and in English. nullptr: the option is listed on the line of the option
   // before it.
@@ -61,6 +65,11 @@ inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
 
+// How long --verify tries to read the new revision, in seconds.
+inline constexpr int MIN_VERIFY_SECONDS = 1;
+inline constexpr int MAX_VERIFY_SECONDS = 86400;
+inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
+
 struct CliOptions {
   Command command = Command::None;
   std::string strAddress;
@@ -84,6 +93,11 @@ struct CliOptions {
   // already (--force), or a newer one (--allow-downgrade).
   bool bForce = false;
   bool bAllowDowngrade = false;
+  // --verify: how long to try to read the new revision after the upgrade
+  // (0: no verify); --restore-tftp-host: the proving login sets the TFTP
+  // host back to what it was.
+  int nVerifySeconds = 0;
+  bool bRestoreTftpHost = false;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -53,6 +53,7 @@ struct Child {
   bool bHung = false;    // killed after nSilenceLimitMs without a word
   std::string strPhase = "console";                // as the run last told
   std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
+  std::optional<std::string> revisionBefore;       // as the run told it (null: none shown)
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
@@ -143,7 +144,7 @@ bool CFleetLoop::StartChild(Child& c) {
   std::vector<std::string> vecArgs =
       m_settings.pKind != nullptr ? m_settings.pKind->ChildArguments(m_settings.strExecutable, c.job)
                                   : ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                   m_settings.nTimeoutSeconds);
+                                                   m_settings.nTimeoutSeconds, m_settings.vecRunOptions);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -215,6 +216,9 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
       break;
     }
+    case ChildEvent::REVISION:
+      if (!e.strText.empty()) c.revisionBefore = e.strText;
+      break;
     case ChildEvent::UNKNOWN:
       break;
   }
@@ -304,13 +308,20 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     return;
   }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
+  // A run that did what was asked: upgraded, left current, or proven.
+  auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
+  // A run that failed: its own failure, a refused downgrade, or a verify
+  // that did not prove the upgrade.
+  auto failed = [](const std::string& r) {
+    return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
+  };
   if (strResult && m_settings.pKind == nullptr &&
-      (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
+      (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" || *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
-    RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
-                        : *strResult == "failed" ? RouterPhase::FAILED
-                                                 : RouterPhase::INTERRUPTED;
+    RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
+                        : failed(*strResult)  ? RouterPhase::FAILED
+                                              : RouterPhase::INTERRUPTED;
     c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
                       : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
@@ -336,6 +347,7 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   // What the run told before it died.
   report.strPhase = c.strPhase;
   report.tftpHostBefore = c.tftpHostBefore;
+  report.revisionBefore = c.revisionBefore;
   report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
   if (c.bKilled) {
     report.strResult = "interrupted";

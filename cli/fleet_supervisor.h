@@ -56,6 +56,8 @@ struct FleetSettings {
   int nTimeoutSeconds = 0;
   // nullptr: an upgrade fleet. Else the fleet's children run this kind.
   IFleetKind* pKind = nullptr;
+  // Further options of each run (the revision gate and the verify step).
+  std::vector<std::string> vecRunOptions;
 };
 
 

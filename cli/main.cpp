@@ -150,6 +150,8 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.strReportPath = options.strReportFile;
   command.bQuiet = options.bQuiet;
   command.nTimeoutSeconds = options.nTimeoutSeconds;
+  command.vecRunOptions =
+      cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -280,12 +282,17 @@ int main(int argc, char** argv) {
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
+  upgrade.SetRevisionOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   if (options.bChild) {
     // The parent hears where the run is and what the router's TFTP host
     // was as soon as they are known: a line it must write itself (a run
     // that died) carries them too.
     upgrade.SetSecondSignalEndsNow(false);
-    upgrade.onProgress = [](const cli::RunReport& now) {
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const cli::RunReport& now) mutable {
+      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
+        bRevisionTold = true;
+        cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
+      }
       cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
       if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
     };

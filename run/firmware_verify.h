@@ -6,8 +6,8 @@
 // router may not have restarted yet. It can also set the router's TFTP host
 // back to what it was before the run, on the login that proves the upgrade.
 //
-// It runs on its owner's window like the run: the owner hands it its timer
-// (VERIFY_TIMER_ID) and keeps forwarding the session's messages and timers
+// It runs on its owner's window like the run: the owner hands it its timers
+// (VERIFY_TIMER_ID, VERIFY_LIMIT_TIMER_ID) and keeps forwarding the session's messages and timers
 // to the session. The pause is a timer on the loop's clock: nothing runs
 // while it waits.
 #pragma once
@@ -23,7 +23,8 @@
 
 class CWnd;
 
-constexpr UINT_PTR VERIFY_TIMER_ID = 30;
+constexpr UINT_PTR VERIFY_TIMER_ID = 30;        // the next try
+constexpr UINT_PTR VERIFY_LIMIT_TIMER_ID = 31;  // the time is up
 // The pause between two logins.
 constexpr UINT VERIFY_PAUSE_MS = 3000;
 
@@ -59,7 +60,8 @@ class CFirmwareVerify {
 
   // Starts the tries at once: logins with the parameters (copied, and wiped
   // when the verify ends), for nSeconds of the loop's clock, looking for
-  // strBuiltIn. With restore, the login that finds it sets the TFTP host
+  // strBuiltIn. A login still waiting for the router when the time is up is
+  // cut short. With restore, the login that finds it sets the TFTP host
   // back first.
   void Begin(const ConnectParams& params, std::string strBuiltIn, int nSeconds,
              std::optional<TftpHostSettingToRestore> restore);
@@ -88,17 +90,20 @@ class CFirmwareVerify {
  private:
   void TryOnce();
   void Finish(VerifyResult result);
-  void FinishWhenOutOfTime();
+  void OnTimeUp();
+  // The time is up: the result is what the console last showed.
+  void FinishOutOfTime();
 
   CWnd& m_owner;
   IRunSession& m_session;
   ConnectParams m_connect;
   std::string m_strBuiltIn;
   std::optional<TftpHostSettingToRestore> m_restore;
-  std::int64_t m_nDeadlineMs = 0;
   bool m_bActive = false;
   bool m_bStopped = false;
-  bool m_bInTry = false;
+  bool m_bOutOfTime = false;
+  bool m_bInTry = false;      // inside TryOnce
+  bool m_bLoggingIn = false;  // ... waiting for its login
   VerifyResult m_eResult = VerifyResult::Running;
   std::optional<std::string> m_lastRevision;
   bool m_bAnswered = false;

@@ -5,6 +5,8 @@
 // what the program writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -325,7 +328,8 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
   const std::string json = apptest::ReadFile(report);
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
   EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
-                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"format\":2}\n"),
+                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"revision_before\":\"3.01.07\","
+                      "\"revision_after\":null,\"format\":3}\n"),
             std::string::npos)
       << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
@@ -380,7 +384,7 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
       const std::string& l = lines[i];
       std::string kind = l.substr(0, l.find('\t'));
       EXPECT_TRUE(kind == "status" || kind == "percent" || kind == "flash" || kind == "phase" || kind == "tftphost" ||
-                  kind == "report")
+                  kind == "revision" || kind == "report")
           << l;
       EXPECT_EQ(kind == "report", i + 1 == lines.size()) << l;
       if (kind == "percent") {
@@ -392,6 +396,8 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
         tenths.insert(p / 10);
       }
     }
+    // The revision the greeting showed, once, as soon as the run logged in.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "revision\t3.01.07"), 1) << o.out;
     // Every tenth reaches the parent, the steps between at most ten times a
     // second: not a line for each of the hundred steps.
     EXPECT_LE(percentLines, 11 + static_cast<int>(seconds * 10) + 1);

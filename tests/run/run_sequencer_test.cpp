@@ -47,7 +47,9 @@ class CScriptedSession final : public IRunSession {
   int ConnectConsole(CWnd*, const ConnectParams& params) override {
     calls.push_back("connect " + params.address);
     connects.push_back(params);
+    m_nAbortCode = 0;
     if (onConnect) onConnect();
+    if (abortEndsConnect && m_nAbortCode != 0) return m_nAbortCode;
     if (!revisions.empty()) {
       m_revision = revisions.front();
       if (revisions.size() > 1) revisions.pop_front();
@@ -74,7 +76,13 @@ class CScriptedSession final : public IRunSession {
     if (!setResults.empty()) setResults.pop_front();
     return result;
   }
-  void AbortConsoleExchange(int nCode) override { calls.push_back("abort " + std::to_string(nCode)); }
+  void AbortConsoleExchange(int nCode) override {
+    calls.push_back("abort " + std::to_string(nCode));
+    m_nAbortCode = nCode;
+  }
+  // An abort inside Connect makes it return the abort's code (as the real
+  // session does); else Connect returns its scripted result.
+  bool abortEndsConnect = false;
   // The revision each login's greeting shows, one per Connect; the last one
   // stays (none: no revision shown).
   std::deque<std::optional<std::string>> revisions;
@@ -122,6 +130,7 @@ class CScriptedSession final : public IRunSession {
   int m_nResult = 0;
   std::string m_strPeerText = "Flash busy";
   std::optional<std::string> m_revision;
+  int m_nAbortCode = 0;
 };
 
 // The owner window and view: hands its messages to the run and writes down
@@ -493,13 +502,39 @@ TEST_F(FirmwareVerifyTest, EndsAtItsLimitWithWhatTheConsoleLastShowed) {
     EXPECT_EQ(owner.verify.GetLastRevision(), c.revision);
     EXPECT_EQ(owner.verify.ConsoleAnswered(), c.connect == 0);
     EXPECT_EQ(owner.verify.GetLastErrorCode(), c.connect);
-    // Tries every 3.5 s over 20 s, the last one at the limit itself.
-    EXPECT_EQ(owner.verify.GetTries(), 7);
+    // A try every 3.5 s (a login of 0.5 s and the pause) until the limit,
+    // which ends the last pause.
+    EXPECT_EQ(owner.verify.GetTries(), 6);
     ASSERT_FALSE(m_connectTimes.empty());
-    EXPECT_EQ(m_connectTimes.back(), 20000);
-    EXPECT_EQ(m_clock.NowMs() - m_nStartMs, 20500);
+    EXPECT_EQ(m_connectTimes.back() - m_connectTimes.front(), 17500);
+    EXPECT_EQ(m_clock.NowMs() - m_nStartMs, 20000);
     EXPECT_EQ(std::count(session.calls.begin(), session.calls.end(), "tftp host any"), 0);
   }
+}
+
+TEST_F(FirmwareVerifyTest, ALoginStillWaitingWhenTheTimeIsUpIsCutShort) {
+  CScriptedSession session;
+  session.abortEndsConnect = true;
+  session.revisions = {"3.01.07"};
+  CVerifyOwner owner(session);
+  // The first login answers with the old revision; the second waits for a
+  // router that says nothing, while the clock runs past the limit.
+  session.onConnect = [&] {
+    if (session.connects.size() < 2) return;
+    for (int i = 0; i < 100 && session.calls.back().rfind("abort", 0) != 0; ++i) {
+      m_clock.Advance(1000);
+      ::AfxPumpMessage();
+    }
+  };
+  m_nStartMs = m_clock.NowMs();
+  owner.verify.Begin(ConnectParams{"10.1.2.3", "pw", "pw"}, "3.02.15", 30, std::nullopt);
+  for (int i = 0; i < 100000 && !owner.ended; ++i) ::AfxPumpMessage();
+  ASSERT_TRUE(owner.ended);
+  EXPECT_EQ(owner.verify.GetResult(), VerifyResult::NotVerified);
+  EXPECT_EQ(owner.verify.GetTries(), 2);
+  EXPECT_EQ(session.calls.back(), "abort " + std::to_string(ERR_RUN_INTERRUPTED));
+  EXPECT_EQ(owner.verify.GetLastErrorCode(), 0) << "a login cut short is no error of the router's";
+  EXPECT_LE(m_clock.NowMs() - m_nStartMs, 31000);
 }
 
 TEST_F(FirmwareVerifyTest, TheProvingLoginSetsTheTftpHostBackWhenAsked) {

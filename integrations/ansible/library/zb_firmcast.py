@@ -349,9 +349,11 @@ def main():
             msg = '%s ended with status %d%s' % (CLI_NAME, rc, ': ' + last[-1] if last else '')
         module.fail_json(msg=msg, changed=False, **result)
 
-    # An upgrade that ended well changed the router. The router check changes
+    # An upgrade that ended well changed the router, unless the router ran
+    # the built-in revision already (skipped). The router check changes
     # nothing; in check mode it tells whether a real run would upgrade.
-    module.exit_json(changed=not check_only, **result)
+    skipped = isinstance(report, dict) and report.get('result') == 'skipped'
+    module.exit_json(changed=not check_only and not skipped, **result)
 
 
 if __name__ == '__main__':

@@ -334,8 +334,9 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 std::string UsageText() {
   std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
       "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"

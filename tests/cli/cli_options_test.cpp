@@ -109,8 +109,9 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   EXPECT_EQ(strHelp,
       "使い方:\n"
       "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"

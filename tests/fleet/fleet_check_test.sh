@@ -137,10 +137,10 @@ PLANS
 verify8)
   status=0
   start=$(date +%s.%N)
-  "$cli" upgrade --routers "$work/routers" --jobs 8 --verify 12 --password-file "$work/pw" --report "$work/report" \
+  "$cli" upgrade --routers "$work/routers" --jobs 8 --verify 30 --password-file "$work/pw" --report "$work/report" \
     >"$work/out" 2>"$work/err" </dev/null || status=$?
   end=$(date +%s.%N)
-  echo "upgrade --routers --verify 12 of 8 routers: $(awk "BEGIN { printf \"%.1f\", $end - $start }") s"
+  echo "upgrade --routers --verify 30 of 8 routers: $(awk "BEGIN { printf \"%.1f\", $end - $start }") s"
   [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
   [ "$(wc -l <"$work/report")" -eq 8 ] || fail "the report does not hold 8 lines"
   # address result revision_before revision_after code

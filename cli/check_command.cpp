@@ -6,6 +6,7 @@
 #include "cli/cli_texts.h"
 #include "cli/exit_status.h"
 #include "cli/fd_output.h"
+#include "console/console_errors.h"
 #include "platform/message_loop.h"
 #include "run/check_plan.h"
 #include "run/run_states.h"
@@ -15,6 +16,7 @@ namespace cli {
 void CCheckCommand::SetLogin(const std::string& strLogin, const std::string& strAdmin) {
   m_login.loginPassword = strLogin;
   m_login.adminPassword = strAdmin;
+  m_bPasswordsGiven = true;
 }
 
 int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, int errFd) {
@@ -47,12 +49,23 @@ int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, in
                                         survey.nTftpHostMode == TFTP_HOST_ADDRESS ? survey.strTftpHostAddress : ""};
   findings.rttMs = survey.rttMs;
 
+  // Without passwords the check is the window program's start-up check: a
+  // router that refuses the empty ones has answered, but nothing tells
+  // what an upgrade with the real ones would do.
+  const bool bNoPlan = !m_bPasswordsGiven && (facts.nConnectCode == ERR_BAD_LOGIN_PASSWORD ||
+                                              facts.nConnectCode == ERR_BAD_ADMIN_PASSWORD);
   int status = EXIT_OK;
   if (bStopped) {
     report.strResult = "interrupted";
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
     status = ExitForSignal(m_nFirstSignal);
+  } else if (bNoPlan) {
+    report.strResult = "ok";
+    report.nCode = 0;
+    report.strMessage = TEXT_ROUTER_ANSWERED;
+    if (outFd >= 0)
+      WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
   } else {
     const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
     findings.strPlan = CheckPlanName(plan.plan);

@@ -31,7 +31,8 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
   void SetRevisionGate(const RevisionGate& gate) { m_gate = gate; }
 
   // Runs the check on the current loop. Returns the exit status: 0 a
-  // router answered (it has a plan other than unreachable), 1 none did,
+  // router answered (its plan is not unreachable; without passwords a
+  // router that refuses the empty ones gets no plan), 1 none did,
   // 128+signal when stopped. Lines for the person go to outFd (the verdict
   // and the plan; none when outFd < 0) and errFd (errors).
   int Run(RunReport& report, CheckFindings& findings, int outFd, int errFd);
@@ -52,6 +53,7 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
  private:
   std::string m_strAddress;
   ConnectParams m_login;
+  bool m_bPasswordsGiven = false;  // else empty ones: a refused password plans nothing
   RevisionGate m_gate;
   int m_nSignals = 0;
   int m_nFirstSignal = 0;

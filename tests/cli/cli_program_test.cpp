@@ -445,6 +445,29 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   EXPECT_NE(help.out.find("--password-file"), std::string::npos);
 }
 
+TEST_F(CliProgramTest, WithoutPasswordsTheCheckOfARouterThatAsksForThemPlansNothing) {
+  // The router asks for a password: the check without one has found it
+  // but cannot tell what an upgrade would do; with the password it plans.
+  std::string report = dir.File("check.jsonl");
+  Outcome probe = RunProgram({"check", ADDRESS, "--report", report});
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, std::string(ADDRESS) + ": ルータが応答しました\n" + ADDRESS +
+                           ": ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か "
+                           "--password-fd を指定してください\n");
+  EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":null,\"revision\":null,\"tftp_host\":null,\"rtt_ms\":null"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  Outcome planned = RunProgram({"check", ADDRESS, "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(planned.status, 0) << planned.err;
+  EXPECT_NE(planned.out.find(std::string(ADDRESS) + ": 計画: 更新、版 3.01.07、TFTP ホスト none、"), std::string::npos)
+      << planned.out;
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\""), std::string::npos);
+  // Neither changed anything, nor showed the password.
+  EXPECT_EQ(sim.Transcript().find("tftp host"), std::string::npos) << sim.Transcript();
+  EXPECT_EQ((planned.out + planned.err + apptest::ReadFile(report)).find(PASSWORD), std::string::npos);
+}
+
 // What the mistakes below have in common: status 2, the message on standard
 // error, and nothing of it reached the router, not even a connection.
 void ExpectRefusedBeforeAnyConnection(const Outcome& o, const apptest::RouterSim& router, const std::string& says,

@@ -337,6 +337,7 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
 }
 
 void CUpgradeCommand::RunEnded() {
+  if (m_run.WasSkipped() && !m_run.WasStopped()) m_display.Status(SkippedText(m_run.GetRevisionBefore().value_or("")));
   if (m_bSucceeded && m_nVerifySeconds > 0 && !m_run.WasStopped() && !m_bTimedOut && m_run.GetEndCode() == 0) {
     StartVerify();
     return;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -700,6 +701,16 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
                         c.revisionBefore + ",\"revision_after\":" + c.revisionAfter + ",\"format\":3}"),
               std::string::npos)
         << json;
+    // What the person reads: the result's own line.
+    const std::map<std::string, std::string> says = {
+        {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},
+        {"refused", "error 32896 (0x8080): "},
+        {"verified", "ルータは新しい版 3.02.15 で動いています"},
+        {"not-verified", "error 32897 (0x8081): 更新後のﾌｧｰﾑｳｪｱの版を確認できませんでした (版 3.01.07)"},
+        {"verify-timeout", "error 32898 (0x8082): "},
+        {"verify-unknown", "error 32899 (0x8083): "},
+        {"ok", "転送は正常に終了しました"}};
+    EXPECT_NE((o.out + o.err).find(says.at(c.result)), std::string::npos) << o.out << o.err;
     // The router's side: the image, or nothing.
     const std::string routerState = apptest::ReadFile(state);
     EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;

@@ -704,7 +704,7 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
     // What the person reads: the result's own line.
     const std::map<std::string, std::string> says = {
         {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},
-        {"refused", "error 32896 (0x8080): "},
+        {"refused", "error 32896 (0x8080): ﾙｰﾀのﾌｧｰﾑｳｪｱは内蔵の版より新しいので更新しません (版 3.10.00)"},
         {"verified", "ルータは新しい版 3.02.15 で動いています"},
         {"not-verified", "error 32897 (0x8081): 更新後のﾌｧｰﾑｳｪｱの版を確認できませんでした (版 3.01.07)"},
         {"verify-timeout", "error 32898 (0x8082): "},

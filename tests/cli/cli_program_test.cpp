@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -652,6 +653,120 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
   for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
     Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", std::nullopt, Locale{lang});
     EXPECT_NE(o.err.find("不明なオプション: --bogus"), std::string::npos) << lang << ": " << o.err;
+  }
+}
+
+// The router's own state file (router-sim --state): key=value lines.
+std::string StateValue(const std::string& state, const std::string& key) {
+  std::size_t at = state.find(key + "=");
+  if (at == std::string::npos) return "";
+  at += key.size() + 1;
+  return state.substr(at, state.find('\n', at) - at);
+}
+
+// One router per case, with the revision it runs and what it does after its
+// flash write; the report says what the run did, and the router's side shows
+// it: the image received or not, and its TFTP host afterwards.
+TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyProvesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simOptions;
+    std::vector<std::string> cliOptions;
+    int status;
+    const char* result;
+    int code;
+    const char* revisionBefore;  // JSON: "\"3.01.07\"" or "null"
+    const char* revisionAfter;
+    bool imageReceived;
+    const char* tftpHost;       // the router's setting afterwards; "this-pc": the program's address
+    const char* tftpHostAfter;  // the report's
+  };
+  const std::vector<std::string> restart = {"--restart-after-flash", "1500", "--down-mode", "silent"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"current: skipped", {"--revision", "3.02.15"}, {}, 0, "skipped", 0, "\"3.02.15\"", "null", false, "none",
+       "unchanged"},
+      {"current with --force", {"--revision", "3.02.15"}, {"--force"}, 0, "ok", 0, "\"3.02.15\"", "null", true,
+       "this-pc", "this-pc"},
+      {"newer: refused", {"--revision", "3.10.00", "--tftp-host", "any"}, {}, 1, "refused", 32896, "\"3.10.00\"",
+       "null", false, "any", "unchanged"},
+      {"newer with --allow-downgrade", {"--revision", "3.10.00"}, {"--allow-downgrade"}, 0, "ok", 0, "\"3.10.00\"",
+       "null", true, "this-pc", "this-pc"},
+      {"no revision: upgraded", {"--no-revision"}, {}, 0, "ok", 0, "null", "null", true, "this-pc", "this-pc"},
+      {"--verify with a restart", restart, {"--verify", "60"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"",
+       true, "this-pc", "this-pc"},
+      {"never back", {"--restart-after-flash", "never"}, {"--verify=3"}, 1, "verify-timeout", 32898,
+       "\"3.01.07\"", "null", true, "this-pc", "this-pc"},
+      {"back with the old revision", with(restart, {"--keep-revision-after-flash"}), {"--verify", "6"}, 1,
+       "not-verified", 32897, "\"3.01.07\"", "\"3.01.07\"", true, "this-pc", "this-pc"},
+      {"back with no revision", with(restart, {"--no-revision"}), {"--verify", "6"}, 1, "verify-unknown", 32899,
+       "null", "null", true, "this-pc", "this-pc"},
+      {"--restore-tftp-host: any", with(restart, {"--tftp-host", "any"}), {"--verify", "60", "--restore-tftp-host"},
+       0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true, "any", "restored"},
+      {"--restore-tftp-host: an address", with(restart, {"--tftp-host", "127.0.0.77"}),
+       {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true,
+       "127.0.0.77", "restored"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = "127.0.1." + std::to_string(40 + n);
+    const std::string state = dir.File("state-" + std::to_string(n));
+    const std::string report = dir.File("report-" + std::to_string(n));
+    ++n;
+    apptest::RouterSim router(with({"--bind", address, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                                    "--state", state},
+                                   c.simOptions));
+    ASSERT_TRUE(router.Ready());
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o = RunProgram(with({"upgrade", address, "--password-file", passwordFile, "--report", report}, c.cliOptions));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    const std::string json = apptest::ReadFile(report);
+    EXPECT_NE(json.find(std::string("\"result\":\"") + c.result + "\",\"code\":" + std::to_string(c.code) + ","),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(std::string("\"tftp_host_after\":\"") + c.tftpHostAfter + "\",\"revision_before\":" +
+                        c.revisionBefore + ",\"revision_after\":" + c.revisionAfter + ",\"format\":3}"),
+              std::string::npos)
+        << json;
+    // What the person reads: the result's own line.
+    const std::map<std::string, std::string> says = {
+        {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},
+        {"refused", "error 32896 (0x8080): ﾙｰﾀのﾌｧｰﾑｳｪｱは内蔵の版より新しいので更新しません (版 3.10.00)"},
+        {"verified", "ルータは新しい版 3.02.15 で動いています"},
+        {"not-verified", "error 32897 (0x8081): 更新後のﾌｧｰﾑｳｪｱの版を確認できませんでした (版 3.01.07)"},
+        {"verify-timeout", "error 32898 (0x8082): "},
+        {"verify-unknown", "error 32899 (0x8083): "},
+        {"ok", "転送は正常に終了しました"}};
+    EXPECT_NE((o.out + o.err).find(says.at(c.result)), std::string::npos) << o.out << o.err;
+    // The router's side: the image, or nothing.
+    const std::string routerState = apptest::ReadFile(state);
+    EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;
+    EXPECT_EQ(router.HasStored("exec"), c.imageReceived);
+    if (c.imageReceived) {
+      EXPECT_EQ(router.Stored("exec").size(), 983040u);
+    }
+    // Its TFTP host: this PC (the address the program allowed), or as it was.
+    const std::string host = StateValue(routerState, "tftp_host");
+    if (std::string(c.tftpHost) == "this-pc") {
+      EXPECT_EQ(host.rfind("127.", 0), 0u) << routerState;
+    } else {
+      EXPECT_EQ(host, c.tftpHost) << routerState;
+    }
+    // A router left alone was only asked, never told.
+    const std::string transcript = router.Transcript();
+    EXPECT_NE(transcript.find("show tftp"), std::string::npos);
+    EXPECT_EQ(transcript.find("tftp host ") != std::string::npos, c.imageReceived) << transcript;
+    // A verify that cannot succeed ends at its limit, a login waiting then
+    // cut short.
+    if (std::string(c.result) == "verify-timeout") {
+      EXPECT_LT(seconds, 3 + 8.0);
+    }
+    EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   }
 }
 

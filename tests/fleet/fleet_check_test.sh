@@ -13,6 +13,9 @@
 # verify8: upgrade --routers --verify gives each router its result and
 #   report line, and each router received exactly what its result claims
 #   (its image, its flash count and its transcript, from the router's side).
+# check-ctrl-c: four silent routers, two checked at once; Ctrl-C while both
+#   wait: exit 130, every router's line is interrupted and has no plan, the
+#   two waiting ones never start.
 set -eu
 cli=$1
 sim=$2
@@ -79,9 +82,9 @@ no_password_anywhere() {
   done
 }
 
-start_mixed_fleet
 case $case_name in
 check8)
+  start_mixed_fleet
   status=0
   start=$(date +%s.%N)
   "$cli" check --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report "$work/report" \
@@ -135,6 +138,7 @@ PLANS
   ;;
 
 verify8)
+  start_mixed_fleet
   status=0
   start=$(date +%s.%N)
   "$cli" upgrade --routers "$work/routers" --jobs 8 --verify 30 --password-file "$work/pw" --report "$work/report" \
@@ -168,6 +172,31 @@ RESULTS
   [ "$(state_field 127.0.1.7 revision)" = 3.01.07 ] || fail "127.0.1.7 runs $(state_field 127.0.1.7 revision)"
   # Without --restore-tftp-host the upgraded routers keep this PC.
   [ "$(state_field 127.0.1.2 tftp_host)" = 127.0.0.1 ] || fail "127.0.1.2: TFTP host $(state_field 127.0.1.2 tftp_host)"
+  ;;
+check-ctrl-c)
+  mkdir -p "$work/store"
+  "$sim" --store-dir "$work/store" --transcript "$work/{addr}.typed" --console-silent --fleet 4 \
+    >"$work/sim.ready" 2>"$work/sim.err" &
+  pids="$pids $!"
+  wait_for 100 grep -q '^READY' "$work/sim.ready" || fail "router-sim did not start"
+  head -n 5 "$work/routers" >"$work/routers4"
+  "$cli" check --routers "$work/routers4" --jobs 2 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  both_checking() { [ "$(grep -c ': コンソールを確認しています$' "$work/out")" -eq 2 ]; }
+  wait_for 100 both_checking || fail "the two checks never ran together"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status, expected 130"
+  [ "$(wc -l <"$work/report")" -eq 4 ] || fail "the report does not hold 4 lines"
+  for i in 1 2 3 4; do
+    [ "$(report_field 127.0.1.$i result)" = interrupted ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+    [ "$(report_field 127.0.1.$i plan)" = null ] || fail "127.0.1.$i: plan $(report_field 127.0.1.$i plan)"
+  done
+  for i in 3 4; do [ ! -s "$work/127.0.1.$i.typed" ] || fail "127.0.1.$i was started"; done
+  tail -n 1 "$work/out" | grep -q '^全体: 計画: 更新 0  スキップ 0  拒否 0  応答なし 0$' || fail "plan summary: $(tail -n 1 "$work/out")"
   ;;
 *)
   fail "unknown case $case_name"

@@ -36,13 +36,14 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::PasswordFd, "--password-fd", nullptr, "N", "同じ行を開いているファイル記述子 N から読みます",
      "reads the same lines from the open file descriptor N", true},
     {OptionId::Routers, "--routers", nullptr, "FILE",
-     "FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
-     "行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
-     "upgrades every router listed in FILE (one address a line, # starts a\n"
-     "comment; a file with passwords on its lines must be its owner's alone)",
+     "FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
+     "# 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
+     "upgrades (with check: checks) every router listed in FILE (one address a\n"
+     "line, # starts a comment; a file with passwords on its lines must be its\n"
+     "owner's alone)",
      true},
-    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新するルータの数 (--routers と使います)",
-     "how many routers are upgraded at once (with --routers)", true},
+    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新 (check では確認) するルータの数 (--routers と使います)",
+     "how many routers are upgraded (with check: checked) at once (with --routers)", true},
     {OptionId::Report, "--report", nullptr, "FILE",
      "結果を JSON Lines で FILE に追記します (- は標準出力。\n"
      "そのときほかの出力はすべて標準エラー出力へ)",
@@ -323,10 +324,12 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
   if (options.bRestoreTftpHost && options.nVerifySeconds == 0)
     return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
-  if (options.command == Command::Check && (options.bForce || options.bAllowDowngrade || options.nVerifySeconds != 0))
-    return Tr("--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです",
-              "--force, --allow-downgrade, --verify and --restore-tftp-host are options of upgrade");
-  if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
+  // The check plans with --force and --allow-downgrade as the upgrade would
+  // weigh the revision; it never upgrades, so there is nothing to verify.
+  if (options.command == Command::Check && options.nVerifySeconds != 0)
+    return Tr("--verify と --restore-tftp-host は upgrade のオプションです",
+              "--verify and --restore-tftp-host are options of upgrade");
+  if (!options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
@@ -339,17 +342,12 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   if (const char* pszRollout = RolloutOptionGiven(options))
     return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
-  if (options.command == Command::Check && !options.strRoutersFile.empty()) return Tr("check は --routers を取りません", "check takes no --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
   if (vecPositional.size() > 2) return Tr("余分な引数: ", "extra argument: ") + ShownWord(vecPositional[2]);
   options.strAddress = vecPositional[1];
   if (!IsIpv4(options.strAddress)) return Tr("ルータのアドレスが IPv4 の形式ではありません: ", "the router's address is no IPv4 address: ") +
                                        ShownWord(options.strAddress);
 
-  if (options.command == Command::Check) {
-    if (options.bSeparateAdmin || PasswordSources(options) != 0 || options.bChild)
-      return Tr("check が取るオプションは --report, -q, -v だけです", "check takes no options but --report, -q and -v");
-  }
   if (options.bChild && !options.strPasswordFile.empty()) return Tr("--child と --password-file は同時に使えません", "--child and --password-file do not go together");
   if (options.bChild && options.bPasswordStdin) return Tr("--child と --password-stdin は同時に使えません", "--child and --password-stdin do not go together");
   if (options.bChild && options.nPasswordFd >= 0) return Tr("--child と --password-fd は同時に使えません", "--child and --password-fd do not go together");
@@ -441,7 +439,10 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 
 std::string UsageText() {
   std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
-      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
+      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
@@ -455,8 +456,12 @@ std::string UsageText() {
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
       "\n";
-  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べます (コンソールを開いて閉じるだけ)",
-                                           "checks whether a router answers (opens its console and closes it)"));
+  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
+                                           "(upgrade, skip, refuse, unreachable) を立てます。何も変えません。\n"
+                                           "パスワードの指定がなければ空のパスワードで試します",
+                                           "checks whether a router answers, reads its revision and TFTP host\n"
+                                           "setting and plans its upgrade (upgrade, skip, refuse, unreachable);\n"
+                                           "changes nothing. Without PASSWORDS it tries empty passwords"));
   strText += HelpEntry("upgrade ADDRESS", Tr("ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
                                              "ルータの TFTP ホストを none に戻します",
                                              "upgrades the firmware, as the window program does; after a failure\n"

@@ -1,5 +1,6 @@
 // The command line of zb-firmcast-cli:
-//   zb-firmcast-cli check ADDRESS [--report FILE]
+//   zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli -h | --help | -V | --version

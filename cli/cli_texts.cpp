@@ -65,6 +65,12 @@ CCliText g_textPromptLogin{"ログインパスワード: ",
 CCliText g_textPromptAdmin{"管理者パスワード: ",
     "Administrator password: "};
 
+CCliText g_textChecking{"コンソールを確認しています",
+    "checking the console"};
+CCliText g_textNoPlanWithoutPasswords{
+    "ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か --password-fd を指定してください",
+    "the router asks for passwords: give --password-file, --password-stdin or --password-fd to plan its upgrade"};
+
 }  // namespace
 
 const char* const& TEXT_ROUTER_ANSWERED = g_textRouterAnswered.Shown();
@@ -80,6 +86,8 @@ const char* const& TEXT_VERIFY_STOPPING = g_textVerifyStopping.Shown();
 const char* const& TEXT_RESTORE_FAILED = g_textRestoreFailed.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
+const char* const& TEXT_CHECKING = g_textChecking.Shown();
+const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS = g_textNoPlanWithoutPasswords.Shown();
 
 std::string SkippedText(const std::string& strRevision) {
   return Tr("ルータは既に内蔵の版 ", "The router runs the built-in revision ") + strRevision +

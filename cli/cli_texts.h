@@ -29,6 +29,10 @@ extern const char* const& TEXT_CLEANUP_REFUSED;   // the router kept this PC as 
 extern const char* const& TEXT_CLEANUP_DONE;      // the clean-up alone: the router took "tftp host none"
 extern const char* const& TEXT_PROMPT_LOGIN;
 extern const char* const& TEXT_PROMPT_ADMIN;
+// A fleet's check child tells its table what it is doing.
+extern const char* const& TEXT_CHECKING;
+// The check without passwords met a router that asks for them.
+extern const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS;
 extern const char* const& TEXT_VERIFY_STOPPING;   // Ctrl-C while the new revision is looked for
 extern const char* const& TEXT_RESTORE_FAILED;    // the TFTP host could not be set back after the verify
 // The router runs the built-in revision already: nothing changed.

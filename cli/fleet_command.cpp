@@ -115,6 +115,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   settings.nMaxFailuresPercent = command.nMaxFailuresPercent;
   settings.nPerSite = command.nPerSite;
   settings.nTimeoutSeconds = command.nTimeoutSeconds;
+  settings.pKind = command.pKind;
   settings.vecRunOptions = command.vecRunOptions;
   // With the report on standard output the display goes to standard error.
   settings.nDisplayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;

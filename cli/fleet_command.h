@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_supervisor.h"
 
 namespace cli {
 
@@ -34,6 +35,7 @@ struct FleetCommand {
   int nMaxFailuresPercent = 0;
   std::string strStopStartingAt;  // as given; empty: no end
   int nPerSite = 0;
+  IFleetKind* pKind = nullptr;  // nullptr: upgrade the routers; else run this kind (check --routers)
 };
 
 // Gives the passwords for the routers whose line has none (the terminal

@@ -129,6 +129,10 @@ class CFleetLoop {
   void Interrupt(int nSignal);
   void WriteReportLine(const std::string& strLine);
   void KillAll();
+  // The report line the parent writes itself for a router.
+  std::string LineWithoutChild(const RunReport& report) const {
+    return m_settings.pKind != nullptr ? m_settings.pKind->ReportWithoutChild(report) : ReportJson(report);
+  }
   // A plain line (not on a terminal); with -q only for a router that ended badly.
   void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
   void Draw(bool bForce);
@@ -182,10 +186,11 @@ bool CFleetLoop::StartChild(Child& c, bool bCleanupOnly) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds,
-                                                bCleanupOnly ? std::vector<std::string>{} : m_settings.vecRunOptions,
-                                                bCleanupOnly);
+  std::vector<std::string> vecArgs =
+      m_settings.pKind != nullptr
+          ? m_settings.pKind->ChildArguments(m_settings.strExecutable, c.job)
+          : ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin, m_settings.nTimeoutSeconds,
+                           bCleanupOnly ? std::vector<std::string>{} : m_settings.vecRunOptions, bCleanupOnly);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -327,7 +332,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
                           JsonQuoteOrNull(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
   WriteReportLine(strLine);
   std::string strWhat = c.row.strResult;
-  if (phase == RouterPhase::OK && c.row.bStarted)
+  if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat, phase != RouterPhase::OK);
 }
@@ -351,6 +356,11 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     EndAfterCleanup(c);
     return;
   }
+  RouterPhase kindPhase = RouterPhase::FAILED;
+  if (m_settings.pKind != nullptr && m_settings.pKind->ReadReport(c.strReport, kindPhase, c.row.strResult)) {
+    RunEnded(c, kindPhase, c.strReport);
+    return;
+  }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
   // A run that did what was asked: upgraded, left current, or proven.
   auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
@@ -359,8 +369,8 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   auto failed = [](const std::string& r) {
     return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
   };
-  if (strResult && (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" ||
-                    *strResult == "timeout")) {
+  if (strResult && m_settings.pKind == nullptr &&
+      (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" || *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
     RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
@@ -397,7 +407,7 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     report.strResult = "interrupted";
     report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    RunEnded(c, RouterPhase::INTERRUPTED, ReportJson(report));
+    RunEnded(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
     return;
   }
   report.strResult = "failed";
@@ -405,15 +415,16 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
   if (StartCleanup(c, report)) return;
-  RunEnded(c, RouterPhase::FAILED, ReportJson(report));
+  RunEnded(c, RouterPhase::FAILED, LineWithoutChild(report));
 }
 
 bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
   // Only a run that may have set the TFTP host (it had read it, or was
   // transferring), never one whose router may be writing its flash ROM, and
   // nothing more after the second interrupt.
+  // A check changes nothing on its router.
   const bool bMaySetHost = c.strPhase == "transfer" || (c.strPhase == "console" && c.tftpHostBefore);
-  if (!bMaySetHost || m_nInterrupts >= 2) return false;
+  if (m_settings.pKind != nullptr || !bMaySetHost || m_nInterrupts >= 2) return false;
   c.deadRunReport = deadRun;
   c.bExited = false;
   c.nWaitStatus = 0;
@@ -492,7 +503,7 @@ void CFleetLoop::StartWaiting() {
           platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
       SetReportTimes(report, c.tStarted, c.tStarted);
       c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-      RunEnded(c, RouterPhase::FAILED, ReportJson(report));
+      RunEnded(c, RouterPhase::FAILED, LineWithoutChild(report));
       continue;
     }
     c.tLastWord = Clock::now();
@@ -525,7 +536,7 @@ void CFleetLoop::EndAbandoned() {
     WallClock::time_point tNow = WallClock::now();
     SetReportTimes(report, tNow, tNow);
     c.row.strResult = TEXT_NOT_STARTED;
-    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+    EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
   }
 }
 
@@ -753,6 +764,8 @@ int CFleetLoop::Run(std::string& strError) {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
   ShowRolloutStop();
+  if (m_settings.pKind != nullptr && !m_settings.pKind->Summary().empty())
+    WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + m_settings.pKind->Summary() + "\n");
   if (m_nReportFd >= 0) close(m_nReportFd);
   if (!m_strReportError.empty()) strError = ReportWriteFailedText(m_strReportError);
   if (m_nInterrupts > 0) return ExitForSignal(m_nStopSignal);

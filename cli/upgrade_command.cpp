@@ -327,7 +327,12 @@ void CUpgradeCommand::ShowTftpState(std::int16_t nState) {
 void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
-  m_display.Message(ErrorLine(nCode, pszExtra));
+  if (nCode == ERR_DOWNGRADE_REFUSED) {
+    // The revision that was not downgraded, as the report names it.
+    m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
+  } else {
+    m_display.Message(ErrorLine(nCode, pszExtra));
+  }
   // The message of the code that ends the run (other console errors are
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
@@ -338,6 +343,7 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
 }
 
 void CUpgradeCommand::RunEnded() {
+  if (m_run.WasSkipped() && !m_run.WasStopped()) m_display.Status(SkippedText(m_run.GetRevisionBefore().value_or("")));
   if (m_bCleanupOnly && m_run.GetTftpHostAfter() == TftpHostAfter::None) {
     m_bSucceeded = true;
     m_display.Message(TEXT_CLEANUP_DONE);

@@ -108,7 +108,10 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   }
   EXPECT_EQ(strHelp,
       "使い方:\n"
-      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
+      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
@@ -121,7 +124,9 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
-      "  check ADDRESS        ルータが応答するかを調べます (コンソールを開いて閉じるだけ)\n"
+      "  check ADDRESS        ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
+      "                       (upgrade, skip, refuse, unreachable) を立てます。何も変えません。\n"
+      "                       パスワードの指定がなければ空のパスワードで試します\n"
       "  upgrade ADDRESS      ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
       "                       ルータの TFTP ホストを none に戻します\n"
       "  --separate-admin     管理者パスワードをログインパスワードと別に使います\n"
@@ -131,9 +136,9 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --password-stdin     標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
       "                       (--separate-admin のとき) として読みます (スクリプト用)\n"
       "  --password-fd N      同じ行を開いているファイル記述子 N から読みます\n"
-      "  --routers FILE       FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
-      "                       行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
-      "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
+      "  --routers FILE       FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
+      "                       # 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
+      "  --jobs N             同時に更新 (check では確認) するルータの数 (--routers と使います)\n"
       "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
       "                       そのときほかの出力はすべて標準エラー出力へ)\n"
       "  --resume REPORT      前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
@@ -213,6 +218,22 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   ASSERT_EQ(Parse({"check", "--", "10.0.0.1"}, o), "");
   EXPECT_EQ(o.command, Command::Check);
   EXPECT_EQ(o.strAddress, "10.0.0.1");
+
+  // The check logs in with the passwords it is given, and plans a fleet.
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--separate-admin", "--password-file", "pw"}, o), "");
+  EXPECT_EQ(o.command, Command::Check);
+  EXPECT_TRUE(o.bSeparateAdmin);
+  EXPECT_EQ(o.strPasswordFile, "pw");
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--password-fd", "3"}, o), "");
+  EXPECT_EQ(o.nPasswordFd, 3);
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--child"}, o), "");
+  EXPECT_TRUE(o.bChild);
+  ASSERT_EQ(Parse({"check", "--routers", "shops.txt", "--jobs", "16", "--password-stdin", "--report", "-"}, o), "");
+  EXPECT_EQ(o.command, Command::Check);
+  EXPECT_EQ(o.strRoutersFile, "shops.txt");
+  EXPECT_EQ(o.nJobs, 16);
+  EXPECT_TRUE(o.bPasswordStdin);
+  EXPECT_TRUE(o.strAddress.empty());
 
   ASSERT_EQ(Parse({"upgrade", "bogus", "--help"}, o), "");
   EXPECT_EQ(o.command, Command::Help);
@@ -403,13 +424,17 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません"},
       {{"upgrade", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
-      {{"check", "--routers", "f"}, "check は --routers を取りません"},
+      {{"check", "--routers", "f", "10.0.0.1"}, "--routers とルータのアドレスは同時に使えません"},
+      {{"check", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
+      {{"check", "--routers", "f", "-v"}, "-v は 1 台のルータの実行で使います (--routers とは使えません)"},
+      {{"check", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
       {{"upgrade"}, "upgrade にはルータのアドレスが必要です"},
       {{"upgrade", "10.0.0.1", "10.0.0.2"}, "余分な引数: 10.0.0.2"},
       {{"upgrade", "router.local"}, "ルータのアドレスが IPv4 の形式ではありません: router.local"},
-      {{"check", "10.0.0.1", "--separate-admin"}, "check が取るオプションは --report, -q, -v だけです"},
-      {{"check", "10.0.0.1", "--password-file", "pw"}, "check が取るオプションは --report, -q, -v だけです"},
-      // The revision options: upgrade's only; --restore-tftp-host with --verify.
+      {{"check", "10.0.0.1", "--child", "--password-file", "pw"}, "--child と --password-file は同時に使えません"},
+      {{"check", "10.0.0.1", "--password-stdin", "--password-file", "pw"}, strOneSource},
+      // The revision options: --restore-tftp-host with --verify; the check
+      // plans with --force and --allow-downgrade but verifies nothing.
       {{"upgrade", "10.0.0.1", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
       {{"upgrade", "--routers", "f", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
       {{"upgrade", "10.0.0.1", "--verify", "--restore-tftp-host"}, ""},
@@ -418,9 +443,10 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--verify=10s"}, "--verify には 1 から 86400 までの秒数を指定してください"},
       {{"upgrade", "10.0.0.1", "--verify="}, "--verify の値が空です"},
       {{"upgrade", "10.0.0.1", "--force=yes"}, "--force は値を取りません"},
-      {{"check", "10.0.0.1", "--force"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
-      {{"check", "10.0.0.1", "--verify"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
-      {{"check", "10.0.0.1", "--allow-downgrade"}, "--force, --allow-downgrade, --verify, --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "10.0.0.1", "--force"}, ""},
+      {{"check", "--routers", "f", "--allow-downgrade"}, ""},
+      {{"check", "10.0.0.1", "--verify"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "--routers", "f", "--verify", "30"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
       // Short names stand alone; -q and -v exclude each other; -v is for one router.
       {{"check", "10.0.0.1", "-q"}, ""},
       {{"upgrade", "10.0.0.1", "-v"}, ""},
@@ -438,8 +464,7 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--password-stdin", "--password-file", "pw"}, strOneSource},
       {{"upgrade", "10.0.0.1", "--password-stdin", "--password-fd", "3"}, strOneSource},
       {{"upgrade", "--routers", "f", "--password-fd", "3", "--password-file", "pw"}, strOneSource},
-      {{"check", "10.0.0.1", "--password-stdin"}, "check が取るオプションは --report, -q, -v だけです"},
-      {{"check", "10.0.0.1", "--password-fd", "3"}, "check が取るオプションは --report, -q, -v だけです"},
+      {{"check", "10.0.0.1", "--child", "--password-stdin"}, "--child と --password-stdin は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--child", "--password-stdin"}, "--child と --password-stdin は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--child", "--password-fd", "3"}, "--child と --password-fd は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--password-stdin=yes"}, "--password-stdin は値を取りません"},

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -190,7 +191,7 @@ TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
       {{"upgrade", "not-an-address", "--password-file", passwordFile}, "not-an-address"},
       {{"upgrade", ADDRESS, "--password", PASSWORD}, "コマンドライン"},
       {{"upgrade", ADDRESS, "--bogus"}, "--bogus"},
-      {{"check", ADDRESS, "--separate-admin"}, "--report"},
+      {{"check", ADDRESS, "--separate-admin"}, "--password-file"},  // no terminal to ask on
       {{"upgrade", ADDRESS, "--password-file", dir.File("open")}, "0644"},
       {{"upgrade", ADDRESS, "--password-file", dir.File("missing")}, "missing"},
       {{"upgrade", ADDRESS, "--separate-admin", "--password-file", dir.File("one-line")}, "2 行目"},
@@ -425,8 +426,17 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   std::string report = dir.File("check.jsonl");
   Outcome check = RunProgram({"check", "127.0.1.10", "--report", report});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, "127.0.1.10: ルータが応答しました\n");
+  // The verdict, then the plan with what the check read (its time varies).
+  EXPECT_EQ(check.out.substr(0, check.out.find("コンソール応答 ")),
+            "127.0.1.10: ルータが応答しました\n127.0.1.10: 計画: 更新、版 3.01.07、TFTP ホスト none、");
+  EXPECT_EQ(check.out.substr(check.out.size() - 4), " ms\n") << check.out;
   EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":"
+                                           "\"none\",\"address\":\"\"},\"rtt_ms\":"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  // It changed nothing: no tftp host command reached the router.
+  EXPECT_EQ(open.Transcript().find("tftp host"), std::string::npos) << open.Transcript();
   Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   for (const char* fact : {"Product version:  0.8.0.1", "File version:     0.8.0.0", "Rev. 3.02.15", "0.80b"})
@@ -434,6 +444,29 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   Outcome help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, WithoutPasswordsTheCheckOfARouterThatAsksForThemPlansNothing) {
+  // The router asks for a password: the check without one has found it
+  // but cannot tell what an upgrade would do; with the password it plans.
+  std::string report = dir.File("check.jsonl");
+  Outcome probe = RunProgram({"check", ADDRESS, "--report", report});
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, std::string(ADDRESS) + ": ルータが応答しました\n" + ADDRESS +
+                           ": ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か "
+                           "--password-fd を指定してください\n");
+  EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":null,\"revision\":null,\"tftp_host\":null,\"rtt_ms\":null"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  Outcome planned = RunProgram({"check", ADDRESS, "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(planned.status, 0) << planned.err;
+  EXPECT_NE(planned.out.find(std::string(ADDRESS) + ": 計画: 更新、版 3.01.07、TFTP ホスト none、"), std::string::npos)
+      << planned.out;
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\""), std::string::npos);
+  // Neither changed anything, nor showed the password.
+  EXPECT_EQ(sim.Transcript().find("tftp host"), std::string::npos) << sim.Transcript();
+  EXPECT_EQ((planned.out + planned.err + apptest::ReadFile(report)).find(PASSWORD), std::string::npos);
 }
 
 // What the mistakes below have in common: status 2, the message on standard
@@ -755,6 +788,16 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
                         ",\"tries\":1,\"site\":null,\"format\":3}"),
               std::string::npos)
         << json;
+    // What the person reads: the result's own line.
+    const std::map<std::string, std::string> says = {
+        {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},
+        {"refused", "error 32896 (0x8080): ﾙｰﾀのﾌｧｰﾑｳｪｱは内蔵の版より新しいので更新しません (版 3.10.00)"},
+        {"verified", "ルータは新しい版 3.02.15 で動いています"},
+        {"not-verified", "error 32897 (0x8081): 更新後のﾌｧｰﾑｳｪｱの版を確認できませんでした (版 3.01.07)"},
+        {"verify-timeout", "error 32898 (0x8082): "},
+        {"verify-unknown", "error 32899 (0x8083): "},
+        {"ok", "転送は正常に終了しました"}};
+    EXPECT_NE((o.out + o.err).find(says.at(c.result)), std::string::npos) << o.out << o.err;
     // The router's side: the image, or nothing.
     const std::string routerState = apptest::ReadFile(state);
     EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;

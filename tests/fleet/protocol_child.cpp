@@ -13,6 +13,9 @@
 // With --cleanup-only it is the clean-up alone of a run that died: the
 // router takes "tftp host none", except on x.x.1.x, where it refuses it.
 //   .12 fails as a router whose console cannot be reached (33041, before any login)
+//   .13 skipped (3.02.15 already)   .14 refused (a newer revision, 32896)
+//   .15 verified   .16 upgraded, then verify-timeout (32898)
+// Every run but .2 and .12 tells the revision the greeting showed (3.01.07) first.
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -85,6 +88,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   int nExit = 0;
   Say(ChildStatusLine("ﾛｸﾞｲﾝしています..."));
+  if (nKind != 2 && nKind != 12) Say(ChildRevisionLine(nKind == 13 ? "3.02.15" : nKind == 14 ? "3.10.00" : "3.01.07"));
   switch (nKind) {
     case 1:
     case 5:
@@ -132,6 +136,20 @@ int main(int argc, char** argv) {
                           "\"started\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:45:02Z\",\"seconds\":1,"
                           "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"console\","
                           "\"tftp_host_after\":\"unchanged\",\"tries\":1,\"site\":null,\"format\":3}"));
+      nExit = 1;
+      break;
+    case 13:
+      Say(Report(strAddress, "skipped", 0, ""));
+      break;
+    case 14:
+      Say(Report(strAddress, "refused", 32896, ""));
+      nExit = 1;
+      break;
+    case 15:
+      Say(Report(strAddress, "verified", 0, ""));
+      break;
+    case 16:
+      Say(Report(strAddress, "verify-timeout", 32898, ""));
       nExit = 1;
       break;
     default:

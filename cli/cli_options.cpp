@@ -337,6 +337,16 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
       return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
     if (options.strResumeFile == "-")
       return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+    // A check changes nothing: there is no upgrade to resume, to try on a
+    // canary first or to stop after failures.
+    if (options.command == Command::Check) {
+      const char* pszUpgradeOnly = !options.strResumeFile.empty()                                 ? "--resume"
+                                   : options.nCanary != 0                                         ? "--canary"
+                                   : options.nMaxFailures != 0 || options.nMaxFailuresPercent != 0 ? "--max-failures"
+                                                                                                  : nullptr;
+      if (pszUpgradeOnly != nullptr)
+        return pszUpgradeOnly + std::string(Tr(" は upgrade --routers のオプションです", " is an option of upgrade --routers"));
+    }
     return "";
   }
   if (const char* pszRollout = RolloutOptionGiven(options))

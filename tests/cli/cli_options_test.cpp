@@ -447,6 +447,10 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"check", "--routers", "f", "--allow-downgrade"}, ""},
       {{"check", "10.0.0.1", "--verify"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
       {{"check", "--routers", "f", "--verify", "30"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "--routers", "f", "--resume", "r"}, "--resume は upgrade --routers のオプションです"},
+      {{"check", "--routers", "f", "--canary", "2"}, "--canary は upgrade --routers のオプションです"},
+      {{"check", "--routers", "f", "--max-failures", "10%"}, "--max-failures は upgrade --routers のオプションです"},
+      {{"check", "--routers", "f", "--retry", "2", "--per-site", "1"}, ""},
       // Short names stand alone; -q and -v exclude each other; -v is for one router.
       {{"check", "10.0.0.1", "-q"}, ""},
       {{"upgrade", "10.0.0.1", "-v"}, ""},

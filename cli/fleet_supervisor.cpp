@@ -332,7 +332,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
                           JsonQuoteOrNull(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
   WriteReportLine(strLine);
   std::string strWhat = c.row.strResult;
-  if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr)
+  if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr && c.row.strResult == TEXT_RESULT_OK)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat, phase != RouterPhase::OK);
 }
@@ -362,8 +362,9 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     return;
   }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  // A run that did what was asked: upgraded, left current, or proven.
-  auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
+  // A run that did what was asked: upgraded, left current, or proven
+  // (IsDoneResult).
+  const auto succeeded = IsDoneResult;
   // A run that failed: its own failure, a refused downgrade, or a verify
   // that did not prove the upgrade.
   auto failed = [](const std::string& r) {
@@ -376,7 +377,8 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
                         : failed(*strResult)  ? RouterPhase::FAILED
                                               : RouterPhase::INTERRUPTED;
-    c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
+    // A router left current or proven says so (its run's own words).
+    c.row.strResult = phase == RouterPhase::OK            ? (*strResult == "ok" || strMessage.empty() ? std::string(TEXT_RESULT_OK) : strMessage)
                       : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
                                                           : FormatErrorLine(nCode, strMessage);

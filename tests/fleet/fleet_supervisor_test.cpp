@@ -205,6 +205,8 @@ TEST_F(FleetSupervisor, TheRevisionResultsCountAndADeadRunsLineKeepsItsRevision)
   EXPECT_EQ(vecDisplay.back().substr(0, 61), "全体: 成功 2  失敗 3  実行中 0  待機中 0  経過 ");
   std::string strDisplay = ReadAll(m_strDir + "/display");
   EXPECT_NE(strDisplay.find("10.0.0.14: error 32896 (0x8080): "), std::string::npos) << strDisplay;
+  // A router left current says so in its own words, not as an upgrade.
+  EXPECT_NE(strDisplay.find("10.0.0.13: 既に 3.02.15 です\n"), std::string::npos) << strDisplay;
 }
 
 TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
       nExit = 1;
       break;
     case 13:
-      Say(Report(strAddress, "skipped", 0, ""));
+      Say(Report(strAddress, "skipped", 0, "既に 3.02.15 です"));
       break;
     case 14:
       Say(Report(strAddress, "refused", 32896, ""));

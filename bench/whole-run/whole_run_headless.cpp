@@ -4,16 +4,17 @@
 // messages a user's click makes; nothing of the run is replaced.
 //   whole-run  - Execute pressed to the end of the run (inputs back), wall
 //                and CPU time, several runs;
-//   floor      - the least any client can do for the same work: a blocking
+//   floor      - the least any client can do for the same work: a plain
 //                TCP client sending the run's console lines and awaiting
-//                each reply, then a blocking UDP ping-pong of the request
-//                and the 1,921 DATA packets;
+//                each reply, then a plain UDP ping-pong of the request and
+//                the 1,921 DATA packets; every answer awaited in poll(), as
+//                the program awaits it, in the same process on the same core;
 //   flash-wait - a router that holds its final acknowledgement back
 //                (--tftp-delay-final-ack): wall and CPU time of the program
 //                from the last block sent to the acknowledgement.
 //   whole-run-headless <router-sim> <runs> <flash delay ms>
-// Prints "run <wall ms> <cpu ms>", "floor <wall ms>", "flash <wall ms> <cpu ms>"
-// and "maxrss <kB>" lines; exits non-zero when a run fails.
+// Prints "core <n>" (the core it ran on, -1: not pinned), "run <wall ms> <cpu ms>",
+// "floor <wall ms>", "flash <wall ms> <cpu ms>" and "maxrss <kB>" lines; exits non-zero when a run fails.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,6 +35,8 @@
 #include <vector>
 
 #include "app/progress_log.h"
+#include "bench/common/bench_stats.h"
+#include "bench/common/console_ping_pong.h"
 #include "bench/common/tftp_ping_pong.h"
 #include "app/upgrade_app.h"
 #include "app/upgrade_dialog.h"
@@ -75,49 +78,21 @@ class Sim {
   RouterSimChild m_child;
 };
 
-// Reads from fd until the received text ends with one of the endings.
-bool ReadUntil(int fd, const std::vector<std::string>& endings) {
-  std::string got;
-  char buf[2048];
-  for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<std::size_t>(n));
-    for (const std::string& e : endings)
-      if (got.size() >= e.size() && got.compare(got.size() - e.size(), e.size(), e) == 0) return true;
-  }
-}
-
-// The floor: the run's console session and TFTP write by plain blocking
-// sockets, no loop, no timers, no parsing beyond the reply's end.
+// The floor: the run's console session and TFTP write over plain sockets,
+// no loop, no timers, no parsing beyond the reply's end; each answer awaited
+// in poll(), as the program's loop awaits it, in this same process.
 double FloorMs(bool& ok) {
   double t0 = NowMs();
-  ok = true;
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(23);
-  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ReadUntil(fd, {"Password:"});
-  struct Line {
-    const char* text;
-    const char* end;
-  };
-  const Line lines[] = {{"\r", "> "},           {"zbdummy\r", "> "},   {"administrator\r", "Password:"},
-                        {"\r", "# "},           {"console info off\r", "# "}, {"show tftp\r", "# "},
-                        {"tftp host 127.0.0.1\r", "# "}};
-  for (const Line& l : lines) {
-    if (!ok) break;
-    ok = ::send(fd, l.text, std::strlen(l.text), 0) == static_cast<ssize_t>(std::strlen(l.text)) &&
-         ReadUntil(fd, {l.end});
-  }
-  ::close(fd);
-
-  ok = ok && TftpPingPongWrite("127.0.0.1", 69);
+  ok = ConsolePingPong("127.0.0.1", 23,
+                       {{"", "Password:"},
+                        {"\r", "> "},
+                        {"zbdummy\r", "> "},
+                        {"administrator\r", "Password:"},
+                        {"\r", "# "},
+                        {"console info off\r", "# "},
+                        {"show tftp\r", "# "},
+                        {"tftp host 127.0.0.1\r", "# "}});
+  ok = ok && TftpPingPongWrite("127.0.0.1", 69, /*waitInPoll=*/true);
   return NowMs() - t0;
 }
 
@@ -247,6 +222,10 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
 
+  // This process and the simulated routers it starts on one core: the runs
+  // and their floors pay the same switches between the two.
+  int core = PinToThisCore();
+  std::printf("core %d\n", core);
   platform::MessageLoop loop;  // the program's steady clock
   CBenchDriver driver(simBinary, dir, runs, flashDelayMs);
   driver.m_pSim = std::make_unique<Sim>(simBinary, dir, std::vector<std::string>{});

@@ -8,9 +8,12 @@
 #pragma once
 
 #include <sched.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 struct Spread {
@@ -49,3 +52,20 @@ inline int PinToThisCore() {
   CPU_SET(cpu, &set);
   return ::sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
+
+// The CPU time a process has had so far, in ms, to the nanosecond
+// (/proc/PID/schedstat); 0 when it cannot be read.
+inline double ProcessCpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return in ? ns / 1e6 : 0;
+}
+
+// The busy time of a lock-step exchange on one core: the CPU time of the
+// processes taking part. With the core to themselves, exactly one of them
+// runs at every moment of the exchange (each waits only for the other), so
+// this is the wall time the exchange takes on a quiet core; other processes
+// that the system runs on the same core meanwhile (other builds, other
+// benchmarks) lengthen the wall time but not this. Shown beside the wall
+// time, whose spread shows how busy the machine was.

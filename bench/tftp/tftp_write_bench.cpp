@@ -11,14 +11,19 @@
 //   floor-recv - the same with each ACK awaited in a blocking recv() (shown,
 //           not a target: a different kind of wait from ours);
 //   curl  - curl's TFTP upload of the same 983,040 bytes.
-// Each way: the spread of its wall times; the floor counts by its least
-// time (a lower bound), and ours, measured the same way, by its least time.
+// Each way: the spread of its wall times and of its busy times (the CPU
+// time of the client and the simulated router together: on one core, the
+// wall time with the core to themselves; bench_stats.h). The floor counts by
+// its least busy time (a lower bound), and ours, measured the same way, by
+// its least busy time; wall times alone move with the other processes that
+// share the core.
 // Then the CPU the engine uses during a 25-second unanswered wait (router
 // silent), which must stay under 1 % of the wait.
 // Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %. Ours below
 // its floor is a fault of the benchmark and fails it too.
-//   bench-tftp-write [runs] [--only ours|floor|floor-recv|curl]   (runs: default 15, at least 5)
+//   bench-tftp-write [runs] [--only ours|floor|floor-recv|curl] [--free]   (runs: default 41, at least 5)
 // --only runs one series and no idle check (for profiling; no verdict).
+// --free leaves the processes where the system places them (to compare).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,14 +55,22 @@ namespace {
 
 struct Sample {
   double wallMs = 0;
-  double cpuMs = 0;
+  double cpuMs = 0;   // the client's
+  double busyMs = 0;  // the client's and the simulated router's (bench_stats.h)
   bool ok = false;
 };
+
 
 double CpuMs(int who) {
   rusage u{};
   getrusage(who, &u);
   return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The CPU time of this process, the children it reaped and the simulated
+// router: sampled around each transfer for its busy time.
+double BusyClockMs(const RouterSimProcess& sim) {
+  return ProcessCpuMs(::getpid()) + CpuMs(RUSAGE_CHILDREN) + ProcessCpuMs(sim.Pid());
 }
 
 double NowMs() {
@@ -119,10 +132,11 @@ Sample Ours(const RouterSimProcess& sim) {
   CTftpClient client;
   CBenchOwner owner(client);
   Sample s;
-  double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
+  double busy0 = BusyClockMs(sim), cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
   int result = owner.Run(sim.Port());
   s.wallMs = NowMs() - t0;
   s.cpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  s.busyMs = BusyClockMs(sim) - busy0;
   s.ok = result == 0 && StoredImageIsExact(sim);
   return s;
 }
@@ -130,10 +144,11 @@ Sample Ours(const RouterSimProcess& sim) {
 // The floor: the same packets to the same server over a plain UDP socket.
 Sample Floor(const RouterSimProcess& sim, bool waitInPoll) {
   Sample s;
-  double cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
+  double busy0 = BusyClockMs(sim), cpu0 = CpuMs(RUSAGE_SELF), t0 = NowMs();
   bool ok = TftpPingPongWrite("127.0.0.1", static_cast<int>(sim.Port()), waitInPoll);
   s.wallMs = NowMs() - t0;
   s.cpuMs = CpuMs(RUSAGE_SELF) - cpu0;
+  s.busyMs = BusyClockMs(sim) - busy0;
   s.ok = ok && StoredImageIsExact(sim);
   return s;
 }
@@ -141,7 +156,7 @@ Sample Floor(const RouterSimProcess& sim, bool waitInPoll) {
 Sample Curl(const RouterSimProcess& sim, const std::string& imageFile) {
   Sample s;
   std::string url = "tftp://127.0.0.1:" + std::to_string(sim.Port()) + "/exec";
-  double cpu0 = CpuMs(RUSAGE_CHILDREN), t0 = NowMs();
+  double busy0 = BusyClockMs(sim), cpu0 = CpuMs(RUSAGE_CHILDREN), t0 = NowMs();
   pid_t pid = ::fork();
   if (pid == 0) {
     ::execlp("curl", "curl", "-s", "-S", "-T", imageFile.c_str(), url.c_str(), static_cast<char*>(nullptr));
@@ -151,42 +166,49 @@ Sample Curl(const RouterSimProcess& sim, const std::string& imageFile) {
   ::waitpid(pid, &status, 0);
   s.wallMs = NowMs() - t0;
   s.cpuMs = CpuMs(RUSAGE_CHILDREN) - cpu0;
+  s.busyMs = BusyClockMs(sim) - busy0;
   s.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && StoredImageIsExact(sim);
   return s;
 }
 
 struct Series {
   const char* name;
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, busy;
   bool ok = true;
   void Add(const Sample& s) {
     wall.push_back(s.wallMs);
     cpu.push_back(s.cpuMs);
+    busy.push_back(s.busyMs);
     ok = ok && s.ok;
   }
-  double Best() const { return SpreadOf(wall).min; }
+  double Best() const { return SpreadOf(busy).min; }
   void Print() const {
     std::printf("%-10s wall ", name);
     PrintSpread(stdout, SpreadOf(wall));
-    std::printf(" ms; cpu median %.1f ms%s\n", SpreadOf(cpu).median, ok ? "" : "  [TRANSFER FAILED]");
+    std::printf("; busy ");
+    PrintSpread(stdout, SpreadOf(busy));
+    std::printf("; client cpu median %.1f ms%s\n", SpreadOf(cpu).median, ok ? "" : "  [TRANSFER FAILED]");
   }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 15;
+  int runs = 41;
   std::string only;
+  bool free = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--only" && i + 1 < argc) {
+    if (a == "--free") {
+      free = true;
+    } else if (a == "--only" && i + 1 < argc) {
       only = argv[++i];
     } else {
       runs = std::max(5, std::atoi(argv[i]));
     }
   }
   // One core for this process and the simulated router it starts.
-  int core = PinToThisCore();
+  int core = free ? -1 : PinToThisCore();
   RouterSimProcess sim(0, {}, /*log=*/false);
   if (!sim.Ready()) {
     std::fprintf(stderr, "router-sim did not start (FIRMCAST_BUILD_DIR?)\n");
@@ -200,10 +222,11 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
 
-  Series ours{"ours", {}, {}}, floor{"floor", {}, {}}, recvFloor{"floor-recv", {}, {}}, curl{"curl", {}, {}};
+  Series ours{"ours", {}, {}, {}}, floor{"floor", {}, {}, {}}, recvFloor{"floor-recv", {}, {}, {}},
+      curl{"curl", {}, {}, {}};
   Ours(sim);  // warm-up: page in the image, start the sim's file
   if (!only.empty()) {
-    Series one{only.c_str(), {}, {}};
+    Series one{only.c_str(), {}, {}, {}};
     for (int i = 0; i < runs; ++i)
       one.Add(only == "floor"        ? Floor(sim, true)
               : only == "floor-recv" ? Floor(sim, false)
@@ -218,7 +241,7 @@ int main(int argc, char** argv) {
     recvFloor.Add(Floor(sim, false));
     curl.Add(Curl(sim, imageFile));
   }
-  std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim, %s\n", runs,
+  std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim, %s (ms)\n", runs,
               core >= 0 ? ("all on core " + std::to_string(core)).c_str() : "cores as the system places them");
   ours.Print();
   floor.Print();
@@ -254,7 +277,9 @@ int main(int argc, char** argv) {
   if (fault) std::printf("BENCHMARK FAULT: ours below its floor (ours/floor %.2f < 1)\n", ratio);
   if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
   std::printf("floor-recv: %.1f ms, ours/floor-recv %.2f\n", recvFloor.Best(), o / recvFloor.Best());
-  std::printf("tftp-write: ours %.1f ms, floor %.1f ms, curl %.1f ms (least of %d each), ours/floor %.2f, ours/curl %.2f\n",
-              o, f, c, runs, ratio, o / c);
+  std::printf("wall (least of %d): ours %.1f ms, floor %.1f ms, ours/floor %.2f\n", runs, SpreadOf(ours.wall).min,
+              SpreadOf(floor.wall).min, SpreadOf(ours.wall).min / SpreadOf(floor.wall).min);
+  std::printf("tftp-write: busy (least of %d): ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f\n",
+              runs, o, f, c, ratio, o / c);
   return met && !fault ? 0 : 1;
 }

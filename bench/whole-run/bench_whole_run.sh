@@ -8,9 +8,11 @@
 #      awaited, plus the plain UDP ping-pong of the request and the 1,921
 #      DATA packets; every answer awaited in poll() as the program awaits
 #      it, in the same process, on the same core as (a), taken in turn with
-#      (a). The floor is a lower bound: its least time counts, and the run's
-#      least time, taken the same way, is set against it; the spread
-#      (least, median, most) of both is shown;
+#      (a). The floor is a lower bound: its least busy time (the CPU time of
+#      the process and the simulated router: on one core, the wall time with
+#      the core to themselves) counts, and the run's least busy time, taken
+#      the same way, is set against it; the spread (least, median, most) of
+#      the wall and busy times of both is shown;
 #  flash-wait: a router that holds its final acknowledgement back 40 s; the
 #      program's CPU time from the last block sent to the acknowledgement
 #      (the engine's resends of the last block, then its flash-write wait);
@@ -62,15 +64,19 @@ now_ms() { date +%s%3N; }
   echo "the headless runs failed" >&2
   exit 1
 }
-run_wall=$(awk '$1 == "run" { print $2 }' "$work/headless.out" | least)
+# The run and the floor count by their least busy time: the CPU time of the
+# process and of the simulated router, which on one core is the wall time
+# with the core to themselves (bench_stats.h); the wall times are shown.
+run_busy=$(awk '$1 == "run" { print $4 }' "$work/headless.out" | least)
 run_cpu=$(awk '$1 == "run" { print $3 }' "$work/headless.out" | median)
-floor=$(awk '$1 == "floor" { print $2 }' "$work/headless.out" | least)
+floor=$(awk '$1 == "floor" { print $3 }' "$work/headless.out" | least)
 flash_wall=$(awk '$1 == "flash" { print $2 / 1000 }' "$work/headless.out")
 flash_cpu=$(awk '$1 == "flash" { print $3 }' "$work/headless.out")
 core=$(awk '$1 == "core" { print $2 }' "$work/headless.out")
-echo "whole-run: $runs runs and $runs floors in turn, $( [ "$core" -ge 0 ] && echo "all on core $core" || echo "cores as the system places them")"
-echo "  run   wall $(awk '$1 == "run" { print $2 }' "$work/headless.out" | spread) ms; cpu median $run_cpu ms"
-echo "  floor wall $(awk '$1 == "floor" { print $2 }' "$work/headless.out" | spread) ms"
+echo "whole-run: $runs runs and $runs floors in turn, $( [ "$core" -ge 0 ] && echo "all on core $core" || echo "cores as the system places them") (ms)"
+echo "  run   wall $(awk '$1 == "run" { print $2 }' "$work/headless.out" | spread); busy $(awk '$1 == "run" { print $4 }' "$work/headless.out" | spread); cpu median $run_cpu"
+echo "  floor wall $(awk '$1 == "floor" { print $2 }' "$work/headless.out" | spread); busy $(awk '$1 == "floor" { print $3 }' "$work/headless.out" | spread)"
+echo "  wall (least): run $(awk '$1 == "run" { print $2 }' "$work/headless.out" | least), floor $(awk '$1 == "floor" { print $2 }' "$work/headless.out" | least)"
 echo "  headless peak RSS $(awk '$1 == "maxrss" { print $2 }' "$work/headless.out") kB"
 
 # --- (c), (d): the program on screen ----------------------------------------------
@@ -154,7 +160,7 @@ echo "startup Xvfb (ms):$xvfb"
 rss_kb=$(tail -n1 "$work/rss")
 
 startup=$(awk -v a="$startup_off" -v b="$startup_xvfb" 'BEGIN { print (a > b ? a : b) }')
-ratio=$(awk -v w="$run_wall" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
+ratio=$(awk -v w="$run_busy" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
 flash_pct=$(awk -v c="$flash_cpu" -v w="$flash_wall" 'BEGIN { printf "%.3f", c / (w * 1000) * 100 }')
 rss_mb=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 echo "startup: offscreen $startup_off ms, Xvfb $startup_xvfb ms (the larger counts)"
@@ -166,7 +172,7 @@ awk -v r="$ratio" 'BEGIN { exit !(r >= 1) }' || { echo "BENCHMARK FAULT: whole r
 awk -v p="$flash_pct" 'BEGIN { exit !(p <= 1) }' || { echo "MISSED: flash-wait CPU > 1 %" >&2; status=1; }
 awk -v s="$startup" 'BEGIN { exit !(s <= 500) }' || { echo "MISSED: start-up > 500 ms" >&2; status=1; }
 awk -v m="$rss_mb" 'BEGIN { exit !(m <= 60) }' || { echo "MISSED: peak RSS > 60 MB" >&2; status=1; }
-printf 'whole-run: wall %.1f ms, floor %.1f ms (least of %s each), ratio %s\n' "$run_wall" "$floor" "$runs" "$ratio"
+printf 'whole-run: busy %.1f ms, floor %.1f ms (least of %s each), ratio %s\n' "$run_busy" "$floor" "$runs" "$ratio"
 printf 'flash-wait: wall %.1f s, cpu %.0f ms\n' "$flash_wall" "$flash_cpu"
 printf 'startup: %.0f ms\n' "$startup"
 printf 'rss: %s MB\n' "$rss_mb"

@@ -13,8 +13,10 @@
 //                (--tftp-delay-final-ack): wall and CPU time of the program
 //                from the last block sent to the acknowledgement.
 //   whole-run-headless <router-sim> <runs> <flash delay ms>
-// Prints "core <n>" (the core it ran on, -1: not pinned), "run <wall ms> <cpu ms>",
-// "floor <wall ms>", "flash <wall ms> <cpu ms>" and "maxrss <kB>" lines; exits non-zero when a run fails.
+// Prints "core <n>" (the core it ran on, -1: not pinned), "run <wall ms> <cpu ms>
+// <busy ms>", "floor <wall ms> <busy ms>", "flash <wall ms> <cpu ms>" and "maxrss
+// <kB>" lines (busy: the CPU time of this process and the simulated router,
+// bench_stats.h); exits non-zero when a run fails.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -67,6 +69,7 @@ class Sim {
   Sim(const std::string& binary, const std::string& dir, const std::vector<std::string>& extra)
       : m_child(Args(binary, dir, extra)) {}
   bool Ready() const { return m_child.ReadyLine().rfind("READY telnet=23 tftp=69", 0) == 0; }
+  int Pid() const { return m_child.Pid(); }
 
  private:
   static std::vector<std::string> Args(const std::string& binary, const std::string& dir,
@@ -102,6 +105,10 @@ constexpr UINT_PTR NEXT_TIMER = 2;
 // Presses the main dialog's buttons and takes the times.
 class CBenchDriver final : public CWnd {
  public:
+  // The CPU time of this process and of the simulated router: sampled
+  // around each run and each floor for their busy times (bench_stats.h).
+  double BusyClockMs() const { return ProcessCpuMs(::getpid()) + (m_pSim ? ProcessCpuMs(m_pSim->Pid()) : 0); }
+
   CBenchDriver(std::string sim, std::string dir, int runs, int flashDelayMs)
       : m_sim(std::move(sim)), m_dir(std::move(dir)), m_runs(runs), m_flashDelayMs(flashDelayMs) {
     CreateHandle(0);
@@ -133,13 +140,13 @@ class CBenchDriver final : public CWnd {
     if (wParam == POLL_TIMER) {
       if (dlg == nullptr || dlg->GetRunState() != RUN_IDLE) return 0;
       KillTimer(POLL_TIMER);
-      double wall = NowMs() - m_t0, cpu = CpuMs() - m_cpu0;
+      double wall = NowMs() - m_t0, cpu = CpuMs() - m_cpu0, busy = BusyClockMs() - m_busy0;
       if (!m_bOk) m_bFailed = true;
       if (m_bFlashRun) {
         std::printf("flash %.1f %.1f\n", m_flashEndMs - m_flashStartMs, m_flashEndCpu - m_flashStartCpu);
         m_bDone = true;
       } else if (m_nStarted > 1) {  // the first run warms up
-        std::printf("run %.1f %.1f\n", wall, cpu);
+        std::printf("run %.1f %.1f %.1f\n", wall, cpu, busy);
       }
       std::fflush(stdout);
       SetTimer(NEXT_TIMER, 50);  // let the last run step unwind first
@@ -154,8 +161,9 @@ class CBenchDriver final : public CWnd {
     }
     if (m_nStarted > 0 && m_nStarted <= m_runs && !m_bFloorTaken) {
       bool ok = false;
+      double busy0 = BusyClockMs();
       double floor = FloorMs(ok);
-      std::printf("floor %.1f\n", floor);
+      std::printf("floor %.1f %.1f\n", floor, BusyClockMs() - busy0);
       if (!ok) {
         std::printf("floor exchange failed\n");
         m_bFailed = true;
@@ -182,6 +190,7 @@ class CBenchDriver final : public CWnd {
     m_bOk = false;
     m_t0 = NowMs();
     m_cpu0 = CpuMs();
+    m_busy0 = BusyClockMs();
     platform::input::Click(dlg->GetDlgItem(IDC_EXECUTE)->GetSafeHwnd());
     return 0;
   }
@@ -197,7 +206,7 @@ class CBenchDriver final : public CWnd {
   int m_nStarted = 0;  // 1..runs: measured runs; 0 is the warm-up
   bool m_bOk = false, m_bFailed = false, m_bDone = false, m_bFlashRun = false;
   bool m_bFloorTaken = false;  // this round's floor is measured; the run is next
-  double m_t0 = 0, m_cpu0 = 0;
+  double m_t0 = 0, m_cpu0 = 0, m_busy0 = 0;
   double m_flashStartMs = 0, m_flashEndMs = 0, m_flashStartCpu = 0, m_flashEndCpu = 0;
 };
 

@@ -48,7 +48,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFlashMs = 3000;
-constexpr int kFleetRounds = 5;
+constexpr int kFleetRounds = 7;
 
 struct Usage {
   int nExit = -1;
@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
   long nCores = sysconf(_SC_NPROCESSORS_ONLN);
 
   // One router alone and its floor, five rounds; the fleet of 128 once, for
-  // the scaling; the fleet and its floor, five rounds.
+  // the scaling; the fleet and its floor, kFleetRounds rounds.
   Rounds one = RunRounds(strCli, strSim, strDir, 1, 5);
   FleetResult large;
   if (one.bOk) {

@@ -7,7 +7,8 @@
 //               127.0.1.1 ... 127.0.1.N (wall, CPU of the parent and all its
 //               runs, the largest peak RSS among them).
 // Each is taken in turn with its floor (fleet_floor.h): the same number of
-// processes doing a router's bare console session and image write at once,
+// processes (this executable again, as `bench-fleet --bare-run ...`), each
+// doing a router's bare console session and image write, all at once,
 // against the same simulated routers. A floor is a lower bound, so each side
 // counts by its least wall time over the rounds; the spread of all four is
 // shown, with where the CPU time of the least fleet went (the parent, its
@@ -204,12 +205,12 @@ struct FloorResult {
   double dSimCpuMs = 0;
 };
 
-FloorResult RunFloor(const Sim& sim, int nRouters) {
+FloorResult RunFloor(const std::string& strSelf, const Sim& sim, int nRouters) {
   std::vector<std::string> vecAddresses;
   for (int i = 1; i <= nRouters; ++i) vecAddresses.push_back(Address(i));
   FloorResult r;
   double dSim0 = ProcCpuMs(sim.pid, false);
-  r.floor = MeasureFleetFloor(vecAddresses, "demo", kFlashMs + 5000);
+  r.floor = MeasureFleetFloor(strSelf, vecAddresses, "demo", kFlashMs + 5000);
   r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
   if (!r.floor.bOk) fprintf(stderr, "bench-fleet: the floor of %d failed\n", nRouters);
   return r;
@@ -241,8 +242,8 @@ struct Rounds {
   }
 };
 
-Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std::string& strDir, int nRouters,
-                 int nRounds) {
+Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std::string& strSelf,
+                 const std::string& strDir, int nRouters, int nRounds) {
   Rounds rounds;
   Sim sim = StartSim(strSim, strDir, nRouters);
   if (sim.pid < 0) {
@@ -259,9 +260,9 @@ Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std
     FloorResult floor;
     if (i % 2 == 0) {
       run = runProgram();
-      floor = RunFloor(sim, nRouters);
+      floor = RunFloor(strSelf, sim, nRouters);
     } else {
-      floor = RunFloor(sim, nRouters);
+      floor = RunFloor(strSelf, sim, nRouters);
       run = runProgram();
     }
     rounds.bOk = run.bOk && floor.floor.bOk;
@@ -281,6 +282,11 @@ void PrintSpreadLine(const char* szWhat, const Spread& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--bare-run") return BareRunMain(argc, argv);
+  char szSelf[4096];
+  ssize_t nSelf = readlink("/proc/self/exe", szSelf, sizeof szSelf - 1);
+  if (nSelf <= 0) return 2;
+  const std::string strSelf(szSelf, static_cast<size_t>(nSelf));
   const char* szBuild = getenv("FIRMCAST_BUILD_DIR");
   std::string strBuild = szBuild ? szBuild : ".";
   std::string strCli = strBuild + "/cli/zb-firmcast-cli";
@@ -303,14 +309,14 @@ int main(int argc, char** argv) {
 
   // One router alone and its floor, five rounds; the fleet of 128 once, for
   // the scaling; the fleet and its floor, kFleetRounds rounds.
-  Rounds one = RunRounds(strCli, strSim, strDir, 1, 5);
+  Rounds one = RunRounds(strCli, strSim, strSelf, strDir, 1, 5);
   FleetResult large;
   if (one.bOk) {
     Sim sim = StartSim(strSim, strDir, nLarge);
     if (sim.pid >= 0) large = RunFleet(strCli, sim, strDir, nLarge, nLarge);
     StopSim(sim);
   }
-  Rounds fleet = one.bOk && large.bOk ? RunRounds(strCli, strSim, strDir, nRouters, kFleetRounds) : Rounds{};
+  Rounds fleet = one.bOk && large.bOk ? RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds) : Rounds{};
   std::string strCommand = "rm -rf " + strDir;
   if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", strDir.c_str());
   if (!one.bOk || !large.bOk || !fleet.bOk || fleet.vecRuns.empty()) {

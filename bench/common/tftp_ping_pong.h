@@ -17,10 +17,12 @@
 #include "tftp/tftp_packets.h"
 
 // Writes the image to address:port; true when every ACK came back in order
-// (each within 2 s). With waitInPoll the socket is read without blocking and
-// each ACK is first awaited in poll(), as any single-threaded event loop
-// must: the same exchanges at the price of the readiness model alone.
-inline bool TftpPingPongWrite(const char* address, int port, bool waitInPoll = false) {
+// (each within 2 s, the last one within finalAckMs: a router writing its
+// flash ROM holds it back). With waitInPoll the socket is read without
+// blocking and each ACK is first awaited in poll(), as any single-threaded
+// event loop must, and as the program does: the floor it is measured against.
+// Without it, recv() blocks: shown beside, never a target.
+inline bool TftpPingPongWrite(const char* address, int port, bool waitInPoll = false, int finalAckMs = 2000) {
   int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
   if (fd < 0) return false;
   sockaddr_in server{};
@@ -40,10 +42,15 @@ inline bool TftpPingPongWrite(const char* address, int port, bool waitInPoll = f
       const TftpBlock* b = GetImageBlock(n);
       len = BuildDataPacket(out, static_cast<WORD>(n), b->data, b->length);
     }
+    const int waitMs = n == IMAGE_BLOCKS ? finalAckMs : 2000;
+    if (n == IMAGE_BLOCKS && !waitInPoll) {
+      timeval last{waitMs / 1000, (waitMs % 1000) * 1000};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &last, sizeof last);
+    }
     ::sendto(fd, out, static_cast<std::size_t>(len), 0, reinterpret_cast<sockaddr*>(&server), sizeof server);
     if (waitInPoll) {
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 2000) != 1) {
+      if (::poll(&p, 1, waitMs) != 1) {
         ok = false;
         break;
       }

@@ -6,14 +6,22 @@
 //   fleet:      `zb-firmcast-cli upgrade --routers FILE --jobs N` over
 //               127.0.1.1 ... 127.0.1.N (wall, CPU of the parent and all its
 //               runs, the largest peak RSS among them).
-// Targets (32 routers, --jobs 32): wall <= 1.3 x one router's; CPU <= 1.2 x
-// 32 x one router's; each run's peak RSS <= 8 MB. A second fleet of 128
-// shows the scaling, with the CPU bound of this machine beside it (the
-// fleet's CPU time divided by the cores). Exit status 1 when a target is
-// missed or a run fails. Before the last line, the floor: the same number
-// of DATA/ACK exchanges as bare UDP between processes (udp_lockstep_floor),
-// and the ratio no program could beat on this machine. The last line:
-//   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, cpu <ms> ms, rss per run <MB> MB
+// Each is taken in turn with its floor (fleet_floor.h): the same number of
+// processes (this executable again, as `bench-fleet --bare-run ...`), each
+// doing a router's bare console session and image write, all at once,
+// against the same simulated routers. A floor is a lower bound, so each side
+// counts by its least wall time over the rounds; the spread of all four is
+// shown, with where the CPU time of the least fleet went (the parent, its
+// runs, the simulated router) beside that of its floor.
+// Targets (32 routers, --jobs 32): the fleet's time beyond one router's run
+// <= 1.25 x the floor's time beyond one bare run (below 1 x is a fault of
+// the benchmark); wall <= 1.3 x one router's; CPU <= 1.2 x 32 x one
+// router's; each run's peak RSS <= 8 MB. A second fleet of 128 shows the
+// scaling, with the CPU bound of this machine beside it (the fleet's CPU
+// time divided by the cores). Exit status 1 when a target is missed or a run
+// fails. The last line:
+//   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
+//   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,25 +36,45 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "udp_lockstep_floor.h"
+#include "bench/common/bench_stats.h"
+#include "fleet_floor.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int kFlashMs = 3000;
+constexpr int kFleetRounds = 7;
 
 struct Usage {
   int nExit = -1;
   double dWallMs = 0;
-  double dCpuMs = 0;
+  double dCpuMs = 0;        // the process and all it waited for
+  double dSelfCpuMs = 0;    // the process alone (the fleet's parent)
   double dMaxRssMb = 0;
 };
 
+// CPU time of a process from /proc/PID/stat: its own (fields 14, 15) or
+// that of the children it reaped (16, 17); -1 when unreadable.
+double ProcCpuMs(pid_t pid, bool bChildren) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string strStat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t nEnd = strStat.rfind(')');
+  if (nEnd == std::string::npos) return -1;
+  std::istringstream fields(strStat.substr(nEnd + 2));
+  std::string strField;
+  double dTicks = 0;
+  for (int nField = 3; fields >> strField && nField <= 17; ++nField) {
+    if ((!bChildren && (nField == 14 || nField == 15)) || (bChildren && (nField == 16 || nField == 17)))
+      dTicks += std::stod(strField);
+  }
+  return dTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 double Ms(const timeval& tv) { return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0; }
 
 pid_t Spawn(const std::vector<std::string>& vecArgs, int nStdout = -1) {
@@ -71,6 +99,9 @@ Usage Measure(const std::vector<std::string>& vecArgs) {
   pid_t pid = Spawn(vecArgs, nNull);
   close(nNull);
   if (pid < 0) return u;
+  // Ended but not yet reaped, the process still shows its own CPU time.
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) u.dSelfCpuMs = ProcCpuMs(pid, false);
   int nStatus = 0;
   rusage ru{};
   if (wait4(pid, &nStatus, 0, &ru) != pid) return u;
@@ -131,34 +162,131 @@ bool AllOk(const std::string& strReport, int nRouters) {
   return nLines == nRouters && nOk == nRouters;
 }
 
+// Runs a fleet over the first nRouters addresses; the CPU time the
+// simulated router spent meanwhile in dSimCpuMs.
 struct FleetResult {
   Usage usage;
   bool bOk = false;
+  double dSimCpuMs = 0;
 };
 
-FleetResult RunFleet(const std::string& strCli, const std::string& strSim, const std::string& strDir, int nRouters,
-                     int nJobs) {
+void WriteList(const std::string& strList, int nRouters) {
+  std::ofstream out(strList);
+  for (int i = 1; i <= nRouters; ++i) out << Address(i) << "\n";
+}
+
+FleetResult RunFleet(const std::string& strCli, const Sim& sim, const std::string& strDir, int nRouters, int nJobs) {
   FleetResult r;
-  Sim sim = StartSim(strSim, strDir, nRouters);
-  if (sim.pid < 0) return r;
   std::string strList = strDir + "/routers-" + std::to_string(nRouters);
-  {
-    std::ofstream out(strList);
-    for (int i = 1; i <= nRouters; ++i) out << Address(i) << "\n";
-  }
+  WriteList(strList, nRouters);
   std::string strReport = strList + ".jsonl";
   unlink(strReport.c_str());
+  double dSim0 = ProcCpuMs(sim.pid, false);
   r.usage = Measure({strCli, "upgrade", "--routers", strList, "--jobs", std::to_string(nJobs), "--password-file",
                      strDir + "/pw", "--report", strReport});
+  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
   r.bOk = r.usage.nExit == 0 && AllOk(strReport, nRouters);
   if (!r.bOk) fprintf(stderr, "bench-fleet: the fleet of %d ended with status %d\n", nRouters, r.usage.nExit);
-  StopSim(sim);
   return r;
+}
+
+FleetResult RunOne(const std::string& strCli, const Sim& sim, const std::string& strDir) {
+  FleetResult r;
+  double dSim0 = ProcCpuMs(sim.pid, false);
+  r.usage = Measure({strCli, "upgrade", Address(1), "--password-file", strDir + "/pw"});
+  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
+  r.bOk = r.usage.nExit == 0;
+  if (!r.bOk) fprintf(stderr, "bench-fleet: one router's run ended with status %d\n", r.usage.nExit);
+  return r;
+}
+
+struct FloorResult {
+  FleetFloor floor;
+  double dSimCpuMs = 0;
+};
+
+FloorResult RunFloor(const std::string& strSelf, const Sim& sim, int nRouters) {
+  std::vector<std::string> vecAddresses;
+  for (int i = 1; i <= nRouters; ++i) vecAddresses.push_back(Address(i));
+  FloorResult r;
+  double dSim0 = ProcCpuMs(sim.pid, false);
+  r.floor = MeasureFleetFloor(strSelf, vecAddresses, "demo", kFlashMs + 5000);
+  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
+  if (!r.floor.bOk) fprintf(stderr, "bench-fleet: the floor of %d failed\n", nRouters);
+  return r;
+}
+
+// The program and its floor over the same routers, round after round.
+struct Rounds {
+  std::vector<FleetResult> vecRuns;
+  std::vector<FloorResult> vecFloors;
+  bool bOk = true;
+  const FleetResult& LeastRun() const {
+    return *std::min_element(vecRuns.begin(), vecRuns.end(),
+                             [](const FleetResult& a, const FleetResult& b) { return a.usage.dWallMs < b.usage.dWallMs; });
+  }
+  const FloorResult& LeastFloor() const {
+    return *std::min_element(vecFloors.begin(), vecFloors.end(), [](const FloorResult& a, const FloorResult& b) {
+      return a.floor.dWallMs < b.floor.dWallMs;
+    });
+  }
+  Spread RunWalls() const {
+    std::vector<double> v;
+    for (const FleetResult& r : vecRuns) v.push_back(r.usage.dWallMs);
+    return SpreadOf(v);
+  }
+  Spread FloorWalls() const {
+    std::vector<double> v;
+    for (const FloorResult& r : vecFloors) v.push_back(r.floor.dWallMs);
+    return SpreadOf(v);
+  }
+};
+
+Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std::string& strSelf,
+                 const std::string& strDir, int nRouters, int nRounds) {
+  Rounds rounds;
+  Sim sim = StartSim(strSim, strDir, nRouters);
+  if (sim.pid < 0) {
+    rounds.bOk = false;
+    return rounds;
+  }
+  // Every other round the floor goes first: neither side always follows
+  // the other's load on the simulated router and the page cache.
+  for (int i = 0; i < nRounds && rounds.bOk; ++i) {
+    auto runProgram = [&] {
+      return nRouters == 1 ? RunOne(strCli, sim, strDir) : RunFleet(strCli, sim, strDir, nRouters, nRouters);
+    };
+    FleetResult run;
+    FloorResult floor;
+    if (i % 2 == 0) {
+      run = runProgram();
+      floor = RunFloor(strSelf, sim, nRouters);
+    } else {
+      floor = RunFloor(strSelf, sim, nRouters);
+      run = runProgram();
+    }
+    rounds.bOk = run.bOk && floor.floor.bOk;
+    rounds.vecRuns.push_back(run);
+    rounds.vecFloors.push_back(floor);
+  }
+  StopSim(sim);
+  return rounds;
+}
+
+void PrintSpreadLine(const char* szWhat, const Spread& s) {
+  printf("  %-22s wall ", szWhat);
+  PrintSpread(stdout, s);
+  printf(" ms\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--bare-run") return BareRunMain(argc, argv);
+  char szSelf[4096];
+  ssize_t nSelf = readlink("/proc/self/exe", szSelf, sizeof szSelf - 1);
+  if (nSelf <= 0) return 2;
+  const std::string strSelf(szSelf, static_cast<size_t>(nSelf));
   const char* szBuild = getenv("FIRMCAST_BUILD_DIR");
   std::string strBuild = szBuild ? szBuild : ".";
   std::string strCli = strBuild + "/cli/zb-firmcast-cli";
@@ -179,61 +307,71 @@ int main(int argc, char** argv) {
   }
   long nCores = sysconf(_SC_NPROCESSORS_ONLN);
 
-  // One router, alone: the median of five runs.
-  std::vector<Usage> vecOne;
-  {
-    Sim sim = StartSim(strSim, strDir, 1);
-    if (sim.pid < 0) return 1;
-    for (int i = 0; i < 5; ++i) {
-      Usage u = Measure({strCli, "upgrade", Address(1), "--password-file", strDir + "/pw"});
-      if (u.nExit != 0) {
-        fprintf(stderr, "bench-fleet: one router's run ended with status %d\n", u.nExit);
-        StopSim(sim);
-        return 1;
-      }
-      vecOne.push_back(u);
-    }
+  // One router alone and its floor, five rounds; the fleet of 128 once, for
+  // the scaling; the fleet and its floor, kFleetRounds rounds.
+  Rounds one = RunRounds(strCli, strSim, strSelf, strDir, 1, 5);
+  FleetResult large;
+  if (one.bOk) {
+    Sim sim = StartSim(strSim, strDir, nLarge);
+    if (sim.pid >= 0) large = RunFleet(strCli, sim, strDir, nLarge, nLarge);
     StopSim(sim);
   }
-  // The median wall and, taken on its own, the median CPU time: one run's
-  // CPU time varies more than its wall time.
-  std::sort(vecOne.begin(), vecOne.end(), [](const Usage& a, const Usage& b) { return a.dWallMs < b.dWallMs; });
-  Usage one = vecOne[2];
-  std::vector<double> vecCpu;
-  for (const Usage& u : vecOne) vecCpu.push_back(u.dCpuMs);
-  std::sort(vecCpu.begin(), vecCpu.end());
-  one.dCpuMs = vecCpu[2];
-
-  FleetResult large = RunFleet(strCli, strSim, strDir, nLarge, nLarge);
-  FleetResult fleet = RunFleet(strCli, strSim, strDir, nRouters, nRouters);
-  // 983,040 bytes are 1,920 full blocks and the empty one that ends the file.
-  constexpr int kImageExchanges = 983040 / 512 + 1;
-  LockstepFloor floor = MeasureUdpLockstepFloor(nRouters, kImageExchanges);
+  Rounds fleet = one.bOk && large.bOk ? RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds) : Rounds{};
   std::string strCommand = "rm -rf " + strDir;
   if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", strDir.c_str());
+  if (!one.bOk || !large.bOk || !fleet.bOk || fleet.vecRuns.empty()) {
+    printf("fleet: a run or a floor failed\n");
+    return 1;
+  }
 
-  double dRatio = fleet.usage.dWallMs / one.dWallMs;
-  double dCpuLimit = 1.2 * nRouters * one.dCpuMs;
-  bool bMet = fleet.bOk && large.bOk && dRatio <= 1.3 && fleet.usage.dCpuMs <= dCpuLimit &&
-              fleet.usage.dMaxRssMb <= 8.0;
-  printf("one router: wall %.0f ms, cpu %.0f ms, rss %.1f MB (flash write %d ms; medians of 5)\n", one.dWallMs,
-         one.dCpuMs, one.dMaxRssMb, kFlashMs);
-  printf("targets (%d routers): ratio %.2f <= 1.3 %s; cpu %.0f ms <= %.0f ms (1.2 x %d x one) %s; rss %.1f MB <= 8 MB %s\n",
-         nRouters, dRatio, dRatio <= 1.3 ? "met" : "MISSED", fleet.usage.dCpuMs, dCpuLimit, nRouters,
-         fleet.usage.dCpuMs <= dCpuLimit ? "met" : "MISSED", fleet.usage.dMaxRssMb,
-         fleet.usage.dMaxRssMb <= 8.0 ? "met" : "MISSED");
+  const FleetResult& oneRun = one.LeastRun();
+  const FleetResult& fleetRun = fleet.LeastRun();
+  double dOneMs = oneRun.usage.dWallMs;
+  double dFleetMs = fleetRun.usage.dWallMs;
+  double dOneFloorMs = one.LeastFloor().floor.dWallMs;
+  const FloorResult& fleetFloor = fleet.LeastFloor();
+  double dBeyondMs = dFleetMs - dOneMs;
+  double dFloorBeyondMs = fleetFloor.floor.dWallMs - dOneFloorMs;
+  double dToFloor = dBeyondMs / dFloorBeyondMs;
+  // One run's CPU time varies more than its wall time: the median of the
+  // five; the fleet's, the least of its rounds.
+  std::vector<double> vecOneCpu, vecFleetCpu;
+  for (const FleetResult& r : one.vecRuns) vecOneCpu.push_back(r.usage.dCpuMs);
+  for (const FleetResult& r : fleet.vecRuns) vecFleetCpu.push_back(r.usage.dCpuMs);
+  double dOneCpu = SpreadOf(vecOneCpu).median;
+  double dFleetCpu = SpreadOf(vecFleetCpu).min;
+  double dRssMb = 0;
+  for (const FleetResult& r : fleet.vecRuns) dRssMb = std::max(dRssMb, r.usage.dMaxRssMb);
+
+  double dRatio = dFleetMs / dOneMs;
+  double dCpuLimit = 1.2 * nRouters * dOneCpu;
+  bool bFault = !(dToFloor >= 1.0);
+  bool bMet = dToFloor <= 1.25 && dRatio <= 1.3 && dFleetCpu <= dCpuLimit && dRssMb <= 8.0;
+  printf("bench-fleet: flash write %d ms; the least wall time of each side counts (a floor is a lower bound)\n", kFlashMs);
+  PrintSpreadLine("one router (5 runs)", one.RunWalls());
+  PrintSpreadLine("one bare run (floor)", one.FloorWalls());
+  PrintSpreadLine(("fleet of " + std::to_string(nRouters) + " (" + std::to_string(kFleetRounds) + " runs)").c_str(),
+                  fleet.RunWalls());
+  PrintSpreadLine("its floor", fleet.FloorWalls());
+  printf("where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sim %.0f ms; "
+         "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",
+         fleetRun.usage.dSelfCpuMs, nRouters, fleetRun.usage.dCpuMs - fleetRun.usage.dSelfCpuMs, fleetRun.dSimCpuMs,
+         nRouters, fleetFloor.floor.dCpuMs, fleetFloor.dSimCpuMs);
+  printf("one router: wall %.0f ms, cpu %.0f ms (median), router-sim %.0f ms; one bare run: wall %.0f ms, cpu %.0f ms, "
+         "router-sim %.0f ms\n",
+         dOneMs, dOneCpu, oneRun.dSimCpuMs, dOneFloorMs, one.LeastFloor().floor.dCpuMs, one.LeastFloor().dSimCpuMs);
+  printf("targets (%d routers): beyond one %.0f ms <= 1.25 x floor's %.0f ms: %.2f %s; ratio %.2f <= 1.3 %s; "
+         "cpu %.0f ms <= %.0f ms (1.2 x %d x one) %s; rss %.1f MB <= 8 MB %s\n",
+         nRouters, dBeyondMs, dFloorBeyondMs, dToFloor, dToFloor <= 1.25 ? "met" : "MISSED", dRatio,
+         dRatio <= 1.3 ? "met" : "MISSED", dFleetCpu, dCpuLimit, nRouters, dFleetCpu <= dCpuLimit ? "met" : "MISSED",
+         dRssMb, dRssMb <= 8.0 ? "met" : "MISSED");
+  if (bFault) printf("BENCHMARK FAULT: the fleet's time beyond one router came out below its floor's\n");
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB, "
          "cpu bound %.0f ms (%ld cores)\n",
-         nLarge, nLarge, large.usage.dWallMs, one.dWallMs, large.usage.dWallMs / one.dWallMs, large.usage.dCpuMs,
+         nLarge, nLarge, large.usage.dWallMs, dOneMs, large.usage.dWallMs / dOneMs, large.usage.dCpuMs,
          large.usage.dMaxRssMb, large.usage.dCpuMs / static_cast<double>(nCores), nCores);
-  if (floor.bOk) {
-    printf("floor (%d x %d DATA/ACK exchanges as bare UDP, no program): wall %.0f ms, cpu %.0f ms; "
-           "best ratio possible %.2f\n",
-           nRouters, kImageExchanges, floor.dWallMs, floor.dCpuMs, (one.dWallMs + floor.dWallMs) / one.dWallMs);
-  } else {
-    printf("floor: the bare UDP exchange failed\n");
-  }
-  printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB\n",
-         nRouters, nRouters, fleet.usage.dWallMs, one.dWallMs, dRatio, fleet.usage.dCpuMs, fleet.usage.dMaxRssMb);
-  return bMet ? 0 : 1;
+  printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, beyond one %.0f ms, "
+         "floor beyond one %.0f ms, to floor %.2f, cpu %.0f ms, rss per run %.1f MB\n",
+         nRouters, nRouters, dFleetMs, dOneMs, dRatio, dBeyondMs, dFloorBeyondMs, dToFloor, dFleetCpu, dRssMb);
+  return bMet && !bFault ? 0 : 1;
 }

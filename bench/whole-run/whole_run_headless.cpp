@@ -4,16 +4,19 @@
 // messages a user's click makes; nothing of the run is replaced.
 //   whole-run  - Execute pressed to the end of the run (inputs back), wall
 //                and CPU time, several runs;
-//   floor      - the least any client can do for the same work: a blocking
+//   floor      - the least any client can do for the same work: a plain
 //                TCP client sending the run's console lines and awaiting
-//                each reply, then a blocking UDP ping-pong of the request
-//                and the 1,921 DATA packets;
+//                each reply, then a plain UDP ping-pong of the request and
+//                the 1,921 DATA packets; every answer awaited in poll(), as
+//                the program awaits it, in the same process on the same core;
 //   flash-wait - a router that holds its final acknowledgement back
 //                (--tftp-delay-final-ack): wall and CPU time of the program
 //                from the last block sent to the acknowledgement.
 //   whole-run-headless <router-sim> <runs> <flash delay ms>
-// Prints "run <wall ms> <cpu ms>", "floor <wall ms>", "flash <wall ms> <cpu ms>"
-// and "maxrss <kB>" lines; exits non-zero when a run fails.
+// Prints "core <n>" (the core it ran on, -1: not pinned), "run <wall ms> <cpu ms>
+// <busy ms>", "floor <wall ms> <busy ms>", "flash <wall ms> <cpu ms>" and "maxrss
+// <kB>" lines (busy: the CPU time of this process and the simulated router,
+// bench_stats.h); exits non-zero when a run fails.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -34,6 +37,8 @@
 #include <vector>
 
 #include "app/progress_log.h"
+#include "bench/common/bench_stats.h"
+#include "bench/common/console_ping_pong.h"
 #include "bench/common/tftp_ping_pong.h"
 #include "app/upgrade_app.h"
 #include "app/upgrade_dialog.h"
@@ -64,6 +69,7 @@ class Sim {
   Sim(const std::string& binary, const std::string& dir, const std::vector<std::string>& extra)
       : m_child(Args(binary, dir, extra)) {}
   bool Ready() const { return m_child.ReadyLine().rfind("READY telnet=23 tftp=69", 0) == 0; }
+  int Pid() const { return m_child.Pid(); }
 
  private:
   static std::vector<std::string> Args(const std::string& binary, const std::string& dir,
@@ -75,49 +81,21 @@ class Sim {
   RouterSimChild m_child;
 };
 
-// Reads from fd until the received text ends with one of the endings.
-bool ReadUntil(int fd, const std::vector<std::string>& endings) {
-  std::string got;
-  char buf[2048];
-  for (;;) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    got.append(buf, static_cast<std::size_t>(n));
-    for (const std::string& e : endings)
-      if (got.size() >= e.size() && got.compare(got.size() - e.size(), e.size(), e) == 0) return true;
-  }
-}
-
-// The floor: the run's console session and TFTP write by plain blocking
-// sockets, no loop, no timers, no parsing beyond the reply's end.
+// The floor: the run's console session and TFTP write over plain sockets,
+// no loop, no timers, no parsing beyond the reply's end; each answer awaited
+// in poll(), as the program's loop awaits it, in this same process.
 double FloorMs(bool& ok) {
   double t0 = NowMs();
-  ok = true;
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(23);
-  ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval timeout{5, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ReadUntil(fd, {"Password:"});
-  struct Line {
-    const char* text;
-    const char* end;
-  };
-  const Line lines[] = {{"\r", "> "},           {"zbdummy\r", "> "},   {"administrator\r", "Password:"},
-                        {"\r", "# "},           {"console info off\r", "# "}, {"show tftp\r", "# "},
-                        {"tftp host 127.0.0.1\r", "# "}};
-  for (const Line& l : lines) {
-    if (!ok) break;
-    ok = ::send(fd, l.text, std::strlen(l.text), 0) == static_cast<ssize_t>(std::strlen(l.text)) &&
-         ReadUntil(fd, {l.end});
-  }
-  ::close(fd);
-
-  ok = ok && TftpPingPongWrite("127.0.0.1", 69);
+  ok = ConsolePingPong("127.0.0.1", 23,
+                       {{"", "Password:"},
+                        {"\r", "> "},
+                        {"zbdummy\r", "> "},
+                        {"administrator\r", "Password:"},
+                        {"\r", "# "},
+                        {"console info off\r", "# "},
+                        {"show tftp\r", "# "},
+                        {"tftp host 127.0.0.1\r", "# "}});
+  ok = ok && TftpPingPongWrite("127.0.0.1", 69, /*waitInPoll=*/true);
   return NowMs() - t0;
 }
 
@@ -127,6 +105,10 @@ constexpr UINT_PTR NEXT_TIMER = 2;
 // Presses the main dialog's buttons and takes the times.
 class CBenchDriver final : public CWnd {
  public:
+  // The CPU time of this process and of the simulated router: sampled
+  // around each run and each floor for their busy times (bench_stats.h).
+  double BusyClockMs() const { return ProcessCpuMs(::getpid()) + (m_pSim ? ProcessCpuMs(m_pSim->Pid()) : 0); }
+
   CBenchDriver(std::string sim, std::string dir, int runs, int flashDelayMs)
       : m_sim(std::move(sim)), m_dir(std::move(dir)), m_runs(runs), m_flashDelayMs(flashDelayMs) {
     CreateHandle(0);
@@ -158,13 +140,13 @@ class CBenchDriver final : public CWnd {
     if (wParam == POLL_TIMER) {
       if (dlg == nullptr || dlg->GetRunState() != RUN_IDLE) return 0;
       KillTimer(POLL_TIMER);
-      double wall = NowMs() - m_t0, cpu = CpuMs() - m_cpu0;
+      double wall = NowMs() - m_t0, cpu = CpuMs() - m_cpu0, busy = BusyClockMs() - m_busy0;
       if (!m_bOk) m_bFailed = true;
       if (m_bFlashRun) {
         std::printf("flash %.1f %.1f\n", m_flashEndMs - m_flashStartMs, m_flashEndCpu - m_flashStartCpu);
         m_bDone = true;
       } else if (m_nStarted > 1) {  // the first run warms up
-        std::printf("run %.1f %.1f\n", wall, cpu);
+        std::printf("run %.1f %.1f %.1f\n", wall, cpu, busy);
       }
       std::fflush(stdout);
       SetTimer(NEXT_TIMER, 50);  // let the last run step unwind first
@@ -179,8 +161,9 @@ class CBenchDriver final : public CWnd {
     }
     if (m_nStarted > 0 && m_nStarted <= m_runs && !m_bFloorTaken) {
       bool ok = false;
+      double busy0 = BusyClockMs();
       double floor = FloorMs(ok);
-      std::printf("floor %.1f\n", floor);
+      std::printf("floor %.1f %.1f\n", floor, BusyClockMs() - busy0);
       if (!ok) {
         std::printf("floor exchange failed\n");
         m_bFailed = true;
@@ -207,6 +190,7 @@ class CBenchDriver final : public CWnd {
     m_bOk = false;
     m_t0 = NowMs();
     m_cpu0 = CpuMs();
+    m_busy0 = BusyClockMs();
     platform::input::Click(dlg->GetDlgItem(IDC_EXECUTE)->GetSafeHwnd());
     return 0;
   }
@@ -222,7 +206,7 @@ class CBenchDriver final : public CWnd {
   int m_nStarted = 0;  // 1..runs: measured runs; 0 is the warm-up
   bool m_bOk = false, m_bFailed = false, m_bDone = false, m_bFlashRun = false;
   bool m_bFloorTaken = false;  // this round's floor is measured; the run is next
-  double m_t0 = 0, m_cpu0 = 0;
+  double m_t0 = 0, m_cpu0 = 0, m_busy0 = 0;
   double m_flashStartMs = 0, m_flashEndMs = 0, m_flashStartCpu = 0, m_flashEndCpu = 0;
 };
 
@@ -247,6 +231,10 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
 
+  // This process and the simulated routers it starts on one core: the runs
+  // and their floors pay the same switches between the two.
+  int core = PinToThisCore();
+  std::printf("core %d\n", core);
   platform::MessageLoop loop;  // the program's steady clock
   CBenchDriver driver(simBinary, dir, runs, flashDelayMs);
   driver.m_pSim = std::make_unique<Sim>(simBinary, dir, std::vector<std::string>{});

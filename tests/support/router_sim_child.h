@@ -55,6 +55,8 @@ class RouterSimChild {
 
   // "READY telnet=<port> tftp=<port>", or empty when it did not start.
   const std::string& ReadyLine() const { return m_readyLine; }
+  // The simulator's process (-1 when it did not start).
+  int Pid() const { return m_pid; }
 
   // The simulator of the build the tests run from ($FIRMCAST_BUILD_DIR).
   static std::string DefaultBinary() {

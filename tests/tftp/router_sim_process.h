@@ -50,6 +50,7 @@ class RouterSimProcess {
   bool Ready() const { return m_nPort != 0; }
   unsigned Port() const { return m_nPort; }
   const std::string& Dir() const { return m_dir; }
+  int Pid() const { return m_child ? m_child->Pid() : -1; }
   std::string ReadStored(const std::string& name) const { return ReadAll(m_dir + "/" + name); }
   std::vector<std::string> LogLines() const {
     std::vector<std::string> lines;

@@ -6,13 +6,15 @@
 # site_upgrade.yml) and two that hand their whole list to one task
 # (site_fleet.yml); the playbooks check each router's result themselves.
 #   ansible_module_test.sh <zb-firmcast-cli> <router-sim> <integrations/ansible> <image sha256 source>
+# With KEEP_ANSIBLE_TEST=DIR a failing run copies its scratch directory to DIR.
 # 0. ansible-galaxy builds the collection, and installs it from the tarball.
 # 1. ansible-doc renders the module's documentation, and its options (with
 #    the suboptions of routers) are the module's argument_spec.
 # 2. Wrong use (no login password, a line break in a password, no program, a
 #    router address that is no dotted-decimal IPv4 address, such as --help)
 #    fails the task before zb-firmcast-cli runs.
-# 3. --check -vvv: every router is contacted on its console, none gets a TFTP
+# 3. --check -vvv: every router is contacted on its console and planned (the
+#    check logs in with the passwords from standard input), none gets a TFTP
 #    request, nothing is stored.
 # 4. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
@@ -29,6 +31,15 @@
 #    router. No process of the group is left, and no file on the host (its
 #    temporary directories, Ansible's home and remote tmp, /tmp, /var/tmp,
 #    /dev/shm) holds either password.
+# 7. A site's list in one task (site_fleet.yml): one fleet run of
+#    zb-firmcast-cli per site host, its list of routers (with their own
+#    passwords) read from a pipe (--routers /dev/fd/N), the site's passwords
+#    from standard input. In rounds: --check (each router's plan "upgrade",
+#    "refuse" for the wrong password), the upgrade (every router verified
+#    but the one with a wrong password, which fails the task), the same
+#    again (every router skipped: not changed), --check again ("skip" and
+#    "refuse", unchanged). No password on a command line, in the output or
+#    in any file.
 set -eu
 cli=$1
 sim=$2
@@ -202,6 +213,8 @@ done
 [ ! -s "$work/cli-password-files" ] || fail "--check gave zb-firmcast-cli a password file"
 grep -q '^check .* -- 127.0.1.3$' "$work/cli-argv" || fail "--check did not run 'check' for 127.0.1.3"
 ! grep -q '^upgrade' "$work/cli-argv" || fail "--check ran an upgrade"
+# The check logs in as the upgrade would: its passwords too come on standard input.
+! grep '^check ' "$work/cli-argv" | grep -v -e '--password-stdin' || fail "a check without --password-stdin"
 grep -q 'site-a *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-a"
 grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-b"
 
@@ -240,14 +253,6 @@ grep -v -- ' -- 127\.0\.1\.[0-9]*$' "$work/cli-argv" && fail "a command line doe
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
 
-# 7. A site's list in one task: one fleet run of zb-firmcast-cli per site
-#    host, its list of routers (with their own passwords) read from a pipe
-#    (--routers /dev/fd/N), the site's passwords from standard input. In
-#    rounds: --check (each router's plan "upgrade"), the upgrade (every
-#    router verified but the one with a wrong password, which fails the
-#    task), the same again (every router skipped: not changed), --check
-#    again ("skip", unchanged). No password on a command line, in the
-#    output or in any file.
 # 7. A site's list in one task. Five routers in a second simulated fleet; each
 # comes back from its flash write after 300 ms running the new revision, so
 # that the second upgrade finds it up to date.
@@ -300,13 +305,13 @@ for r in 1 2 3 4 5; do
   ! grep -q 'tftp recv' "$work/sims/127.0.2.$r.log" || fail "the second upgrade sent TFTP to 127.0.2.$r"
 done
 fleet_round replan --check
-recap replan site-c 1 0
+recap replan site-c 0 0
 recap replan site-d 0 0
 # One program run per site and round, each with its list on a pipe, the
 # site's passwords on standard input where a router has none of its own.
 [ "$(wc -l <"$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
-[ "$(grep -c '^upgrade .*--password-stdin' "$work/cli-argv")" -eq 4 ] || fail "the upgrades did not read standard input"
-[ "$(grep -c '^upgrade .*--separate-admin' "$work/cli-argv")" -eq 2 ] || fail "only site-d has an administrator password"
+[ "$(grep -c -e '--password-stdin' "$work/cli-argv")" -eq 8 ] || fail "not every run read standard input"
+[ "$(grep -c -e '--separate-admin' "$work/cli-argv")" -eq 4 ] || fail "only site-d has an administrator password"
 [ "$(wc -l <"$work/cli-routers")" -eq 8 ] || fail "not every run was given --routers"
 ! grep -v '^/dev/fd/[0-9]* fifo 600$' "$work/cli-routers" || fail "a list of routers was no pipe"
 [ ! -e "$work/cli-password-files" ] || fail "zb-firmcast-cli was given a password file"

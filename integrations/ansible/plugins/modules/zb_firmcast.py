@@ -27,8 +27,10 @@ description:
     (C(zb-firmcast-cli upgrade --routers)), several at once (I(jobs)), with
     one result per router in I(routers) of the task's result.
   - With I(check_only), or when the playbook runs in check mode (C(--check)),
-    only the router check runs (the console is opened and closed again;
-    C(check --routers) for a list); no router is changed.
+    only the router check runs (C(check), or C(check --routers) for a list);
+    the program logs in with the passwords given, reads the router's
+    revision and plans it (C(upgrade), C(skip), C(refuse) or
+    C(unreachable)); no router is changed.
   - The passwords reach the program through pipes, never a file on the
     managed host's disk, so a task that is stopped (a timeout, Ctrl-C on the
     controller, a killed connection) leaves no password behind. The common
@@ -97,8 +99,9 @@ options:
       - The router's login password (at most 8 bytes; may be empty). With
         I(routers), the login password of every router that has none of its
         own.
-      - Required for an upgrade of a router without its own passwords; not
-        used by the router check.
+      - Required for an upgrade of a router without its own passwords. The
+        router check logs in with it when it is given (with empty passwords
+        otherwise).
       - Must not contain a line break.
     type: str
   admin_password:
@@ -207,10 +210,13 @@ options:
     version_added: "0.8.1"
 notes:
   - Check mode runs the router check only (C(check), or C(check --routers)
-    for a list). As Ansible's check mode does, the task then reports
-    C(changed) when a real run would upgrade some router; a router that would
-    be skipped (it already runs the built-in revision) shows as unchanged,
-    and each router's plan is in I(routers) of the result.
+    for a list), with the same passwords, I(force) and I(allow_downgrade).
+    As Ansible's check mode does, the task then reports C(changed) when a
+    real run would upgrade some router (its plan is C(upgrade)); a router that
+    would be skipped (it already runs the built-in revision) or refused (a
+    newer revision, a wrong password) shows as unchanged, and a router that
+    does not answer fails the task. Each router's plan is in I(plan), or in
+    I(routers) of the result.
   - The upgrade takes about a minute per router and may wait up to three more
     minutes while the router writes its flash ROM; do not switch the router off
     meanwhile.
@@ -344,6 +350,14 @@ report:
            "started": "2026-12-15T13:45:01Z", "ended": "2026-12-15T13:45:38Z",
            "seconds": 37.2, "bytes": 983040, "resends": 0,
            "tftp_host_before": {"mode": "none", "address": ""}}
+plan:
+  description:
+    - With I(router), in check mode or with I(check_only), what a real run
+      would do with the router (C(upgrade), C(skip), C(refuse) or
+      C(unreachable)), where the program tells.
+  returned: with router, in check mode or with check_only
+  type: str
+  sample: upgrade
 routers:
   description:
     - With I(routers), one result per router, in the order of the list.
@@ -427,6 +441,7 @@ IPV4_DOTTED = re.compile(r'\A%s(?:\.%s){3}\Z' % (_OCTET, _OCTET))
 ERROR_LINE = re.compile(r'^(?:\S+: )?error (\d+) \(0x[0-9A-Fa-f]+\): ?(.*)$', re.MULTILINE)
 # The blanks that part the words of a line of the list of routers.
 LIST_BLANKS = ' \t\n\v\f\r'
+SITE_PREFIX = 'site='
 
 # Results of a router that got the new image, and results that count as done.
 UPGRADED_RESULTS = ('ok', 'verified', 'not-verified', 'verify-timeout', 'verify-unknown')
@@ -551,14 +566,18 @@ def validate_common_passwords(module, needed):
     return login_password, admin_password
 
 
-def list_word_fault(value):
-    """Why a word cannot stand in a line of the list of routers, or None."""
+def list_word_fault(value, password=True):
+    """Why a word cannot stand in a line of the list of routers, or None: the
+    line's words are parted by blanks, "#" starts a comment, and a word
+    "site=NAME" is the router's site."""
     if value == '':
         return 'must not be empty'
     if any(c in LIST_BLANKS or ord(c) < 0x20 or ord(c) == 0x7f for c in value):
         return 'must not contain a blank, a line break or a control character'
     if value.startswith('#'):
         return 'must not start with #'
+    if password and value.startswith(SITE_PREFIX):
+        return 'must not start with %s' % SITE_PREFIX
     return None
 
 
@@ -582,14 +601,14 @@ def validate_routers(module):
                     hint = ' (give an empty login password as the task\'s login_password)' if entry[name] == '' else ''
                     fail(module, '%s: %s %s%s' % (where, name, why, hint))
         if entry['site'] is not None:
-            why = list_word_fault(entry['site'])
+            why = list_word_fault(entry['site'], password=False)
             if why:
                 fail(module, '%s: site %s' % (where, why))
     if not seen:
         fail(module, 'routers must list at least one router')
 
 
-def fleet_text(routers, with_passwords, separate_admin):
+def fleet_text(routers, separate_admin):
     """The list of routers as zb-firmcast-cli --routers reads it: one router a
     line, its own passwords after its address. With --separate-admin a router
     with its own login password and no administrator password of its own
@@ -597,31 +616,34 @@ def fleet_text(routers, with_passwords, separate_admin):
     lines = []
     for entry in routers:
         words = [entry['address']]
-        if with_passwords and entry['login_password'] is not None:
+        if entry['login_password'] is not None:
             words.append(entry['login_password'])
             if entry['admin_password'] is not None:
                 words.append(entry['admin_password'])
             elif separate_admin:
                 words.append(entry['login_password'])
         if entry['site'] is not None:
-            words.append('site=%s' % entry['site'])
+            words.append(SITE_PREFIX + entry['site'])
         lines.append(' '.join(words))
     return ''.join(line + '\n' for line in lines).encode('utf-8')
+
+
+def plan_options(module):
+    """The options that the plan of a router follows, for the upgrade and the
+    check alike."""
+    return [option for name, option in RUN_FLAG_OPTIONS if module.params[name]]
 
 
 def run_options(module):
     """The options of an upgrade that the task passes through."""
     params = module.params
-    args = []
+    args = plan_options(module)
     if params['verify']:
         args.append('--verify' if params['verify_timeout'] is None else '--verify=%d' % params['verify_timeout'])
     elif params['verify_timeout'] is not None:
         fail(module, 'verify_timeout goes with verify')
     if params['restore_tftp_host']:
         args.append('--restore-tftp-host')
-    for name, option in RUN_FLAG_OPTIONS:
-        if params[name]:
-            args.append(option)
     for name, option in RUN_VALUE_OPTIONS:
         if params[name] is not None:
             args.append('%s=%s' % (option, params[name]))
@@ -697,15 +719,20 @@ def failure_text(rc, code, message, stdout, stderr):
     return '%s ended with status %d%s' % (CLI_NAME, rc, ': ' + last[-1] if last else '')
 
 
-def would_upgrade(module, report):
-    """In check mode: whether a real run would upgrade the router. Without a
-    plan in the report (a program that does not tell), a router that answered
+def check_failed(report):
+    """Whether a router's check failed: it could not be reached, or (from a
+    program that plans nothing) the check did not end ok."""
+    plan = report.get('plan')
+    return plan == 'unreachable' if plan is not None else report.get('result') != 'ok'
+
+
+def would_upgrade(report):
+    """In check mode: whether a real run would upgrade the router, as the
+    check planned it (it followed force and allow_downgrade). Without a plan
+    in the report (a program that does not tell), a router that answered
     would be upgraded."""
     plan = report.get('plan')
-    if plan is None:
-        return report.get('result') == 'ok'
-    return (plan == 'upgrade' or (plan == 'skip' and module.params['force'])
-            or (plan == 'refuse' and module.params['allow_downgrade']))
+    return plan == 'upgrade' if plan is not None else report.get('result') == 'ok'
 
 
 def run_one(module, upgrade):
@@ -714,9 +741,10 @@ def run_one(module, upgrade):
     login_password, admin_password = validate_common_passwords(module, upgrade)
     cli = find_cli(module)
     args = [cli, 'upgrade' if upgrade else 'check']
+    args += run_options(module) if upgrade else plan_options(module)
     data = None
-    if upgrade:
-        args += run_options(module)
+    # The check logs in with the passwords, when the task gives them.
+    if login_password is not None:
         args.append('--password-stdin')
         if admin_password is not None:
             args.append('--separate-admin')
@@ -732,13 +760,15 @@ def run_one(module, upgrade):
         code, message = error_from_output(stderr)
         message = message or ''
     result = dict(code=code, message=message, report=report, rc=rc, stdout=stdout, stderr=stderr)
-    if rc != 0:
+    if not upgrade and report is not None:
+        result['plan'] = report.get('plan')
+    if rc != 0 or (not upgrade and report is not None and check_failed(report)):
         module.fail_json(msg=failure_text(rc, code, message, stdout, stderr), changed=False, **result)
 
     if module.params['check_only']:
         changed = False
     elif module.check_mode:
-        changed = report is not None and would_upgrade(module, report)
+        changed = report is not None and would_upgrade(report)
     else:
         changed = report is None or report.get('result') != 'skipped'
     module.exit_json(changed=changed, **result)
@@ -759,8 +789,8 @@ def router_result(module, entry, report, upgrade):
         item['failed'] = item['result'] not in DONE_RESULTS and item['result'] != 'not-started'
     else:
         item['plan'] = report.get('plan')
-        item['failed'] = item['result'] != 'ok' or item['plan'] == 'unreachable'
-        item['changed'] = not item['failed'] and not module.params['check_only'] and would_upgrade(module, report)
+        item['failed'] = check_failed(report)
+        item['changed'] = not item['failed'] and not module.params['check_only'] and would_upgrade(report)
     return item
 
 
@@ -768,24 +798,25 @@ def run_fleet(module, upgrade):
     """A site's list of routers in one fleet run."""
     validate_routers(module)
     routers = module.params['routers']
-    needs_common = upgrade and any(entry['login_password'] is None for entry in routers)
-    login_password, admin_password = validate_common_passwords(module, needs_common)
+    some_without = any(entry['login_password'] is None for entry in routers)
+    login_password, admin_password = validate_common_passwords(module, upgrade and some_without)
     cli = find_cli(module)
     args = [cli, 'upgrade' if upgrade else 'check']
-    data = None
     if upgrade:
         args += run_options(module) + fleet_options(module)
-        if needs_common:
-            args.append('--password-stdin')
-            if admin_password is not None:
-                args.append('--separate-admin')
-            data = password_input(login_password, admin_password)
-        # The check takes no passwords: the list then carries none.
-        text = fleet_text(routers, True, needs_common and admin_password is not None)
     else:
+        # The check logs in as the upgrade would, with the same passwords.
+        args += plan_options(module)
         if module.params['jobs'] is not None:
             args.append('--jobs=%d' % module.params['jobs'])
-        text = fleet_text(routers, False, False)
+    data = None
+    common = some_without and login_password is not None
+    if common:
+        args.append('--password-stdin')
+        if admin_password is not None:
+            args.append('--separate-admin')
+        data = password_input(login_password, admin_password)
+    text = fleet_text(routers, common and admin_password is not None)
     list_pipe = ListPipe(text)
     args += ['--routers', list_pipe.path()]
     rc, stdout, stderr, reports = run(module, args, data, list_pipe)

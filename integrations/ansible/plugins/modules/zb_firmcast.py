@@ -810,13 +810,14 @@ def run_fleet(module, upgrade):
         if module.params['jobs'] is not None:
             args.append('--jobs=%d' % module.params['jobs'])
     data = None
-    common = some_without and login_password is not None
-    if common:
+    if some_without:
+        # The routers without passwords of their own take the task's; a check
+        # without them logs in with empty passwords, as the single check does.
         args.append('--password-stdin')
         if admin_password is not None:
             args.append('--separate-admin')
-        data = password_input(login_password, admin_password)
-    text = fleet_text(routers, common and admin_password is not None)
+        data = password_input(login_password if login_password is not None else '', admin_password)
+    text = fleet_text(routers, some_without and admin_password is not None)
     list_pipe = ListPipe(text)
     args += ['--routers', list_pipe.path()]
     rc, stdout, stderr, reports = run(module, args, data, list_pipe)

@@ -393,7 +393,12 @@ routers:
       type: bool
       sample: true
     failed:
-      description: Whether the router's run failed (or, in check mode, its check).
+      description:
+        - Whether the router's run failed (or, in check mode, its check could
+          not reach it).
+        - A router the run never started (the rollout stopped first, as after
+          I(max_failures) or I(stop_starting_at)) is not failed; its report
+          line's C(phase) is C(not-started), and the task's C(msg) names it.
       type: bool
       sample: false
     code:
@@ -715,7 +720,10 @@ def failure_text(rc, code, message, stdout, stderr):
         return error_text(code, message)
     if rc == EXIT_INTERRUPTED:
         return '%s was interrupted' % CLI_NAME
-    last = (stderr or stdout or '').strip().splitlines()
+    # The program's own complaint ("zb-firmcast-cli: ..."), not the hint after it.
+    lines = (stderr or stdout or '').strip().splitlines()
+    own = [line for line in lines if line.startswith(CLI_NAME + ': ')]
+    last = own or lines
     return '%s ended with status %d%s' % (CLI_NAME, rc, ': ' + last[-1] if last else '')
 
 
@@ -774,6 +782,12 @@ def run_one(module, upgrade):
     module.exit_json(changed=changed, **result)
 
 
+def never_started(report):
+    """A router the run did not start (the rollout stopped first, or it was
+    interrupted before its turn): not a failure of its own."""
+    return report.get('phase') == 'not-started' or report.get('result') == 'not-started'
+
+
 def router_result(module, entry, report, upgrade):
     """One router's entry in the task's result."""
     item = dict(address=entry['address'], site=entry['site'], result=None, plan=None, changed=False,
@@ -786,7 +800,7 @@ def router_result(module, entry, report, upgrade):
     item['message'] = report.get('message') or ''
     if upgrade:
         item['changed'] = item['result'] in UPGRADED_RESULTS
-        item['failed'] = item['result'] not in DONE_RESULTS and item['result'] != 'not-started'
+        item['failed'] = item['result'] not in DONE_RESULTS and not never_started(report)
     else:
         item['plan'] = report.get('plan')
         item['failed'] = check_failed(report)
@@ -832,13 +846,17 @@ def run_fleet(module, upgrade):
     changed = any(item['changed'] for item in items)
     result = dict(code=None, message='', report=None, routers=items, rc=rc, stdout=stdout, stderr=stderr)
     failed = [item for item in items if item['failed']]
+    waiting = [item for item in items if item['report'] is not None and never_started(item['report'])]
     if rc != 0 or failed:
-        if failed and reports:
+        if (failed or waiting) and reports:
             msg = '; '.join('%s: %s' % (item['address'], error_text(item['code'], item['message'])
                                         if item['code'] not in (None, 0)
                                         else (item['result'] or item['message']))
                             for item in failed)
-            msg = '%d of %d routers failed: %s' % (len(failed), len(items), msg)
+            msg = '%d of %d routers failed%s' % (len(failed), len(items), ': ' + msg if msg else '')
+            if waiting:
+                msg += '; %d not started (%s): %s' % (len(waiting), waiting[0]['message'],
+                                                      ', '.join(item['address'] for item in waiting))
         else:
             code, message = error_from_output(stderr)
             msg = failure_text(rc, code, message or '', stdout, stderr)

@@ -269,11 +269,17 @@ pids="$pids $!"
 wait_for 150 grep -q '^READY .*routers=5' "$work/sims/fleet.ready" || fail "the simulated fleet did not start"
 : >"$work/cli-argv"
 touch "$work/fleet-start"
+# The rollout's options (--max-failures, --retry, --per-site, site=NAME) go
+# along where zb-firmcast-cli has them.
+rollout=false
+! "$cli" --help 2>&1 | grep -q -e '--max-failures' || rollout=true
+echo "--- the fleet rounds with the rollout's options: $rollout"
 fleet_round() {
   round=$1
   shift
   for r in 1 2 3 4 5; do : >"$work/sims/127.0.2.$r.log"; done
-  playbook "fleet-$round.out" site_fleet.yml -e fleet_round="$round" "$@" || fail "the fleet round '$round' failed"
+  playbook "fleet-$round.out" site_fleet.yml -e fleet_round="$round" -e "{\"rollout_options\": $rollout}" "$@" ||
+    fail "the fleet round '$round' failed"
   echo "--- fleet round $round"
   sed -n 's/^ *"msg": "\(127\.0\.2\.[0-9]*: .*\)"$/\1/p' "$work/fleet-$round.out"
   sed -n '/^PLAY RECAP/,$p' "$work/fleet-$round.out"

@@ -1,15 +1,25 @@
 #include "cli/check_command.h"
 
+#include <csignal>
 #include <cstdlib>
 
 #include "cli/cli_texts.h"
+#include "cli/exit_status.h"
 #include "cli/fd_output.h"
+#include "console/console_errors.h"
 #include "platform/message_loop.h"
+#include "run/check_plan.h"
 #include "run/run_states.h"
 
 namespace cli {
 
-int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
+void CCheckCommand::SetLogin(const std::string& strLogin, const std::string& strAdmin) {
+  m_login.loginPassword = strLogin;
+  m_login.adminPassword = strAdmin;
+  m_bPasswordsGiven = true;
+}
+
+int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, int errFd) {
   m_nErrFd = errFd;
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
@@ -17,30 +27,61 @@ int CCheckCommand::Run(RunReport& report, int outFd, int errFd) {
   report.tStarted = std::chrono::system_clock::now();
   std::int64_t startMs = LoopNowMs();
 
-  // Empty passwords, as the window program's start-up check.
-  m_check.Begin(m_strAddress);
+  // The passwords given, or empty ones as the window program's start-up check.
+  m_login.address = m_strAddress;
+  m_check.BeginSurvey(m_login);
+  m_login.WipePasswords();
   while (::AfxPumpMessage()) {
   }
-  int nCode = m_check.GetCode();
-  bool bAnswered = m_check.Answered();
+  const RouterSurvey& survey = m_check.GetSurvey();
+  CheckFacts facts;
+  facts.nConnectCode = m_check.GetCode();
+  facts.nTftpHostCode = survey.nTftpHostCode;
+  facts.revision = survey.revision;
+  const bool bAnswered = m_check.Answered();
+  const bool bStopped = m_nSignals > 0 && (!bAnswered || facts.nConnectCode == ERR_RUN_INTERRUPTED ||
+                                           facts.nTftpHostCode == ERR_RUN_INTERRUPTED);
 
-  int status = 0;
-  if (m_nSignals > 0 && !bAnswered) {
+  findings = CheckFindings{};
+  findings.revision = survey.revision;
+  if (survey.bTftpHostRead)
+    findings.tftpHost = TftpHostSetting{TftpHostModeName(survey.nTftpHostMode),
+                                        survey.nTftpHostMode == TFTP_HOST_ADDRESS ? survey.strTftpHostAddress : ""};
+  findings.rttMs = survey.rttMs;
+
+  // Without passwords the check is the window program's start-up check: a
+  // router that refuses the empty ones has answered, but nothing tells
+  // what an upgrade with the real ones would do.
+  const bool bNoPlan = !m_bPasswordsGiven && (facts.nConnectCode == ERR_BAD_LOGIN_PASSWORD ||
+                                              facts.nConnectCode == ERR_BAD_ADMIN_PASSWORD);
+  int status = EXIT_OK;
+  if (bStopped) {
     report.strResult = "interrupted";
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
-    status = 130;
-  } else if (bAnswered) {
+    status = ExitForSignal(m_nFirstSignal);
+  } else if (bNoPlan) {
     report.strResult = "ok";
     report.nCode = 0;
     report.strMessage = TEXT_ROUTER_ANSWERED;
-    if (outFd >= 0) WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n");
+    if (outFd >= 0)
+      WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
   } else {
-    report.strResult = "failed";
-    report.nCode = nCode;
-    report.strMessage = ErrorText(nCode);
-    WriteAll(errFd, m_strAddress + ": " + ErrorLine(nCode) + "\n" + CheckHintText() + "\n");
-    status = 1;
+    const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
+    findings.strPlan = CheckPlanName(plan.plan);
+    report.nCode = plan.nCode;
+    report.strMessage = plan.nCode != 0 ? ErrorText(plan.nCode) : std::string(TEXT_ROUTER_ANSWERED);
+    const std::string strErrorLine = plan.nCode != 0 ? ErrorLine(plan.nCode) : std::string();
+    if (plan.plan == CheckPlan::Unreachable) {
+      report.strResult = "failed";
+      WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
+      status = EXIT_FAILED;
+    } else {
+      report.strResult = "ok";
+      if (outFd >= 0)
+        WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
+                            PlanText(findings, strErrorLine) + "\n");
+    }
   }
   report.tEnded = std::chrono::system_clock::now();
   report.dSeconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
@@ -63,10 +104,11 @@ LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_check.OnTimer(static_cast<UINT_PTR>(wParam));
       return 0;
     case WM_CLI_SIGNAL:
+      if (m_nFirstSignal == 0) m_nFirstSignal = static_cast<int>(wParam);
       if (++m_nSignals >= 2) {
         WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
-        std::_Exit(130);
+        std::_Exit(ExitForSignal(m_nFirstSignal));
       }
       // The check changes nothing on the router: it stops at once.
       m_check.Stop();

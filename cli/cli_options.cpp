@@ -34,13 +34,14 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::PasswordFd, "--password-fd", nullptr, "N", "同じ行を開いているファイル記述子 N から読みます",
      "reads the same lines from the open file descriptor N", true},
     {OptionId::Routers, "--routers", nullptr, "FILE",
-     "FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
-     "行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
-     "upgrades every router listed in FILE (one address a line, # starts a\n"
-     "comment; a file with passwords on its lines must be its owner's alone)",
+     "FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
+     "# 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
+     "upgrades (with check: checks) every router listed in FILE (one address a\n"
+     "line, # starts a comment; a file with passwords on its lines must be its\n"
+     "owner's alone)",
      true},
-    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新するルータの数 (--routers と使います)",
-     "how many routers are upgraded at once (with --routers)", true},
+    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新 (check では確認) するルータの数 (--routers と使います)",
+     "how many routers are upgraded (with check: checked) at once (with --routers)", true},
     {OptionId::Report, "--report", nullptr, "FILE",
      "結果を JSON Lines で FILE に追記します (- は標準出力。\n"
      "そのときほかの出力はすべて標準エラー出力へ)",
@@ -52,6 +53,32 @@ constexpr CliOption OPTIONS[] = {
      "過ぎると Ctrl-C と同じく中断し、失敗とします",
      "the limit of one router's whole run (default 600 s);\n"
      "past it the run stops as on Ctrl-C and counts as failed",
+     true},
+    {OptionId::Force, "--force", nullptr, nullptr,
+     "内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
+     "(指定がなければ何も変えずに skipped とします)",
+     "upgrades a router that runs the built-in revision (3.02.15) already\n"
+     "(without it such a router is left as it is: skipped)",
+     true},
+    {OptionId::AllowDowngrade, "--allow-downgrade", nullptr, nullptr,
+     "内蔵の版より新しい版で動いているルータも書き換えます\n"
+     "(指定がなければダウングレードとして refused とします)",
+     "writes the built-in firmware over a newer revision too\n"
+     "(without it that downgrade is refused: refused)",
+     true},
+    {OptionId::Verify, "--verify", nullptr, "[SECONDS]",
+     "更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
+     "確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
+     "verify-unknown",
+     "after the upgrade, logs in again and again until the router shows the\n"
+     "built-in revision (3.02.15), for SECONDS (default 600): verified,\n"
+     "not-verified, verify-timeout or verify-unknown",
+     true},
+    {OptionId::RestoreTftpHost, "--restore-tftp-host", nullptr, nullptr,
+     "確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
+     "(--verify と使います。指定がなければこの PC のままです)",
+     "the login that proves the upgrade sets the router's TFTP host back to\n"
+     "what it was (with --verify; without it the router keeps this PC)",
      true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
@@ -76,6 +103,19 @@ const CliOption* FindOption(const std::string& strName) {
     if (strName == option.pszName || (option.pszShortName != nullptr && strName == option.pszShortName))
       return &option;
   return nullptr;
+}
+
+// A value in brackets may be left out.
+bool HasOptionalValue(const CliOption& option) {
+  return option.pszValueName != nullptr && option.pszValueName[0] == '[';
+}
+
+// The next word is an optional value only when it is a number.
+bool IsNumberWord(const std::string& strWord) {
+  if (strWord.empty()) return false;
+  for (char c : strWord)
+    if (c < '0' || c > '9') return false;
+  return true;
 }
 
 bool IsRefusedPasswordOption(const std::string& strName) {
@@ -128,6 +168,22 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Help: options.command = Command::Help; break;
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
+    case OptionId::Force: options.bForce = true; break;
+    case OptionId::AllowDowngrade: options.bAllowDowngrade = true; break;
+    case OptionId::RestoreTftpHost: options.bRestoreTftpHost = true; break;
+    case OptionId::Verify: {
+      if (strValue.empty()) {
+        options.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
+        break;
+      }
+      char* pEnd = nullptr;
+      long n = std::strtol(strValue.c_str(), &pEnd, 10);
+      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_VERIFY_SECONDS || n > MAX_VERIFY_SECONDS)
+        return Tr("--verify には ", "--verify takes a number of seconds from ") + std::to_string(MIN_VERIFY_SECONDS) +
+               Tr(" から ", " to ") + std::to_string(MAX_VERIFY_SECONDS) + Tr(" までの秒数を指定してください", "");
+      options.nVerifySeconds = static_cast<int>(n);
+      break;
+    }
     case OptionId::Timeout: {
       char* pEnd = nullptr;
       long n = std::strtol(strValue.c_str(), &pEnd, 10);
@@ -166,24 +222,26 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   }
   if (PasswordSources(options) > 1)
     return "パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください";
-  if (options.command == Command::Upgrade && !options.strRoutersFile.empty()) {
+  if (options.bRestoreTftpHost && options.nVerifySeconds == 0)
+    return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
+  // The check plans with --force and --allow-downgrade as the upgrade would
+  // weigh the revision; it never upgrades, so there is nothing to verify.
+  if (options.command == Command::Check && options.nVerifySeconds != 0)
+    return Tr("--verify と --restore-tftp-host は upgrade のオプションです",
+              "--verify and --restore-tftp-host are options of upgrade");
+  if (!options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
     return "";
   }
   if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
-  if (options.command == Command::Check && !options.strRoutersFile.empty()) return Tr("check は --routers を取りません", "check takes no --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
   if (vecPositional.size() > 2) return Tr("余分な引数: ", "extra argument: ") + ShownWord(vecPositional[2]);
   options.strAddress = vecPositional[1];
   if (!IsIpv4(options.strAddress)) return Tr("ルータのアドレスが IPv4 の形式ではありません: ", "the router's address is no IPv4 address: ") +
                                        ShownWord(options.strAddress);
 
-  if (options.command == Command::Check) {
-    if (options.bSeparateAdmin || PasswordSources(options) != 0 || options.bChild)
-      return Tr("check が取るオプションは --report, -q, -v だけです", "check takes no options but --report, -q and -v");
-  }
   if (options.bChild && !options.strPasswordFile.empty()) return Tr("--child と --password-file は同時に使えません", "--child and --password-file do not go together");
   if (options.bChild && options.bPasswordStdin) return Tr("--child と --password-stdin は同時に使えません", "--child and --password-stdin do not go together");
   if (options.bChild && options.nPasswordFd >= 0) return Tr("--child と --password-fd は同時に使えません", "--child and --password-fd do not go together");
@@ -252,6 +310,9 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
     }
     if (pOption->pszValueName == nullptr) {
       if (bInlineValue) return strWord + Tr(" は値を取りません", " takes no value");
+    } else if (HasOptionalValue(*pOption)) {
+      if (!bInlineValue && i + 1 < vecArgs.size() && IsNumberWord(vecArgs[i + 1])) strValue = vecArgs[++i];
+      if (bInlineValue && strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
     } else {
       if (!bInlineValue) {
         if (i + 1 >= vecArgs.size()) return strWord + Tr(" には値が必要です", " needs a value");
@@ -272,18 +333,27 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 
 std::string UsageText() {
   std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
-      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
+      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [-q] [REVISION]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
       "\n";
-  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べます (コンソールを開いて閉じるだけ)",
-                                           "checks whether a router answers (opens its console and closes it)"));
+  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
+                                           "(upgrade, skip, refuse, unreachable) を立てます。何も変えません。\n"
+                                           "パスワードの指定がなければ空のパスワードで試します",
+                                           "checks whether a router answers, reads its revision and TFTP host\n"
+                                           "setting and plans its upgrade (upgrade, skip, refuse, unreachable);\n"
+                                           "changes nothing. Without PASSWORDS it tries empty passwords"));
   strText += HelpEntry("upgrade ADDRESS", Tr("ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
                                              "ルータの TFTP ホストを none に戻します",
                                              "upgrades the firmware, as the window program does; after a failure\n"
@@ -304,7 +374,8 @@ std::string UsageText() {
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
-            "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
+            "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
+            "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
             "Passwords are never taken from the command line or the environment, and never appear in any output\n"
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
@@ -314,7 +385,8 @@ std::string UsageText() {
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"
             "\n"
-            "Exit status: 0 success, 1 a router failed, 2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
+            "Exit status: 0 success (skipped and verified too), 1 a router failed (refused and a failed verify too),\n"
+            "              2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
 }
 
 }  // namespace cli

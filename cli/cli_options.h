@@ -1,5 +1,6 @@
 // The command line of zb-firmcast-cli:
-//   zb-firmcast-cli check ADDRESS [--report FILE]
+//   zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli -h | --help | -V | --version
@@ -23,7 +24,8 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Quiet, Verbose, Help, Version, Child
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Force, AllowDowngrade, Verify,
+  RestoreTftpHost, Quiet, Verbose, Help, Version, Child
 };
 
 // One option of the command line.
@@ -31,7 +33,10 @@ struct CliOption {
   OptionId id;
   const char* pszName;       // "--report"
   const char* pszShortName;  // "-q"; nullptr: none
-  const char* pszValueName;  // "FILE"; nullptr: a switch, which takes no value
+  // "FILE"; nullptr: a switch, which takes no value. In brackets
+  // ("[SECONDS]") the value may be left out: it is the next word only when
+  // that is a number, or follows "=".
+  const char* pszValueName;
   // The description in --help, lines separated by "\n" (UTF-8), in Japanese
   // and in English. nullptr: the option is listed on the line of the option
   // before it.
@@ -60,6 +65,11 @@ inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
 
+// How long --verify tries to read the new revision, in seconds.
+inline constexpr int MIN_VERIFY_SECONDS = 1;
+inline constexpr int MAX_VERIFY_SECONDS = 86400;
+inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
+
 struct CliOptions {
   Command command = Command::None;
   std::string strAddress;
@@ -79,6 +89,15 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // The revision gate: upgrade a router that runs the built-in revision
+  // already (--force), or a newer one (--allow-downgrade).
+  bool bForce = false;
+  bool bAllowDowngrade = false;
+  // --verify: how long to try to read the new revision after the upgrade
+  // (0: no verify); --restore-tftp-host: the proving login sets the TFTP
+  // host back to what it was.
+  int nVerifySeconds = 0;
+  bool bRestoreTftpHost = false;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -54,10 +54,20 @@ CCliText g_textInterrupted{"中断されました",
     "Interrupted"};
 CCliText g_textCleanupRefused{"ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
     "The router's TFTP host could not be set back to none: it may still accept TFTP from this PC"};
+CCliText g_textVerifyStopping{"版の確認を中止します",
+    "Stopping the check of the new revision"};
+CCliText g_textRestoreFailed{"ルータの TFTP ホスト設定を元に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
+    "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC"};
 CCliText g_textPromptLogin{"ログインパスワード: ",
     "Login password: "};
 CCliText g_textPromptAdmin{"管理者パスワード: ",
     "Administrator password: "};
+
+CCliText g_textChecking{"コンソールを確認しています",
+    "checking the console"};
+CCliText g_textNoPlanWithoutPasswords{
+    "ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か --password-fd を指定してください",
+    "the router asks for passwords: give --password-file, --password-stdin or --password-fd to plan its upgrade"};
 
 }  // namespace
 
@@ -69,8 +79,30 @@ const char* const& TEXT_FINISHING = g_textFinishing.Shown();
 const char* const& TEXT_ENDING_NOW = g_textEndingNow.Shown();
 const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
 const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
+const char* const& TEXT_VERIFY_STOPPING = g_textVerifyStopping.Shown();
+const char* const& TEXT_RESTORE_FAILED = g_textRestoreFailed.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
+const char* const& TEXT_CHECKING = g_textChecking.Shown();
+const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS = g_textNoPlanWithoutPasswords.Shown();
+
+std::string SkippedText(const std::string& strRevision) {
+  return Tr("ルータは既に内蔵の版 ", "The router runs the built-in revision ") + strRevision +
+         Tr(" で動いています: 何も変えませんでした", " already: nothing changed");
+}
+
+std::string VerifyingText(int nTry) {
+  return Tr("ファームウェアの版を確かめています (", "Checking the firmware revision (try ") + std::to_string(nTry) +
+         Tr(" 回目)", ")");
+}
+
+std::string VerifiedText(const std::string& strRevision) {
+  return Tr("ルータは新しい版 ", "The router runs the new revision ") + strRevision + Tr(" で動いています", "");
+}
+
+std::string WithRevisionText(const std::string& strText, const std::string& strRevision) {
+  return strText + Tr(" (版 ", " (revision ") + strRevision + ")";
+}
 
 std::string TimeLimitText(int nSeconds) {
   return Tr("制限時間 (", "Past the time limit (") + std::to_string(nSeconds) +

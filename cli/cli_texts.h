@@ -28,6 +28,20 @@ extern const char* const& TEXT_INTERRUPTED;       // the report's message of a s
 extern const char* const& TEXT_CLEANUP_REFUSED;   // the router kept this PC as its TFTP host
 extern const char* const& TEXT_PROMPT_LOGIN;
 extern const char* const& TEXT_PROMPT_ADMIN;
+// A fleet's check child tells its table what it is doing.
+extern const char* const& TEXT_CHECKING;
+// The check without passwords met a router that asks for them.
+extern const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS;
+extern const char* const& TEXT_VERIFY_STOPPING;   // Ctrl-C while the new revision is looked for
+extern const char* const& TEXT_RESTORE_FAILED;    // the TFTP host could not be set back after the verify
+// The router runs the built-in revision already: nothing changed.
+std::string SkippedText(const std::string& strRevision);
+// The verify step logs in (its try, from 1).
+std::string VerifyingText(int nTry);
+// The verify step found the new revision.
+std::string VerifiedText(const std::string& strRevision);
+// "<text> (revision R)" / "<text> (版 R)": an error text with the revision found.
+std::string WithRevisionText(const std::string& strText, const std::string& strRevision);
 // The run passed its time limit (--timeout) and is stopped.
 std::string TimeLimitText(int nSeconds);
 

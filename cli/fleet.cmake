@@ -2,6 +2,7 @@
 # error line, the report's form, text widths, the signal pipe and the
 # fleet's parent/child protocol.
 add_library(cli_base STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/check_report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fd_output.cpp
@@ -17,6 +18,7 @@ target_link_libraries(cli_base PUBLIC platform texts)
 # The fleet mode of zb-firmcast-cli (upgrade --routers): fleet file, child
 # processes on one poll() loop, live table, report. No Qt.
 add_library(cli_fleet STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/check_fleet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/password_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_report.cpp

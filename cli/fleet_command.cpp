@@ -75,6 +75,8 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   settings.nJobs = command.nJobs;
   settings.strReportPath = command.strReportPath;
   settings.nTimeoutSeconds = command.nTimeoutSeconds;
+  settings.pKind = command.pKind;
+  settings.vecRunOptions = command.vecRunOptions;
   // With the report on standard output the display goes to standard error.
   settings.nDisplayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
   settings.bQuiet = command.bQuiet;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/fleet_supervisor.h"
 
 namespace cli {
 
@@ -20,7 +21,10 @@ struct FleetCommand {
   std::string strReportPath;  // empty = none, "-" = standard output
   bool bQuiet = false;        // -q: the failures and the summary only
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // each router's run (--timeout)
+  // Each router's run gets these too (RevisionChildOptions).
+  std::vector<std::string> vecRunOptions;
   std::string strExecutable;  // empty = this program (/proc/self/exe)
+  IFleetKind* pKind = nullptr;  // nullptr: upgrade the routers; else run this kind (check --routers)
 };
 
 // Gives the passwords for the routers whose line has none (the terminal

@@ -13,12 +13,26 @@ std::string Line(const char* pszKeyword, const std::string& strValue) {
 }  // namespace
 
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin, int nTimeoutSeconds) {
+                                        bool bSeparateAdmin, int nTimeoutSeconds,
+                                        const std::vector<std::string>& vecRunOptions) {
   std::vector<std::string> vecArgs = {strProgram, "upgrade", strAddress};
   if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
   if (nTimeoutSeconds > 0) vecArgs.push_back("--timeout=" + std::to_string(nTimeoutSeconds));
+  vecArgs.insert(vecArgs.end(), vecRunOptions.begin(), vecRunOptions.end());
   vecArgs.push_back(CHILD_OPTION);
   return vecArgs;
+}
+
+std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds,
+                                              bool bRestoreTftpHost) {
+  std::vector<std::string> vecOptions;
+  if (bForce) vecOptions.push_back("--force");
+  if (bAllowDowngrade) vecOptions.push_back("--allow-downgrade");
+  if (nVerifySeconds > 0) {
+    vecOptions.push_back("--verify=" + std::to_string(nVerifySeconds));
+    if (bRestoreTftpHost) vecOptions.push_back("--restore-tftp-host");
+  }
+  return vecOptions;
 }
 
 std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin) {
@@ -31,6 +45,7 @@ std::string ChildFlashLine(int nSeconds) { return Line(CHILD_FLASH, std::to_stri
 std::string ChildReportLine(const std::string& strReportJson) { return Line(CHILD_REPORT, strReportJson); }
 std::string ChildPhaseLine(const std::string& strPhase) { return Line(CHILD_PHASE, strPhase); }
 std::string ChildTftpHostLine(const std::string& strTftpHostJson) { return Line(CHILD_TFTP_HOST, strTftpHostJson); }
+std::string ChildRevisionLine(const std::string& strRevision) { return Line(CHILD_REVISION, strRevision); }
 
 ChildEvent ParseChildLine(const std::string& strLine) {
   ChildEvent e;
@@ -61,6 +76,9 @@ ChildEvent ParseChildLine(const std::string& strLine) {
     e.strText = strValue;
   } else if (strKeyword == CHILD_TFTP_HOST) {
     e.kind = ChildEvent::TFTP_HOST;
+    e.strText = strValue;
+  } else if (strKeyword == CHILD_REVISION) {
+    e.kind = ChildEvent::REVISION;
     e.strText = strValue;
   }
   return e;

@@ -1,7 +1,8 @@
 // The fleet's parent/child protocol: how the fleet parent (upgrade
 // --routers) runs one router's upgrade as a child process of this same
 // program, and what passes between them. Both sides use this header only.
-//  - The parent starts: <program> upgrade ADDRESS [--separate-admin] --child
+//  - The parent starts: <program> upgrade ADDRESS [--separate-admin]
+//    [--timeout=N] [the revision options] --child
 //  - It writes the passwords to the child's standard input, then closes it:
 //    line 1 the login password, line 2 the administrator password (empty:
 //    the same as the login password). Never on the command line.
@@ -13,6 +14,7 @@
 //      phase    where the run is: console, transfer, flashing, cleanup, done
 //      tftphost the router's TFTP host setting as read before the run
 //               changed it, as the report's "tftp_host_before" object
+//      revision the revision the greeting showed at the login (empty: none)
 //      report   the run's report object (run_report.h), always last, once
 //    The child ends as if interrupted when the parent dies, and takes every
 //    signal after its first as the same stop (the parent kills it to end it
@@ -37,11 +39,19 @@ inline constexpr const char* CHILD_FLASH = "flash";
 inline constexpr const char* CHILD_REPORT = "report";
 inline constexpr const char* CHILD_PHASE = "phase";
 inline constexpr const char* CHILD_TFTP_HOST = "tftphost";
+inline constexpr const char* CHILD_REVISION = "revision";
+
+// The revision options each child gets as the parent was given them:
+// --force, --allow-downgrade, --verify=SECONDS (0: none), --restore-tftp-host.
+std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds,
+                                              bool bRestoreTftpHost);
 
 // The child's command line (argv, the program first).
 // nTimeoutSeconds: the run's --timeout (0: the child's default).
+// vecRunOptions: further options of the run (RevisionChildOptions).
 std::vector<std::string> ChildArguments(const std::string& strProgram, const std::string& strAddress,
-                                        bool bSeparateAdmin, int nTimeoutSeconds = 0);
+                                        bool bSeparateAdmin, int nTimeoutSeconds = 0,
+                                        const std::vector<std::string>& vecRunOptions = {});
 // What the parent writes to the child's standard input. The caller wipes it
 // once written.
 std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin);
@@ -53,11 +63,12 @@ std::string ChildFlashLine(int nSeconds);
 std::string ChildReportLine(const std::string& strReportJson);
 std::string ChildPhaseLine(const std::string& strPhase);
 std::string ChildTftpHostLine(const std::string& strTftpHostJson);
+std::string ChildRevisionLine(const std::string& strRevision);
 
 // One machine line (without its line end), split into its event and value.
 struct ChildEvent {
-  enum Kind { STATUS, PERCENT, FLASH, REPORT, PHASE, TFTP_HOST, UNKNOWN } kind = UNKNOWN;
-  std::string strText;  // STATUS, REPORT, PHASE, TFTP_HOST
+  enum Kind { STATUS, PERCENT, FLASH, REPORT, PHASE, TFTP_HOST, REVISION, UNKNOWN } kind = UNKNOWN;
+  std::string strText;  // STATUS, REPORT, PHASE, TFTP_HOST, REVISION
   int nValue = 0;       // PERCENT, FLASH
 };
 ChildEvent ParseChildLine(const std::string& strLine);

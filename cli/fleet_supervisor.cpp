@@ -53,6 +53,7 @@ struct Child {
   bool bHung = false;    // killed after nSilenceLimitMs without a word
   std::string strPhase = "console";                // as the run last told
   std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
+  std::optional<std::string> revisionBefore;       // as the run told it (null: none shown)
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
   int nLastPlainFlash = -1;
@@ -83,6 +84,10 @@ class CFleetLoop {
   void Interrupt(int nSignal);
   void WriteReportLine(const std::string& strLine);
   void KillAll();
+  // The report line the parent writes itself for a router.
+  std::string LineWithoutChild(const RunReport& report) const {
+    return m_settings.pKind != nullptr ? m_settings.pKind->ReportWithoutChild(report) : ReportJson(report);
+  }
   // A plain line (not on a terminal); with -q only for a router that ended badly.
   void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
   void Draw(bool bForce);
@@ -136,8 +141,10 @@ bool CFleetLoop::StartChild(Child& c) {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> vecArgs = ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
-                                                m_settings.nTimeoutSeconds);
+  std::vector<std::string> vecArgs =
+      m_settings.pKind != nullptr ? m_settings.pKind->ChildArguments(m_settings.strExecutable, c.job)
+                                  : ChildArguments(m_settings.strExecutable, c.job.strAddress, c.job.bSeparateAdmin,
+                                                   m_settings.nTimeoutSeconds, m_settings.vecRunOptions);
   std::vector<char*> argv;
   for (std::string& s : vecArgs) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -209,6 +216,9 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
       break;
     }
+    case ChildEvent::REVISION:
+      if (!e.strText.empty()) c.revisionBefore = e.strText;
+      break;
     case ChildEvent::UNKNOWN:
       break;
   }
@@ -271,7 +281,7 @@ void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strRe
   m_bDirty = true;
   WriteReportLine(strReportLine);
   std::string strWhat = c.row.strResult;
-  if (phase == RouterPhase::OK && c.row.bStarted)
+  if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
   Show(c, strWhat, phase != RouterPhase::OK);
 }
@@ -292,14 +302,26 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   if (c.pid <= 0 || !c.bExited || c.nOut >= 0 || c.nErr >= 0) return;
   c.pid = -1;
   --m_nRunning;
+  RouterPhase kindPhase = RouterPhase::FAILED;
+  if (m_settings.pKind != nullptr && m_settings.pKind->ReadReport(c.strReport, kindPhase, c.row.strResult)) {
+    EndRouter(c, kindPhase, c.strReport);
+    return;
+  }
   std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  if (strResult &&
-      (*strResult == "ok" || *strResult == "failed" || *strResult == "interrupted" || *strResult == "timeout")) {
+  // A run that did what was asked: upgraded, left current, or proven.
+  auto succeeded = [](const std::string& r) { return r == "ok" || r == "skipped" || r == "verified"; };
+  // A run that failed: its own failure, a refused downgrade, or a verify
+  // that did not prove the upgrade.
+  auto failed = [](const std::string& r) {
+    return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
+  };
+  if (strResult && m_settings.pKind == nullptr &&
+      (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" || *strResult == "timeout")) {
     int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
     std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
-    RouterPhase phase = *strResult == "ok" ? RouterPhase::OK
-                        : *strResult == "failed" ? RouterPhase::FAILED
-                                                 : RouterPhase::INTERRUPTED;
+    RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
+                        : failed(*strResult)  ? RouterPhase::FAILED
+                                              : RouterPhase::INTERRUPTED;
     c.row.strResult = phase == RouterPhase::OK            ? std::string(TEXT_RESULT_OK)
                       : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
                                                                    : std::string(TEXT_RESULT_INTERRUPTED))
@@ -325,19 +347,20 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   // What the run told before it died.
   report.strPhase = c.strPhase;
   report.tftpHostBefore = c.tftpHostBefore;
+  report.revisionBefore = c.revisionBefore;
   report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
   if (c.bKilled) {
     report.strResult = "interrupted";
     report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
-    EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+    EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
     return;
   }
   report.strResult = "failed";
   report.nCode = ERR_OTHER;
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-  EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+  EndRouter(c, RouterPhase::FAILED, LineWithoutChild(report));
 }
 
 void CFleetLoop::Interrupt(int nSignal) {
@@ -434,7 +457,7 @@ int CFleetLoop::Run(std::string& strError) {
             platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
         SetReportTimes(report, c.tStarted, c.tStarted);
         c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
-        EndRouter(c, RouterPhase::FAILED, ReportJson(report));
+        EndRouter(c, RouterPhase::FAILED, LineWithoutChild(report));
         continue;
       }
       ++m_nRunning;
@@ -454,7 +477,7 @@ int CFleetLoop::Run(std::string& strError) {
         WallClock::time_point tNow = WallClock::now();
         SetReportTimes(report, tNow, tNow);
         c.row.strResult = TEXT_NOT_STARTED;
-        EndRouter(c, RouterPhase::INTERRUPTED, ReportJson(report));
+        EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
       }
     }
     if (m_nRunning == 0 && m_nNextToStart >= m_children.size()) break;
@@ -568,6 +591,8 @@ int CFleetLoop::Run(std::string& strError) {
   } else {
     WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + SummaryText(counts, ElapsedSeconds()) + "\n");
   }
+  if (m_settings.pKind != nullptr && !m_settings.pKind->Summary().empty())
+    WriteAll(m_settings.nDisplayFd, TEXT_FLEET_PREFIX + m_settings.pKind->Summary() + "\n");
   if (m_nReportFd >= 0) close(m_nReportFd);
   if (!m_strReportError.empty()) strError = ReportWriteFailedText(m_strReportError);
   if (m_nInterrupts > 0) return ExitForSignal(m_nStopSignal);

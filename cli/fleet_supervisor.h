@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/fleet_table.h"
+#include "cli/run_report.h"
 
 namespace cli {
 
@@ -16,6 +18,24 @@ struct FleetJob {
   std::string strLogin;
   std::string strAdmin;  // empty = the login password
   bool bSeparateAdmin = false;
+};
+
+// A fleet whose children run another command than the upgrade (check
+// --routers, check_fleet.h): how they are started, what their report lines
+// say, and what the parent writes for a router whose child left none.
+class IFleetKind {
+ public:
+  virtual ~IFleetKind() = default;
+  // The child's command line (argv, the program first).
+  virtual std::vector<std::string> ChildArguments(const std::string& strProgram, const FleetJob& job) const = 0;
+  // The child's report line: true with the row's phase and result column
+  // when it is a whole report of this kind.
+  virtual bool ReadReport(const std::string& strReport, RouterPhase& phase, std::string& strResult) = 0;
+  // The line for a router whose child ended without one (died, killed, not
+  // started), from what the parent knows.
+  virtual std::string ReportWithoutChild(const RunReport& report) const = 0;
+  // The kind's own summary line after the fleet's (empty: none).
+  virtual std::string Summary() const = 0;
 };
 
 struct FleetSettings {
@@ -34,6 +54,10 @@ struct FleetSettings {
   int nSilenceLimitMs = 300000;
   // Each run's own limit (the child's --timeout; 0: the child's default).
   int nTimeoutSeconds = 0;
+  // nullptr: an upgrade fleet. Else the fleet's children run this kind.
+  IFleetKind* pKind = nullptr;
+  // Further options of each run (the revision gate and the verify step).
+  std::vector<std::string> vecRunOptions;
 };
 
 

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "cli/check_command.h"
+#include "cli/check_fleet.h"
+#include "cli/check_report.h"
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
@@ -27,9 +29,11 @@
 #include "cli/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
+#include "device/zbn30e_profile.h"
 #include "platform/message_loop.h"
 #include "platform/process_hardening.h"
 #include "platform/sjis_text.h"
+#include "run/revision_gate.h"
 #include "run/run_states.h"
 
 namespace {
@@ -122,16 +126,32 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
   return std::nullopt;
 }
 
-// upgrade --routers FILE: the fleet parent. The passwords the fleet file
-// does not give are asked once (terminal or password file).
+// The gate the check plans with, as an upgrade run with these options would
+// weigh the revision.
+RevisionGate CheckGate(const cli::CliOptions& options) {
+  RevisionGate gate;
+  gate.bOn = true;
+  gate.strBuiltIn = BuiltInRevision(Zbn30eProfile());
+  gate.bForce = options.bForce;
+  gate.bAllowDowngrade = options.bAllowDowngrade;
+  return gate;
+}
+
+// upgrade --routers FILE and check --routers FILE: the fleet parent. The
+// passwords the fleet file does not give are asked once (terminal or
+// password file).
 int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
+  cli::CCheckFleet checks(options.bForce, options.bAllowDowngrade);
   cli::FleetCommand command;
+  if (options.command == cli::Command::Check) command.pKind = &checks;
   command.strRoutersFile = options.strRoutersFile;
   if (options.nJobs != 0) command.nJobs = options.nJobs;
   command.bSeparateAdmin = options.bSeparateAdmin;
   command.strReportPath = options.strReportFile;
   command.bQuiet = options.bQuiet;
   command.nTimeoutSeconds = options.nTimeoutSeconds;
+  command.vecRunOptions =
+      cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -193,18 +213,52 @@ int main(int argc, char** argv) {
 
   if (options.command == cli::Command::Check) {
     cli::CCheckCommand check(options.strAddress);
+    // The passwords only when some are given (or asked for with
+    // --separate-admin); without, the check tries empty ones as the window
+    // program's start-up check does.
+    if (options.bChild || options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bPasswordStdin ||
+        options.nPasswordFd >= 0) {
+      cli::Passwords passwords;
+      if (std::optional<int> status = GetPasswords(options, signals, passwords)) return *status;
+      std::optional<std::string> login = platform::Utf8ToSjis(passwords.strLogin);
+      std::optional<std::string> admin =
+          platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
+      cli::Wipe(passwords.strLogin);
+      cli::Wipe(passwords.strAdmin);
+      // GetPasswords refused what Shift_JIS cannot hold.
+      check.SetLogin(login.value_or(""), admin.value_or(""));
+      if (login) cli::Wipe(*login);
+      if (admin) cli::Wipe(*admin);
+    }
+    check.SetRevisionGate(CheckGate(options));
     if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
     cli::RunReport result;
+    cli::CheckFindings findings;
+    auto writeCheck = [&] {
+      std::string strJson = cli::CheckReportJson(result, findings);
+      if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
+      std::string strWhy;
+      if (report.file.IsOpen() && !report.file.Append(strJson, strWhy)) {
+        cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+        return false;
+      }
+      return true;
+    };
     check.onEndNow = [&] {
       result.strResult = "interrupted";
       result.strMessage = cli::TEXT_INTERRUPTED;
       result.tEnded = std::chrono::system_clock::now();
-      report.Write(result);
+      writeCheck();
     };
+    // The fleet's table shows what its child is doing.
+    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(cli::TEXT_CHECKING));
     // With the report on standard output, the person's lines go to standard error.
-    // -q: no verdict line, only the errors.
-    int status = check.Run(result, options.bQuiet ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO, STDERR_FILENO);
-    if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
+    // -q and a fleet's child: no verdict line, only the errors.
+    const int nOutFd = options.bQuiet || options.bChild ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
+    int status = check.Run(result, findings, nOutFd, STDERR_FILENO);
+    // Over: the table's status column is left for the plan in its result column.
+    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(""));
+    if (!writeCheck() && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }
 
@@ -228,12 +282,17 @@ int main(int argc, char** argv) {
   upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
+  upgrade.SetRevisionOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   if (options.bChild) {
     // The parent hears where the run is and what the router's TFTP host
     // was as soon as they are known: a line it must write itself (a run
     // that died) carries them too.
     upgrade.SetSecondSignalEndsNow(false);
-    upgrade.onProgress = [](const cli::RunReport& now) {
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const cli::RunReport& now) mutable {
+      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
+        bRevisionTold = true;
+        cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
+      }
       cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
       if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
     };

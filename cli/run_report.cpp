@@ -76,8 +76,14 @@ std::string ReportJson(const RunReport& r) {
                         ",\"resends\":" + std::to_string(r.nResends) +
                         ",\"tftp_host_before\":" + TftpHostJson(r.tftpHostBefore) +
                         ",\"phase\":" + JsonQuote(r.strPhase) + ",\"tftp_host_after\":" + JsonQuote(r.strTftpHostAfter) +
+                        ",\"revision_before\":" + JsonQuoteOrNull(r.revisionBefore) +
+                        ",\"revision_after\":" + JsonQuoteOrNull(r.revisionAfter) +
                         ",\"format\":" + std::to_string(REPORT_FORMAT);
   return strJson + "}";
+}
+
+std::string JsonQuoteOrNull(const std::optional<std::string>& strText) {
+  return strText ? JsonQuote(*strText) : "null";
 }
 
 std::string TftpHostJson(const std::optional<TftpHostSetting>& setting) {

@@ -17,7 +17,10 @@ struct TftpHostSetting {
 
 struct RunReport {
   std::string strAddress;
-  std::string strResult;  // "ok", "failed" or "interrupted"
+  // "ok", "failed", "interrupted", "timeout"; "skipped" (the router runs the
+  // built-in revision already), "refused" (a downgrade); with --verify
+  // "verified", "not-verified", "verify-timeout", "verify-unknown".
+  std::string strResult;
   int nCode = 0;
   std::string strMessage;  // UTF-8
   std::chrono::system_clock::time_point tStarted;
@@ -30,16 +33,24 @@ struct RunReport {
   // "done", or "not-started" (a fleet's router that never began).
   std::string strPhase = "not-started";
   // The router's TFTP host afterwards, as far as the program knows:
-  // "this-pc", "none", "unchanged" (never sent) or "unknown".
+  // "this-pc", "none", "unchanged" (never sent), "restored" (the verify step
+  // set it back to tftp_host_before) or "unknown".
   std::string strTftpHostAfter = "unchanged";
+  // The revision the greeting showed before the run, and the one the verify
+  // step read last; null where unknown (or not shown).
+  std::optional<std::string> revisionBefore;
+  std::optional<std::string> revisionAfter;
 };
 
 // The report line's format; the "format" key carries it, so that scripts
 // can tell a line they know how to read.
-inline constexpr int REPORT_FORMAT = 2;
+inline constexpr int REPORT_FORMAT = 3;
 
 // The "tftp_host_before" value: {"mode":..,"address":..} or null.
 std::string TftpHostJson(const std::optional<TftpHostSetting>& setting);
+
+// A JSON string of the text, or null.
+std::string JsonQuoteOrNull(const std::optional<std::string>& strText);
 
 // The object as one line of JSON (without the line end).
 std::string ReportJson(const RunReport& report);

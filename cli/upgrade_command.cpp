@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 
+#include "cli/error_line.h"
 #include "cli/exit_status.h"
 
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
+#include "run/revision_gate.h"
 #include "texts/status_texts.h"
 
 namespace cli {
@@ -46,7 +48,17 @@ const char* TftpHostAfterName(TftpHostAfter after) {
 }  // namespace
 
 CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
-    : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {}
+    : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {
+  SetRevisionOptions(false, false, 0, false);
+  m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry)); };
+  m_verify.onEnded = [this] { OnVerifyEnded(); };
+}
+
+void CUpgradeCommand::SetRevisionOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds, bool bRestoreTftpHost) {
+  m_run.SetRevisionGate(RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), bForce, bAllowDowngrade});
+  m_nVerifySeconds = nVerifySeconds;
+  m_bRestoreTftpHost = bRestoreTftpHost;
+}
 
 int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
                         RunReport& report) {
@@ -57,8 +69,12 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
 
   int status = 1;
   int nCode = ERR_BAD_PASSWORD;
-  if (loginSjis && adminSjis)
+  if (loginSjis && adminSjis) {
     nCode = m_run.Begin(ConnectParams{m_strAddress, *loginSjis, *adminSjis}, m_bSeparateAdmin);
+    // The verify logs in after the run has wiped its own copy.
+    if (nCode == 0 && m_nVerifySeconds > 0)
+      m_verifyConnect = ConnectParams{m_strAddress, *loginSjis, m_bSeparateAdmin ? *adminSjis : *loginSjis};
+  }
   if (nCode != 0) {
     m_nRefusedCode = nCode;
     ReportError(nCode, nullptr);
@@ -71,10 +87,11 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
     KillTimer(TIME_LIMIT_TIMER_ID);
     KillTimer(TIME_LIMIT_GRACE_TIMER_ID);
   }
+  m_verifyConnect.WipePasswords();
   Tick();
   m_display.Finish();
   FillReport(report);
-  if (report.strResult == "ok") status = 0;
+  if (report.strResult == "ok" || report.strResult == "skipped" || report.strResult == "verified") status = 0;
   if (report.strResult == "interrupted") status = ExitForSignal(m_nStopSignal);
   SignalTarget() = 0;
   DestroyHandle();
@@ -94,6 +111,7 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
   }
   report.strPhase = PhaseName(m_run.GetPhase());
   report.strTftpHostAfter = TftpHostAfterName(m_run.GetTftpHostAfter());
+  if (m_run.HasRevisionBefore()) report.revisionBefore = m_run.GetRevisionBefore();
   int nCode = m_nRefusedCode != 0 ? m_nRefusedCode : m_run.GetEndCode();
   if (nCode == 0 && m_run.GetCleanupCode() != 0) {
     // Nothing else failed: the refused clean-up is what the report tells.
@@ -107,13 +125,95 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
   } else if (m_run.WasStopped()) {
     report.strResult = "interrupted";
     report.strMessage = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
+  } else if (m_bVerifyStarted && nCode == 0) {
+    FillVerifyReport(report);
   } else if (m_bSucceeded && nCode == 0) {
     report.strResult = "ok";
     report.strMessage = StatusText(TFTP_FINISH);
+  } else if (m_run.WasSkipped() && nCode == 0) {
+    report.strResult = "skipped";
+    report.strMessage = SkippedText(m_run.GetRevisionBefore().value_or(""));
+  } else if (nCode == ERR_DOWNGRADE_REFUSED) {
+    report.strResult = "refused";
+    report.strMessage = WithRevisionText(m_strEndMessage, m_run.GetRevisionBefore().value_or(""));
   } else {
     report.strResult = "failed";
     report.strMessage = m_strEndMessage;
   }
+}
+
+void CUpgradeCommand::FillVerifyReport(RunReport& report) const {
+  report.revisionAfter = m_verify.GetLastRevision();
+  const std::string strRevision = m_verify.GetLastRevision().value_or("");
+  switch (m_verify.GetResult()) {
+    case VerifyResult::Verified:
+      report.strResult = "verified";
+      report.strMessage = VerifiedText(strRevision);
+      if (m_verify.GetRestore() == VerifyRestore::Restored) {
+        report.strTftpHostAfter = "restored";
+      } else if (m_verify.GetRestore() == VerifyRestore::Failed) {
+        report.strTftpHostAfter = "unknown";
+        report.strMessage += " <" + ErrorText(m_verify.GetRestoreCode()) + ": " + TEXT_RESTORE_FAILED + ">";
+      }
+      break;
+    case VerifyResult::NotVerified:
+      report.strResult = "not-verified";
+      report.nCode = ERR_NOT_VERIFIED;
+      report.strMessage = WithRevisionText(ErrorText(ERR_NOT_VERIFIED), strRevision);
+      break;
+    case VerifyResult::Timeout:
+      report.strResult = "verify-timeout";
+      report.nCode = ERR_VERIFY_TIMEOUT;
+      report.strMessage = ErrorText(ERR_VERIFY_TIMEOUT);
+      if (m_verify.GetLastErrorCode() != 0) report.strMessage += " <" + ErrorText(m_verify.GetLastErrorCode()) + ">";
+      break;
+    case VerifyResult::Unknown:
+      report.strResult = "verify-unknown";
+      report.nCode = ERR_VERIFY_UNKNOWN;
+      report.strMessage = ErrorText(ERR_VERIFY_UNKNOWN);
+      break;
+    case VerifyResult::Stopped:
+    case VerifyResult::Running:
+      // The upgrade went through; the proof of it was cut short.
+      report.strResult = "interrupted";
+      report.strMessage = TEXT_INTERRUPTED;
+      break;
+  }
+}
+
+void CUpgradeCommand::StartVerify() {
+  m_bVerifyStarted = true;
+  // The time limit is the upgrade's; the verify has its own.
+  KillTimer(TIME_LIMIT_TIMER_ID);
+  std::optional<TftpHostSettingToRestore> restore;
+  if (m_bRestoreTftpHost && m_run.HasOldTftpHost())
+    restore = TftpHostSettingToRestore{m_run.GetOldTftpMode(), m_run.GetOldTftpHost()};
+  m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
+  m_verifyConnect.WipePasswords();
+}
+
+void CUpgradeCommand::OnVerifyEnded() {
+  switch (m_verify.GetResult()) {
+    case VerifyResult::Verified:
+      m_display.Status(VerifiedText(m_verify.GetLastRevision().value_or("")));
+      if (m_verify.GetRestore() == VerifyRestore::Failed) {
+        m_display.Message(ErrorLine(m_verify.GetRestoreCode(), nullptr));
+        m_display.Message(TEXT_RESTORE_FAILED);
+      }
+      break;
+    case VerifyResult::NotVerified:
+    case VerifyResult::Timeout:
+    case VerifyResult::Unknown: {
+      RunReport report;
+      FillVerifyReport(report);
+      m_display.Message(FormatErrorLine(report.nCode, report.strMessage));
+      break;
+    }
+    case VerifyResult::Stopped:
+    case VerifyResult::Running:
+      break;
+  }
+  ::PostQuitMessage(0);
 }
 
 LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,7 +232,7 @@ LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       KillTimer(TIME_LIMIT_GRACE_TIMER_ID);
       m_display.Message(TEXT_ENDING_NOW);
       EndNow(EXIT_FAILED);
-    } else {
+    } else if (!m_verify.HandleTimer(static_cast<UINT_PTR>(wParam))) {
       m_run.OnTimer(static_cast<UINT_PTR>(wParam));
     }
     return 0;
@@ -178,15 +278,23 @@ void CUpgradeCommand::OnTimeLimit() {
 void CUpgradeCommand::TellProgress() {
   if (!onProgress) return;
   std::string strPhase = PhaseName(m_run.GetPhase());
-  if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost()) return;
+  if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
+      m_bToldRevision == m_run.HasRevisionBefore())
+    return;
   m_strToldPhase = strPhase;
   m_bToldTftpHost = m_run.HasOldTftpHost();
+  m_bToldRevision = m_run.HasRevisionBefore();
   RunReport report;
   FillReport(report);
   onProgress(report);
 }
 
 void CUpgradeCommand::StopRun() {
+  if (m_verify.IsActive()) {
+    m_display.Message(TEXT_VERIFY_STOPPING);
+    m_verify.Stop();
+    return;
+  }
   switch (m_run.Stop()) {
     case RunStop::Stopping:
       m_display.Message(TEXT_STOPPING);
@@ -218,7 +326,12 @@ void CUpgradeCommand::ShowTftpState(std::int16_t nState) {
 void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
-  m_display.Message(ErrorLine(nCode, pszExtra));
+  if (nCode == ERR_DOWNGRADE_REFUSED) {
+    // The revision that was not downgraded, as the report names it.
+    m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
+  } else {
+    m_display.Message(ErrorLine(nCode, pszExtra));
+  }
   // The message of the code that ends the run (other console errors are
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
@@ -229,6 +342,11 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
 }
 
 void CUpgradeCommand::RunEnded() {
+  if (m_run.WasSkipped() && !m_run.WasStopped()) m_display.Status(SkippedText(m_run.GetRevisionBefore().value_or("")));
+  if (m_bSucceeded && m_nVerifySeconds > 0 && !m_run.WasStopped() && !m_bTimedOut && m_run.GetEndCode() == 0) {
+    StartVerify();
+    return;
+  }
   if (int nCode = m_run.GetCleanupCode(); nCode != 0) {
     m_display.Message(ErrorLine(nCode, nullptr));
     m_display.Message(TEXT_CLEANUP_REFUSED);

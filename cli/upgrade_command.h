@@ -11,6 +11,7 @@
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
+#include "run/firmware_verify.h"
 #include "run/run_session.h"
 #include "run/run_view.h"
 #include "run/upgrade_run.h"
@@ -28,6 +29,15 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // (130 for Ctrl-C). report gets the run's facts.
   int Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
           RunReport& report);
+
+  // The revision gate (always on here: a router on the built-in revision is
+  // skipped unless bForce, a newer one refused unless bAllowDowngrade), and
+  // the verify step after a successful upgrade (nVerifySeconds 0: none),
+  // which sets the TFTP host back with bRestoreTftpHost.
+  void SetRevisionOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds, bool bRestoreTftpHost);
+
+  // The run has logged in: the greeting's revision (or its lack) is known.
+  bool HasRevisionBefore() const { return m_run.HasRevisionBefore(); }
 
   // -v: the console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
@@ -69,12 +79,22 @@ class CUpgradeCommand : public CWnd, public IRunView {
   void TellProgress();
   void Tick();
   void FillReport(RunReport& report) const;
+  // After a successful upgrade: the verify step, when asked for.
+  void StartVerify();
+  void OnVerifyEnded();
+  void FillVerifyReport(RunReport& report) const;
 
   std::string m_strAddress;
   bool m_bSeparateAdmin;
   IProgressDisplay& m_display;
   CRunSession m_session;
   CUpgradeRun m_run{*this, *this, m_session};
+  CFirmwareVerify m_verify{*this, m_session};
+  int m_nVerifySeconds = 0;
+  bool m_bRestoreTftpHost = false;
+  bool m_bVerifyStarted = false;
+  ConnectParams m_verifyConnect;  // the passwords for the verify, wiped once it has its own
+  bool m_bToldRevision = false;
   std::int64_t m_nStartMs = 0;
   std::int64_t m_nFlashStartMs = -1;
   std::chrono::system_clock::time_point m_tStarted;

@@ -19,11 +19,19 @@ void CRouterCheck::Begin(const std::string& strAddress) {
   // Empty passwords: a router that asks for one has answered all the same.
   m_connect.address = strAddress;
   m_connect.WipePasswords();
+  m_bSurvey = false;
+  m_survey = RouterSurvey{};
   m_nCode = 0;
   m_bAnswered = false;
   m_bStopped = false;
   m_nState = CHECK_BEGIN;
   m_owner.PostMessage(WM_RUN_STEP, 0, 0);
+}
+
+void CRouterCheck::BeginSurvey(const ConnectParams& params) {
+  Begin(params.address);
+  m_connect = params;
+  m_bSurvey = true;
 }
 
 LRESULT CRouterCheck::OnRunStep() {
@@ -37,13 +45,29 @@ LRESULT CRouterCheck::OnRunStep() {
     case CHECK_CONNECT:
       m_nCode = m_bStopped ? ERR_RUN_INTERRUPTED : m_session.ConnectConsole(&m_owner, m_connect);
       m_bAnswered = RouterAnswered(m_nCode);
+      if (m_bSurvey) m_survey.revision = m_session.GetFirmwareRevision();
       if (m_bAnswered) {
-        m_nState = CHECK_DISCONNECT;
+        m_nState = m_bSurvey && m_nCode == 0 ? CHECK_READ_TFTP_HOST : CHECK_DISCONNECT;
       } else {
         m_view.NoRouterAnswered(m_nCode);
         m_nState = CHECK_FAILED;
       }
       break;
+    case CHECK_READ_TFTP_HOST: {
+      if (m_bStopped) {
+        m_survey.nTftpHostCode = ERR_RUN_INTERRUPTED;
+      } else {
+        const platform::Clock& clock = platform::MessageLoop::Current().GetClock();
+        const std::int64_t nSentMs = clock.NowMs();
+        m_survey.nTftpHostCode = m_session.ReadTftpHost(m_survey.nTftpHostMode, m_survey.strTftpHostAddress);
+        if (m_survey.nTftpHostCode == 0) {
+          m_survey.bTftpHostRead = true;
+          m_survey.rttMs = clock.NowMs() - nSentMs;
+        }
+      }
+      m_nState = CHECK_DISCONNECT;
+      break;
+    }
     case CHECK_DISCONNECT:
       m_session.DisconnectConsole();
       m_nState = CHECK_FOUND;
@@ -51,6 +75,7 @@ LRESULT CRouterCheck::OnRunStep() {
     case CHECK_FAILED:
     case CHECK_FOUND: {
       bool bFound = m_nState == CHECK_FOUND;
+      m_connect.WipePasswords();
       m_nState = CHECK_IDLE;
       m_view.CheckEnded(bFound);
       break;

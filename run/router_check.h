@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/win_types.h"
@@ -21,6 +22,7 @@ bool RouterAnswered(int nCode);
 constexpr std::int16_t CHECK_IDLE = 0;
 constexpr std::int16_t CHECK_BEGIN = 1;
 constexpr std::int16_t CHECK_CONNECT = 2;
+constexpr std::int16_t CHECK_READ_TFTP_HOST = 3;  // the command line's survey only
 constexpr std::int16_t CHECK_DISCONNECT = 4;
 constexpr std::int16_t CHECK_FAILED = 11;
 constexpr std::int16_t CHECK_FOUND = 12;
@@ -39,6 +41,21 @@ class IRouterCheckView {
   virtual void ReportConsoleError(int nCode) = 0;
 };
 
+// What the command line's check (BeginSurvey) read besides the answer.
+struct RouterSurvey {
+  // The revision the greeting showed at the login (nullopt: none, or no login).
+  std::optional<std::string> revision;
+  // The TFTP host setting ("show tftp"): read when nTftpHostCode is 0 after a
+  // login; else the code of that exchange (0 also when it never ran).
+  bool bTftpHostRead = false;
+  int nTftpHostCode = 0;
+  int nTftpHostMode = 0;
+  std::string strTftpHostAddress;
+  // How long that exchange took, from the command to the console's prompt,
+  // on the loop's clock: the console's round-trip time.
+  std::optional<std::int64_t> rttMs;
+};
+
 class CRouterCheck {
  public:
   CRouterCheck(CWnd& owner, IRouterCheckView& view, IRunSession& session);
@@ -47,6 +64,10 @@ class CRouterCheck {
 
   // Starts the check of the router at the address: posts the first step.
   void Begin(const std::string& strAddress);
+  // The command line's check: logs in with the passwords given, keeps the
+  // revision the greeting shows, reads the TFTP host setting (timing that
+  // exchange) and closes the session again. It changes nothing on the router.
+  void BeginSurvey(const ConnectParams& params);
 
   // The check's messages as they reach the owner window: WM_RUN_STEP and
   // the session's messages. False for any other message.
@@ -66,6 +87,7 @@ class CRouterCheck {
   int GetCode() const { return m_nCode; }
   bool Answered() const { return m_bAnswered; }
   bool WasStopped() const { return m_bStopped; }
+  const RouterSurvey& GetSurvey() const { return m_survey; }
 
  private:
   CWnd& m_owner;
@@ -76,4 +98,6 @@ class CRouterCheck {
   int m_nCode = 0;
   bool m_bAnswered = false;
   bool m_bStopped = false;
+  bool m_bSurvey = false;
+  RouterSurvey m_survey;
 };

@@ -20,6 +20,8 @@ int CRunSession::SetTftpHost(int nMode, const std::string& strAddress) {
 
 void CRunSession::AbortConsoleExchange(int nCode) { m_console.AbortExchange(nCode); }
 
+std::optional<std::string> CRunSession::GetFirmwareRevision() const { return m_console.GetFirmwareRevision(); }
+
 int CRunSession::StartTransfer(const TftpRequest& request, HWND hOwner) { return m_tftp.Start(request, hOwner); }
 
 void CRunSession::StepTransfer() { m_tftp.Step(); }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/connect_params.h"
@@ -30,6 +31,9 @@ class IRunSession {
   virtual void GetLocalAddress(std::string& strAddress) = 0;
   virtual int SetTftpHost(int nMode, const std::string& strAddress) = 0;
   virtual void AbortConsoleExchange(int nCode) = 0;
+  // The firmware revision the greeting of the last login showed ("3.01.07"),
+  // or nullopt when it showed none.
+  virtual std::optional<std::string> GetFirmwareRevision() const = 0;
 
   // --- the transfer (see CTftpClient) ----------------------------------------------
   virtual int StartTransfer(const TftpRequest& request, HWND hOwner) = 0;
@@ -78,6 +82,7 @@ class CRunSession : public IRunSession {
   void GetLocalAddress(std::string& strAddress) override;
   int SetTftpHost(int nMode, const std::string& strAddress) override;
   void AbortConsoleExchange(int nCode) override;
+  std::optional<std::string> GetFirmwareRevision() const override;
 
   int StartTransfer(const TftpRequest& request, HWND hOwner) override;
   void StepTransfer() override;

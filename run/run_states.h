@@ -26,3 +26,13 @@ constexpr int ERR_BAD_PASSWORD = 32802;  // 0x8022 a password the router cannot 
 // a run or a router check. It is never shown: the front end says what it
 // means.
 constexpr int ERR_RUN_INTERRUPTED = 32895;  // 0x807F
+
+// The router runs a newer firmware revision than the built-in one, and the
+// run was not allowed to downgrade it (the command line's revision gate).
+constexpr int ERR_DOWNGRADE_REFUSED = 32896;  // 0x8080
+// The verify step after an upgrade (run/firmware_verify.h): the console
+// answered but never showed the built-in revision; no console answered in
+// time; the console answered with no revision in its greeting.
+constexpr int ERR_NOT_VERIFIED = 32897;    // 0x8081
+constexpr int ERR_VERIFY_TIMEOUT = 32898;  // 0x8082
+constexpr int ERR_VERIFY_UNKNOWN = 32899;  // 0x8083

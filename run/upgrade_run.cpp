@@ -30,6 +30,9 @@ int CUpgradeRun::Begin(const ConnectParams& params, bool bSeparateAdmin) {
   m_bStopRouted = false;
   m_bFlashWaitOnly = false;
   m_bOldTftpHostRead = false;
+  m_revisionBefore.reset();
+  m_bRevisionRead = false;
+  m_bSkipped = false;
   m_ePhase = RunPhase::Console;
   m_eHostAfter = TftpHostAfter::Unchanged;
   m_nCleanupCode = 0;
@@ -41,6 +44,24 @@ int CUpgradeRun::Begin(const ConnectParams& params, bool bSeparateAdmin) {
 void CUpgradeRun::EndWith(int nCode, const char* pszExtra) {
   if (m_nEndCode == 0) m_nEndCode = nCode;
   m_view.ReportError(nCode, pszExtra);
+}
+
+bool CUpgradeRun::PassRevisionGate() {
+  if (!m_gate.bOn) return true;
+  switch (JudgeRevision(m_revisionBefore, m_gate.strBuiltIn)) {
+    case RevisionVerdict::Current:
+      if (m_gate.bForce) return true;
+      m_bSkipped = true;
+      m_ePhase = RunPhase::Done;
+      return false;
+    case RevisionVerdict::Newer:
+      if (m_gate.bAllowDowngrade) return true;
+      EndWith(ERR_DOWNGRADE_REFUSED, nullptr);
+      return false;
+    case RevisionVerdict::Upgrade:
+      return true;
+  }
+  return true;
 }
 
 void CUpgradeRun::RouteStop() {
@@ -94,6 +115,8 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
         EndWith(nCode, nullptr);
         m_nRunState = RUN_END;
       } else {
+        m_revisionBefore = m_session.GetFirmwareRevision();
+        m_bRevisionRead = true;
         m_nRunState = RUN_OPEN_TFTP;
       }
       break;
@@ -104,6 +127,10 @@ LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
       if (nCode == 0 && m_bStopped) {
         m_bStopRouted = true;
         m_nRunState = RUN_DISCONNECT;
+        break;
+      }
+      if (nCode == 0 && !PassRevisionGate()) {
+        m_nRunState = RUN_DISCONNECT;  // nothing has been changed on the router
         break;
       }
       if (nCode == 0) {

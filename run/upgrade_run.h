@@ -14,10 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/connect_params.h"
 #include "platform/win_types.h"
+#include "run/revision_gate.h"
 #include "run/run_session.h"
 #include "run/run_states.h"
 #include "run/run_view.h"
@@ -68,6 +70,14 @@ class CUpgradeRun {
   // when it ends.
   int Begin(const ConnectParams& params, bool bSeparateAdmin);
 
+  // The revision gate for the runs that follow (off unless set): after the
+  // login and the reading of the TFTP host, a router that runs the built-in
+  // revision already is left as it was (the run logs out and is skipped,
+  // unless bForce), and one that runs a newer revision is refused with
+  // ERR_DOWNGRADE_REFUSED (unless bAllowDowngrade). An unknown revision is
+  // upgraded.
+  void SetRevisionGate(RevisionGate gate) { m_gate = std::move(gate); }
+
   // The run's messages, as they reach the owner window: WM_RUN_STEP,
   // WM_TFTP_STEP, and the session's (WM_CONSOLE_EVENT,
   // WM_CONSOLE_SOCKET_EVENT, WM_TFTP_SOCKET_EVENT; a console error that no
@@ -108,12 +118,21 @@ class CUpgradeRun {
   // The clean-up's "tftp host none" was refused or not answered (its code),
   // or 0.
   int GetCleanupCode() const { return m_nCleanupCode; }
+  // The run logged in (its greeting's revision is known, or known to be
+  // missing), and what that revision was.
+  bool HasRevisionBefore() const { return m_bRevisionRead; }
+  const std::optional<std::string>& GetRevisionBefore() const { return m_revisionBefore; }
+  // The gate left the router alone: it runs the built-in revision already.
+  bool WasSkipped() const { return m_bSkipped; }
 
  private:
   // A stop that came between two steps takes the run to the step that
   // undoes what it has done so far.
   void RouteStop();
   void EndWith(int nCode, const char* pszExtra);
+  // After the TFTP host was read: false when the revision gate ends the run
+  // here (skipped, or a downgrade refused and shown).
+  bool PassRevisionGate();
   // The router has every block, or may have: it may be writing its flash ROM.
   bool RouterMayBeFlashing() const;
 
@@ -135,6 +154,10 @@ class CUpgradeRun {
   RunPhase m_ePhase = RunPhase::Console;
   TftpHostAfter m_eHostAfter = TftpHostAfter::Unchanged;
   int m_nCleanupCode = 0;
+  RevisionGate m_gate;
+  std::optional<std::string> m_revisionBefore;
+  bool m_bRevisionRead = false;
+  bool m_bSkipped = false;
   bool m_bStopped = false;        // Stop() came during this run
   bool m_bStopRouted = false;     // ... and has been acted on
   bool m_bFlashWaitOnly = false;  // ... while the router wrote its flash

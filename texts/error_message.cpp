@@ -5,6 +5,10 @@ const char* CErrorMessage::GetText(int nCode) { return GetText(nCode, CurrentUiL
 const char* CErrorMessage::GetText(int nCode, UiLanguage language) {
   const ErrorTableEntry* entry = g_errorTable;
   while (entry->nCode != nCode && entry->nCode != ERROR_TABLE_END) ++entry;
+  if (entry->nCode == ERROR_TABLE_END) {
+    for (const ErrorTableEntry& runEntry : g_runErrorTable)
+      if (runEntry.nCode == nCode) return runEntry.text.In(language);
+  }
   return entry->text.In(language);
 }
 

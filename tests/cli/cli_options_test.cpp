@@ -108,16 +108,23 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   }
   EXPECT_EQ(strHelp,
       "使い方:\n"
-      "  zb-firmcast-cli check ADDRESS [--report FILE] [-q | -v]\n"
+      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                        [--force] [--allow-downgrade]\n"
+      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
+      "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q]\n"
+      "                          [--report FILE] [-q] [REVISION]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
+      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
-      "  check ADDRESS        ルータが応答するかを調べます (コンソールを開いて閉じるだけ)\n"
+      "  check ADDRESS        ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
+      "                       (upgrade, skip, refuse, unreachable) を立てます。何も変えません。\n"
+      "                       パスワードの指定がなければ空のパスワードで試します\n"
       "  upgrade ADDRESS      ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
       "                       ルータの TFTP ホストを none に戻します\n"
       "  --separate-admin     管理者パスワードをログインパスワードと別に使います\n"
@@ -127,13 +134,22 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --password-stdin     標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
       "                       (--separate-admin のとき) として読みます (スクリプト用)\n"
       "  --password-fd N      同じ行を開いているファイル記述子 N から読みます\n"
-      "  --routers FILE       FILE に並べた複数のルータを更新します (1 行に 1 アドレス、# 以降は注釈。\n"
-      "                       行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
-      "  --jobs N             同時に更新するルータの数 (--routers と使います)\n"
+      "  --routers FILE       FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
+      "                       # 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)\n"
+      "  --jobs N             同時に更新 (check では確認) するルータの数 (--routers と使います)\n"
       "  --report FILE        結果を JSON Lines で FILE に追記します (- は標準出力。\n"
       "                       そのときほかの出力はすべて標準エラー出力へ)\n"
       "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
       "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
+      "  --force              内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
+      "                       (指定がなければ何も変えずに skipped とします)\n"
+      "  --allow-downgrade    内蔵の版より新しい版で動いているルータも書き換えます\n"
+      "                       (指定がなければダウングレードとして refused とします)\n"
+      "  --verify [SECONDS]   更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
+      "                       確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
+      "                       verify-unknown\n"
+      "  --restore-tftp-host  確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
+      "                       (--verify と使います。指定がなければこの PC のままです)\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -147,7 +163,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
       "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
       "\n"
-      "終了ステータス: 0 成功, 1 ルータの失敗, 2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
+      "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
+      "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
   );
 }
 
@@ -190,6 +207,22 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_EQ(o.command, Command::Check);
   EXPECT_EQ(o.strAddress, "10.0.0.1");
 
+  // The check logs in with the passwords it is given, and plans a fleet.
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--separate-admin", "--password-file", "pw"}, o), "");
+  EXPECT_EQ(o.command, Command::Check);
+  EXPECT_TRUE(o.bSeparateAdmin);
+  EXPECT_EQ(o.strPasswordFile, "pw");
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--password-fd", "3"}, o), "");
+  EXPECT_EQ(o.nPasswordFd, 3);
+  ASSERT_EQ(Parse({"check", "10.0.0.1", "--child"}, o), "");
+  EXPECT_TRUE(o.bChild);
+  ASSERT_EQ(Parse({"check", "--routers", "shops.txt", "--jobs", "16", "--password-stdin", "--report", "-"}, o), "");
+  EXPECT_EQ(o.command, Command::Check);
+  EXPECT_EQ(o.strRoutersFile, "shops.txt");
+  EXPECT_EQ(o.nJobs, 16);
+  EXPECT_TRUE(o.bPasswordStdin);
+  EXPECT_TRUE(o.strAddress.empty());
+
   ASSERT_EQ(Parse({"upgrade", "bogus", "--help"}, o), "");
   EXPECT_EQ(o.command, Command::Help);
   ASSERT_EQ(Parse({"--version"}, o), "");
@@ -216,6 +249,54 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
     EXPECT_TRUE(o.bChild);
     EXPECT_EQ(o.bSeparateAdmin, bSeparateAdmin);
   }
+}
+
+TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
+  struct Case {
+    std::vector<std::string> vecArgs;  // after "upgrade --routers f"
+    bool bForce, bAllowDowngrade;
+    int nVerifySeconds;
+    bool bRestore;
+  };
+  const Case cases[] = {
+      {{}, false, false, 0, false},
+      {{"--force"}, true, false, 0, false},
+      {{"--allow-downgrade", "--force"}, true, true, 0, false},
+      {{"--verify"}, false, false, DEFAULT_VERIFY_SECONDS, false},
+      {{"--verify", "45", "--restore-tftp-host"}, false, false, 45, true},
+      {{"--restore-tftp-host", "--verify=7"}, false, false, 7, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> vecParent = {"upgrade", "--routers", "f"};
+    vecParent.insert(vecParent.end(), c.vecArgs.begin(), c.vecArgs.end());
+    CliOptions parent;
+    ASSERT_EQ(Parse(vecParent, parent), "");
+    EXPECT_EQ(parent.bForce, c.bForce);
+    EXPECT_EQ(parent.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(parent.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(parent.bRestoreTftpHost, c.bRestore);
+    std::vector<std::string> vecArgs =
+        ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", false, 0,
+                       RevisionChildOptions(parent.bForce, parent.bAllowDowngrade, parent.nVerifySeconds,
+                                            parent.bRestoreTftpHost));
+    vecArgs.erase(vecArgs.begin());
+    CliOptions child;
+    ASSERT_EQ(Parse(vecArgs, child), "");
+    EXPECT_TRUE(child.bChild);
+    EXPECT_EQ(child.strAddress, "10.0.0.7");
+    EXPECT_EQ(child.bForce, c.bForce);
+    EXPECT_EQ(child.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(child.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(child.bRestoreTftpHost, c.bRestore);
+  }
+  // --verify takes the next word only when it is a number: an address after
+  // it stays the address.
+  CliOptions o;
+  ASSERT_EQ(Parse({"upgrade", "--verify", "10.0.0.1"}, o), "");
+  EXPECT_EQ(o.nVerifySeconds, DEFAULT_VERIFY_SECONDS);
+  EXPECT_EQ(o.strAddress, "10.0.0.1");
+  ASSERT_EQ(Parse({"upgrade", "10.0.0.1", "--verify", "120"}, o), "");
+  EXPECT_EQ(o.nVerifySeconds, 120);
 }
 
 TEST(CliParser, PasswordsFromStandardInputOrAnOpenDescriptor) {
@@ -313,12 +394,29 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません"},
       {{"upgrade", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
-      {{"check", "--routers", "f"}, "check は --routers を取りません"},
+      {{"check", "--routers", "f", "10.0.0.1"}, "--routers とルータのアドレスは同時に使えません"},
+      {{"check", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
+      {{"check", "--routers", "f", "-v"}, "-v は 1 台のルータの実行で使います (--routers とは使えません)"},
+      {{"check", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
       {{"upgrade"}, "upgrade にはルータのアドレスが必要です"},
       {{"upgrade", "10.0.0.1", "10.0.0.2"}, "余分な引数: 10.0.0.2"},
       {{"upgrade", "router.local"}, "ルータのアドレスが IPv4 の形式ではありません: router.local"},
-      {{"check", "10.0.0.1", "--separate-admin"}, "check が取るオプションは --report, -q, -v だけです"},
-      {{"check", "10.0.0.1", "--password-file", "pw"}, "check が取るオプションは --report, -q, -v だけです"},
+      {{"check", "10.0.0.1", "--child", "--password-file", "pw"}, "--child と --password-file は同時に使えません"},
+      {{"check", "10.0.0.1", "--password-stdin", "--password-file", "pw"}, strOneSource},
+      // The revision options: --restore-tftp-host with --verify; the check
+      // plans with --force and --allow-downgrade but verifies nothing.
+      {{"upgrade", "10.0.0.1", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
+      {{"upgrade", "--routers", "f", "--restore-tftp-host"}, "--restore-tftp-host は --verify と使います"},
+      {{"upgrade", "10.0.0.1", "--verify", "--restore-tftp-host"}, ""},
+      {{"upgrade", "10.0.0.1", "--verify=0"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify", "86401"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify=10s"}, "--verify には 1 から 86400 までの秒数を指定してください"},
+      {{"upgrade", "10.0.0.1", "--verify="}, "--verify の値が空です"},
+      {{"upgrade", "10.0.0.1", "--force=yes"}, "--force は値を取りません"},
+      {{"check", "10.0.0.1", "--force"}, ""},
+      {{"check", "--routers", "f", "--allow-downgrade"}, ""},
+      {{"check", "10.0.0.1", "--verify"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "--routers", "f", "--verify", "30"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
       // Short names stand alone; -q and -v exclude each other; -v is for one router.
       {{"check", "10.0.0.1", "-q"}, ""},
       {{"upgrade", "10.0.0.1", "-v"}, ""},
@@ -336,8 +434,7 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--password-stdin", "--password-file", "pw"}, strOneSource},
       {{"upgrade", "10.0.0.1", "--password-stdin", "--password-fd", "3"}, strOneSource},
       {{"upgrade", "--routers", "f", "--password-fd", "3", "--password-file", "pw"}, strOneSource},
-      {{"check", "10.0.0.1", "--password-stdin"}, "check が取るオプションは --report, -q, -v だけです"},
-      {{"check", "10.0.0.1", "--password-fd", "3"}, "check が取るオプションは --report, -q, -v だけです"},
+      {{"check", "10.0.0.1", "--child", "--password-stdin"}, "--child と --password-stdin は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--child", "--password-stdin"}, "--child と --password-stdin は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--child", "--password-fd", "3"}, "--child と --password-fd は同時に使えません"},
       {{"upgrade", "10.0.0.1", "--password-stdin=yes"}, "--password-stdin は値を取りません"},

@@ -5,6 +5,8 @@
 // what the program writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -187,7 +191,7 @@ TEST_F(CliProgramTest, WrongUsageEndsWithStatusTwoBeforeAnythingIsSent) {
       {{"upgrade", "not-an-address", "--password-file", passwordFile}, "not-an-address"},
       {{"upgrade", ADDRESS, "--password", PASSWORD}, "コマンドライン"},
       {{"upgrade", ADDRESS, "--bogus"}, "--bogus"},
-      {{"check", ADDRESS, "--separate-admin"}, "--report"},
+      {{"check", ADDRESS, "--separate-admin"}, "--password-file"},  // no terminal to ask on
       {{"upgrade", ADDRESS, "--password-file", dir.File("open")}, "0644"},
       {{"upgrade", ADDRESS, "--password-file", dir.File("missing")}, "missing"},
       {{"upgrade", ADDRESS, "--separate-admin", "--password-file", dir.File("one-line")}, "2 行目"},
@@ -325,7 +329,8 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
   const std::string json = apptest::ReadFile(report);
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
   EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
-                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"format\":2}\n"),
+                      "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"revision_before\":\"3.01.07\","
+                      "\"revision_after\":null,\"format\":3}\n"),
             std::string::npos)
       << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
@@ -380,7 +385,7 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
       const std::string& l = lines[i];
       std::string kind = l.substr(0, l.find('\t'));
       EXPECT_TRUE(kind == "status" || kind == "percent" || kind == "flash" || kind == "phase" || kind == "tftphost" ||
-                  kind == "report")
+                  kind == "revision" || kind == "report")
           << l;
       EXPECT_EQ(kind == "report", i + 1 == lines.size()) << l;
       if (kind == "percent") {
@@ -392,6 +397,8 @@ TEST_F(CliProgramTest, TheFleetChildSpeaksInMachineLinesWithTheReportLastAndOnce
         tenths.insert(p / 10);
       }
     }
+    // The revision the greeting showed, once, as soon as the run logged in.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "revision\t3.01.07"), 1) << o.out;
     // Every tenth reaches the parent, the steps between at most ten times a
     // second: not a line for each of the hundred steps.
     EXPECT_LE(percentLines, 11 + static_cast<int>(seconds * 10) + 1);
@@ -419,8 +426,17 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   std::string report = dir.File("check.jsonl");
   Outcome check = RunProgram({"check", "127.0.1.10", "--report", report});
   EXPECT_EQ(check.status, 0) << check.err;
-  EXPECT_EQ(check.out, "127.0.1.10: ルータが応答しました\n");
+  // The verdict, then the plan with what the check read (its time varies).
+  EXPECT_EQ(check.out.substr(0, check.out.find("コンソール応答 ")),
+            "127.0.1.10: ルータが応答しました\n127.0.1.10: 計画: 更新、版 3.01.07、TFTP ホスト none、");
+  EXPECT_EQ(check.out.substr(check.out.size() - 4), " ms\n") << check.out;
   EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":"
+                                           "\"none\",\"address\":\"\"},\"rtt_ms\":"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  // It changed nothing: no tftp host command reached the router.
+  EXPECT_EQ(open.Transcript().find("tftp host"), std::string::npos) << open.Transcript();
   Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   for (const char* fact : {"Product version:  0.8.0.1", "File version:     0.8.0.0", "Rev. 3.02.15", "0.80b"})
@@ -428,6 +444,29 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   Outcome help = RunProgram({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+}
+
+TEST_F(CliProgramTest, WithoutPasswordsTheCheckOfARouterThatAsksForThemPlansNothing) {
+  // The router asks for a password: the check without one has found it
+  // but cannot tell what an upgrade would do; with the password it plans.
+  std::string report = dir.File("check.jsonl");
+  Outcome probe = RunProgram({"check", ADDRESS, "--report", report});
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_EQ(probe.out, std::string(ADDRESS) + ": ルータが応答しました\n" + ADDRESS +
+                           ": ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か "
+                           "--password-fd を指定してください\n");
+  EXPECT_NE(apptest::ReadFile(report).find("\"result\":\"ok\",\"code\":0,"), std::string::npos);
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":null,\"revision\":null,\"tftp_host\":null,\"rtt_ms\":null"),
+            std::string::npos)
+      << apptest::ReadFile(report);
+  Outcome planned = RunProgram({"check", ADDRESS, "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(planned.status, 0) << planned.err;
+  EXPECT_NE(planned.out.find(std::string(ADDRESS) + ": 計画: 更新、版 3.01.07、TFTP ホスト none、"), std::string::npos)
+      << planned.out;
+  EXPECT_NE(apptest::ReadFile(report).find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\""), std::string::npos);
+  // Neither changed anything, nor showed the password.
+  EXPECT_EQ(sim.Transcript().find("tftp host"), std::string::npos) << sim.Transcript();
+  EXPECT_EQ((planned.out + planned.err + apptest::ReadFile(report)).find(PASSWORD), std::string::npos);
 }
 
 // What the mistakes below have in common: status 2, the message on standard
@@ -614,6 +653,120 @@ TEST_F(CliProgramTest, EnglishLocalesGetEnglishMessagesAndJapaneseStaysTheDefaul
   for (const char* lang : {"C", "POSIX", "C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
     Outcome o = RunProgram({"upgrade", ADDRESS, "--bogus"}, "", std::nullopt, Locale{lang});
     EXPECT_NE(o.err.find("不明なオプション: --bogus"), std::string::npos) << lang << ": " << o.err;
+  }
+}
+
+// The router's own state file (router-sim --state): key=value lines.
+std::string StateValue(const std::string& state, const std::string& key) {
+  std::size_t at = state.find(key + "=");
+  if (at == std::string::npos) return "";
+  at += key.size() + 1;
+  return state.substr(at, state.find('\n', at) - at);
+}
+
+// One router per case, with the revision it runs and what it does after its
+// flash write; the report says what the run did, and the router's side shows
+// it: the image received or not, and its TFTP host afterwards.
+TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyProvesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> simOptions;
+    std::vector<std::string> cliOptions;
+    int status;
+    const char* result;
+    int code;
+    const char* revisionBefore;  // JSON: "\"3.01.07\"" or "null"
+    const char* revisionAfter;
+    bool imageReceived;
+    const char* tftpHost;       // the router's setting afterwards; "this-pc": the program's address
+    const char* tftpHostAfter;  // the report's
+  };
+  const std::vector<std::string> restart = {"--restart-after-flash", "1500", "--down-mode", "silent"};
+  auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<Case> cases = {
+      {"current: skipped", {"--revision", "3.02.15"}, {}, 0, "skipped", 0, "\"3.02.15\"", "null", false, "none",
+       "unchanged"},
+      {"current with --force", {"--revision", "3.02.15"}, {"--force"}, 0, "ok", 0, "\"3.02.15\"", "null", true,
+       "this-pc", "this-pc"},
+      {"newer: refused", {"--revision", "3.10.00", "--tftp-host", "any"}, {}, 1, "refused", 32896, "\"3.10.00\"",
+       "null", false, "any", "unchanged"},
+      {"newer with --allow-downgrade", {"--revision", "3.10.00"}, {"--allow-downgrade"}, 0, "ok", 0, "\"3.10.00\"",
+       "null", true, "this-pc", "this-pc"},
+      {"no revision: upgraded", {"--no-revision"}, {}, 0, "ok", 0, "null", "null", true, "this-pc", "this-pc"},
+      {"--verify with a restart", restart, {"--verify", "60"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"",
+       true, "this-pc", "this-pc"},
+      {"never back", {"--restart-after-flash", "never"}, {"--verify=3"}, 1, "verify-timeout", 32898,
+       "\"3.01.07\"", "null", true, "this-pc", "this-pc"},
+      {"back with the old revision", with(restart, {"--keep-revision-after-flash"}), {"--verify", "6"}, 1,
+       "not-verified", 32897, "\"3.01.07\"", "\"3.01.07\"", true, "this-pc", "this-pc"},
+      {"back with no revision", with(restart, {"--no-revision"}), {"--verify", "6"}, 1, "verify-unknown", 32899,
+       "null", "null", true, "this-pc", "this-pc"},
+      {"--restore-tftp-host: any", with(restart, {"--tftp-host", "any"}), {"--verify", "60", "--restore-tftp-host"},
+       0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true, "any", "restored"},
+      {"--restore-tftp-host: an address", with(restart, {"--tftp-host", "127.0.0.77"}),
+       {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true,
+       "127.0.0.77", "restored"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = "127.0.1." + std::to_string(40 + n);
+    const std::string state = dir.File("state-" + std::to_string(n));
+    const std::string report = dir.File("report-" + std::to_string(n));
+    ++n;
+    apptest::RouterSim router(with({"--bind", address, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                                    "--state", state},
+                                   c.simOptions));
+    ASSERT_TRUE(router.Ready());
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o = RunProgram(with({"upgrade", address, "--password-file", passwordFile, "--report", report}, c.cliOptions));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    const std::string json = apptest::ReadFile(report);
+    EXPECT_NE(json.find(std::string("\"result\":\"") + c.result + "\",\"code\":" + std::to_string(c.code) + ","),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(std::string("\"tftp_host_after\":\"") + c.tftpHostAfter + "\",\"revision_before\":" +
+                        c.revisionBefore + ",\"revision_after\":" + c.revisionAfter + ",\"format\":3}"),
+              std::string::npos)
+        << json;
+    // What the person reads: the result's own line.
+    const std::map<std::string, std::string> says = {
+        {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},
+        {"refused", "error 32896 (0x8080): ﾙｰﾀのﾌｧｰﾑｳｪｱは内蔵の版より新しいので更新しません (版 3.10.00)"},
+        {"verified", "ルータは新しい版 3.02.15 で動いています"},
+        {"not-verified", "error 32897 (0x8081): 更新後のﾌｧｰﾑｳｪｱの版を確認できませんでした (版 3.01.07)"},
+        {"verify-timeout", "error 32898 (0x8082): "},
+        {"verify-unknown", "error 32899 (0x8083): "},
+        {"ok", "転送は正常に終了しました"}};
+    EXPECT_NE((o.out + o.err).find(says.at(c.result)), std::string::npos) << o.out << o.err;
+    // The router's side: the image, or nothing.
+    const std::string routerState = apptest::ReadFile(state);
+    EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;
+    EXPECT_EQ(router.HasStored("exec"), c.imageReceived);
+    if (c.imageReceived) {
+      EXPECT_EQ(router.Stored("exec").size(), 983040u);
+    }
+    // Its TFTP host: this PC (the address the program allowed), or as it was.
+    const std::string host = StateValue(routerState, "tftp_host");
+    if (std::string(c.tftpHost) == "this-pc") {
+      EXPECT_EQ(host.rfind("127.", 0), 0u) << routerState;
+    } else {
+      EXPECT_EQ(host, c.tftpHost) << routerState;
+    }
+    // A router left alone was only asked, never told.
+    const std::string transcript = router.Transcript();
+    EXPECT_NE(transcript.find("show tftp"), std::string::npos);
+    EXPECT_EQ(transcript.find("tftp host ") != std::string::npos, c.imageReceived) << transcript;
+    // A verify that cannot succeed ends at its limit, a login waiting then
+    // cut short.
+    if (std::string(c.result) == "verify-timeout") {
+      EXPECT_LT(seconds, 3 + 8.0);
+    }
+    EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   }
 }
 

@@ -318,7 +318,8 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
     ASSERT_EQ(::pipe(out), 0);
     cli::CCheckCommand check(ADDRESS);
     cli::RunReport report;
-    EXPECT_EQ(check.Run(report, out[1], out[1]), c.status);
+    cli::CheckFindings findings;
+    EXPECT_EQ(check.Run(report, findings, out[1], out[1]), c.status);
     ::close(out[1]);
     std::string text;
     char buffer[4096];
@@ -327,8 +328,12 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
     EXPECT_EQ(report.strResult, c.result);
     EXPECT_EQ(report.nCode, c.code);
     if (c.status == 0) {
-      EXPECT_EQ(text, std::string(ADDRESS) + ": " + cli::TEXT_ROUTER_ANSWERED + "\n");
+      // Without passwords nothing tells what an upgrade would do: no plan.
+      EXPECT_EQ(text, std::string(ADDRESS) + ": " + cli::TEXT_ROUTER_ANSWERED + "\n" + ADDRESS + ": " +
+                          cli::TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
+      EXPECT_EQ(findings.strPlan, "");
     } else {
+      EXPECT_EQ(findings.strPlan, cli::PLAN_UNREACHABLE);
       EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
       EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
       EXPECT_GE(report.dSeconds, 20.0);  // the test clock's two reply waits

@@ -26,6 +26,10 @@
 #   refuses: the report says phase cleanup, tftp_host_after unknown.
 # trickle-timeout: a console that says one byte every 0.9 s against
 #   --timeout 3: the run ends within seconds, as timed out.
+# verify-interrupt: Ctrl-C while --verify logs in again to a router that
+#   never comes back from its flash write: the login waiting for it ends at
+#   once; status 130, result interrupted, the image received, the router
+#   keeps this PC.
 set -eu
 cli=$1
 sim=$2
@@ -252,6 +256,28 @@ trickle-timeout)
   [ "$(field result)" = timeout ] || fail "result $(field result)"
   [ "$(field phase)" = console ] || fail "phase $(field phase)"
   grep -q '制限時間 (3 秒)' "$work/out" "$work/err" || fail "no word of the time limit"
+  ;;
+verify-interrupt)
+  start_sim --router 127.0.1.9 --tftp-host none --restart-after-flash never
+  "$cli" upgrade 127.0.1.9 --verify 600 --password-file "$work/pw" --report "$work/report" >"$work/out" \
+    2>"$work/err" </dev/null &
+  run=$!
+  wait_for 300 grep -q '版を確かめています' "$work/out" || fail "no verify"
+  sleep 0.5
+  start=$(date +%s)
+  kill -INT "$run"
+  status=0
+  wait "$run" || status=$?
+  took=$(($(date +%s) - start))
+  [ "$status" -eq 130 ] || fail "exit status $status"
+  [ "$took" -le 3 ] || fail "the stop took $took s"
+  [ "$(field result)" = interrupted ] || fail "result $(field result)"
+  [ "$(field phase)" = done ] || fail "phase $(field phase)"
+  [ "$(field tftp_host_after)" = this-pc ] || fail "tftp_host_after $(field tftp_host_after)"
+  [ "$(field revision_before)" = 3.01.07 ] || fail "revision_before $(field revision_before)"
+  grep -q '^images_written=1$' "$work/127.0.1.9.state" || fail "the router did not get the image"
+  [ "$(host_of 127.0.1.9)" = 127.0.0.1 ] || fail "the router's TFTP host $(host_of 127.0.1.9)"
+  none_left "$run" || fail "a program is left"
   ;;
 *)
   fail "unknown case $case_name"

@@ -162,7 +162,7 @@ TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
             "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\none \\\"x\\\"\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.500,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
-            "\"tftp_host_after\":\"unchanged\",\"format\":2}");
+            "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"format\":3}");
   EXPECT_EQ(JsonStringField(strLine, "message").value_or("-"), facts.strMessage);
 }
 

@@ -62,6 +62,7 @@ class FleetSupervisor : public ::testing::Test {
     settings.nDisplayFd = fd;
     settings.bTerminal = bTerminal;
     settings.nSilenceLimitMs = nSilenceLimitMs;
+    settings.vecRunOptions = m_vecRunOptions;
     std::string strError;
     int nExit = RunFleet(jobs, settings, strError);
     if (nDisplayFd < 0) close(fd);
@@ -81,6 +82,7 @@ class FleetSupervisor : public ::testing::Test {
   }
 
   std::string m_strDir;
+  std::vector<std::string> m_vecRunOptions;  // what each child gets besides its address
 };
 
 TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
@@ -132,6 +134,33 @@ TEST_F(FleetSupervisor, JobLimitPasswordsOnStdinReportsAndADeadChild) {
   EXPECT_NE(strDisplay.find("10.0.0.1: 成功 ("), std::string::npos);
   std::vector<std::string> vecDisplay = Lines(strDisplay);
   EXPECT_EQ(vecDisplay.back().substr(0, 61), "全体: 成功 5  失敗 2  実行中 0  待機中 0  経過 ");
+}
+
+TEST_F(FleetSupervisor, TheRevisionResultsCountAndADeadRunsLineKeepsItsRevision) {
+  m_vecRunOptions = {"--force", "--verify=30", "--restore-tftp-host"};
+  const std::vector<std::string> vecAddresses = {"10.0.0.8", "10.0.0.9", "10.0.0.10", "10.0.0.11", "10.0.0.3"};
+  EXPECT_EQ(Run(vecAddresses, 2), EXIT_FAILED);
+  // Each child got the options after its address, before --child.
+  for (const std::string& l : Lines(ReadAll(m_strDir + "/log")))
+    if (l.rfind("start ", 0) == 0) {
+      EXPECT_NE(l.find(" --force --verify=30 --restore-tftp-host --child"), std::string::npos) << l;
+    }
+  std::map<std::string, std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), vecAddresses.size());
+  // The runs' own lines go into the file as they came.
+  EXPECT_EQ(JsonStringField(reports["10.0.0.8"], "result").value_or("-"), "skipped");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.9"], "result").value_or("-"), "refused");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.10"], "result").value_or("-"), "verified");
+  EXPECT_EQ(JsonStringField(reports["10.0.0.11"], "result").value_or("-"), "verify-timeout");
+  // The line the parent writes for a run that died carries the revision it
+  // told.
+  EXPECT_EQ(JsonStringField(reports["10.0.0.3"], "revision_before").value_or("-"), "3.01.07") << reports["10.0.0.3"];
+  // skipped and verified succeed; refused, verify-timeout and the dead run fail.
+  std::vector<std::string> vecDisplay = Lines(ReadAll(m_strDir + "/display"));
+  ASSERT_FALSE(vecDisplay.empty());
+  EXPECT_EQ(vecDisplay.back().substr(0, 61), "全体: 成功 2  失敗 3  実行中 0  待機中 0  経過 ");
+  std::string strDisplay = ReadAll(m_strDir + "/display");
+  EXPECT_NE(strDisplay.find("10.0.0.9: error 32896 (0x8080): "), std::string::npos) << strDisplay;
 }
 
 TEST_F(FleetSupervisor, CtrlCStopsWaitingRoutersAndInterruptsRunningOnes) {

@@ -7,6 +7,9 @@
 //   .4 presses Ctrl-C on its parent, then stops when interrupted
 //   .5 succeeds after 300 ms   .6 ignores interrupts and presses Ctrl-C twice
 //   .7 hangs after its first status line
+//   .8 skipped (3.02.15 already)   .9 refused (a newer revision, 32896)
+//   .10 verified   .11 upgraded, then verify-timeout (32898)
+// Every run but .2 tells the revision the greeting showed (3.01.07) first.
 // Each start and end is appended to $FLEET_TEST_LOG with what came in.
 #include <fcntl.h>
 #include <signal.h>
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   int nExit = 0;
   Say(ChildStatusLine("ﾛｸﾞｲﾝしています..."));
+  if (nKind != 2) Say(ChildRevisionLine(nKind == 8 ? "3.02.15" : nKind == 9 ? "3.10.00" : "3.01.07"));
   switch (nKind) {
     case 1:
     case 5:
@@ -102,6 +106,20 @@ int main(int argc, char** argv) {
       for (;;) pause();
     case 7:
       for (;;) pause();
+    case 8:
+      Say(Report(strAddress, "skipped", 0, ""));
+      break;
+    case 9:
+      Say(Report(strAddress, "refused", 32896, ""));
+      nExit = 1;
+      break;
+    case 10:
+      Say(Report(strAddress, "verified", 0, ""));
+      break;
+    case 11:
+      Say(Report(strAddress, "verify-timeout", 32898, ""));
+      nExit = 1;
+      break;
     default:
       return 2;
   }

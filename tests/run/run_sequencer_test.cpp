@@ -3,8 +3,10 @@
 // over its main transitions, the clean-up after a failure and a stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "platform/clock.h"
 #include "platform/message_loop.h"
 #include "platform/window.h"
+#include "run/firmware_verify.h"
+#include "run/revision_gate.h"
 #include "run/run_session.h"
 #include "run/run_view.h"
 #include "run/upgrade_run.h"
@@ -43,7 +47,13 @@ class CScriptedSession final : public IRunSession {
   int ConnectConsole(CWnd*, const ConnectParams& params) override {
     calls.push_back("connect " + params.address);
     connects.push_back(params);
+    m_nAbortCode = 0;
     if (onConnect) onConnect();
+    if (abortEndsConnect && m_nAbortCode != 0) return m_nAbortCode;
+    if (!revisions.empty()) {
+      m_revision = revisions.front();
+      if (revisions.size() > 1) revisions.pop_front();
+    }
     int result = connectResults.empty() ? 0 : connectResults.front();
     if (!connectResults.empty()) connectResults.pop_front();
     return result;
@@ -59,12 +69,24 @@ class CScriptedSession final : public IRunSession {
   }
   void GetLocalAddress(std::string& strAddress) override { strAddress = "127.0.0.9"; }
   int SetTftpHost(int nMode, const std::string& strAddress) override {
-    calls.push_back(nMode == TFTP_HOST_NONE ? "tftp host none" : "tftp host " + strAddress);
+    calls.push_back(nMode == TFTP_HOST_NONE  ? std::string("tftp host none")
+                    : nMode == TFTP_HOST_ANY ? std::string("tftp host any")
+                                             : "tftp host " + strAddress);
     int result = setResults.empty() ? 0 : setResults.front();
     if (!setResults.empty()) setResults.pop_front();
     return result;
   }
-  void AbortConsoleExchange(int nCode) override { calls.push_back("abort " + std::to_string(nCode)); }
+  void AbortConsoleExchange(int nCode) override {
+    calls.push_back("abort " + std::to_string(nCode));
+    m_nAbortCode = nCode;
+  }
+  // An abort inside Connect makes it return the abort's code (as the real
+  // session does); else Connect returns its scripted result.
+  bool abortEndsConnect = false;
+  // The revision each login's greeting shows, one per Connect; the last one
+  // stays (none: no revision shown).
+  std::deque<std::optional<std::string>> revisions;
+  std::optional<std::string> GetFirmwareRevision() const override { return m_revision; }
 
   int StartTransfer(const TftpRequest& req, HWND) override {
     calls.push_back("start transfer");
@@ -107,6 +129,8 @@ class CScriptedSession final : public IRunSession {
   std::int16_t m_nState = TFTP_IDLE;
   int m_nResult = 0;
   std::string m_strPeerText = "Flash busy";
+  std::optional<std::string> m_revision;
+  int m_nAbortCode = 0;
 };
 
 // The owner window and view: hands its messages to the run and writes down
@@ -320,6 +344,238 @@ TEST_F(RunSequencerTest, AStopBeforeTheTftpHostIsSetLeavesItUntouched) {
     EXPECT_EQ(session.calls, expected);
     EXPECT_EQ(owner.successes, 0);
     EXPECT_TRUE(owner.errors.empty());
+  }
+}
+
+TEST_F(RunSequencerTest, TheRevisionGateSkipsTheCurrentRefusesTheNewerAndUpgradesTheRest) {
+  const std::vector<std::string> kPrepared = {"connect 10.1.2.3", "show tftp"};
+  const std::vector<std::string> kUpgraded = {"connect 10.1.2.3", "show tftp", "tftp host 127.0.0.9", "disconnect",
+                                              "start transfer"};
+  std::vector<std::string> untouched = kPrepared;
+  untouched.push_back("disconnect");
+  struct Case {
+    const char* name;
+    std::optional<std::string> revision;
+    bool gate;
+    bool force;
+    bool allowDowngrade;
+    bool upgraded;
+    bool skipped;
+    int code;
+  };
+  const Case cases[] = {
+      {"older", "3.01.07", true, false, false, true, false, 0},
+      {"unknown", std::nullopt, true, false, false, true, false, 0},
+      {"current", "3.02.15", true, false, false, false, true, 0},
+      {"current, written as 3.2.15", "3.2.15", true, false, false, false, true, 0},
+      {"current with --force", "3.02.15", true, true, false, true, false, 0},
+      {"newer", "3.10.00", true, false, false, false, false, ERR_DOWNGRADE_REFUSED},
+      {"newer with --force only", "3.10.00", true, true, false, false, false, ERR_DOWNGRADE_REFUSED},
+      {"newer with --allow-downgrade", "3.10.00", true, false, true, true, false, 0},
+      // The window program never sets the gate: it upgrades whatever answers.
+      {"current, no gate", "3.02.15", false, false, false, true, false, 0},
+      {"newer, no gate", "4.00.00", false, false, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CScriptedSession session;
+    session.transferStates = kWholeTransfer;
+    session.revisions = {c.revision};
+    CRecordingOwner owner(session);
+    if (c.gate)
+      owner.run.SetRevisionGate(RevisionGate{true, BuiltInRevision(Zbn30eProfile()), c.force, c.allowDowngrade});
+    ASSERT_EQ(owner.run.Begin(ConnectParams{"10.1.2.3", "pw", ""}, false), 0);
+    RunToTheEnd(owner);
+    EXPECT_EQ(session.calls, c.upgraded ? kUpgraded : untouched);
+    EXPECT_EQ(owner.successes, c.upgraded ? 1 : 0);
+    EXPECT_EQ(owner.run.WasSkipped(), c.skipped);
+    EXPECT_EQ(owner.run.GetEndCode(), c.code);
+    EXPECT_EQ(owner.errors, c.code != 0 ? std::vector<int>{c.code} : std::vector<int>{});
+    ASSERT_TRUE(owner.run.HasRevisionBefore());
+    EXPECT_EQ(owner.run.GetRevisionBefore(), c.revision);
+    // The router's TFTP host was read, and changed only by an upgrade.
+    EXPECT_TRUE(owner.run.HasOldTftpHost());
+    EXPECT_EQ(owner.run.GetTftpHostAfter(), c.upgraded ? TftpHostAfter::ThisPc : TftpHostAfter::Unchanged);
+    if (c.skipped) {
+      EXPECT_EQ(owner.run.GetPhase(), RunPhase::Done);
+    }
+    if (c.code != 0) {
+      EXPECT_EQ(owner.run.GetPhase(), RunPhase::Console);
+    }
+  }
+}
+
+TEST_F(RunSequencerTest, TheBuiltInRevisionIsReadFromTheProfile) {
+  EXPECT_EQ(BuiltInRevision(Zbn30eProfile()), "3.02.15");
+  EXPECT_EQ(JudgeRevision(std::nullopt, "3.02.15"), RevisionVerdict::Upgrade);
+  EXPECT_EQ(JudgeRevision("3.02.14", "3.02.15"), RevisionVerdict::Upgrade);
+  EXPECT_EQ(JudgeRevision("3.02.15", "3.02.15"), RevisionVerdict::Current);
+  EXPECT_EQ(JudgeRevision("3.02.16", "3.02.15"), RevisionVerdict::Newer);
+}
+
+// The owner of a verify: hands it its timer and writes down how it ended.
+class CVerifyOwner final : public CWnd {
+ public:
+  explicit CVerifyOwner(IRunSession& session) : verify(*this, session) {
+    CreateHandle();
+    verify.onEnded = [this] { ended = true; };
+  }
+  ~CVerifyOwner() override { DestroyHandle(); }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && verify.HandleTimer(static_cast<UINT_PTR>(wParam))) return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+
+  CFirmwareVerify verify;
+  bool ended = false;
+};
+
+class FirmwareVerifyTest : public ::testing::Test {
+ protected:
+  FirmwareVerifyTest() { m_loop.SetAutoAdvance(true, 1); }
+
+  // Runs the verify to its end; each login takes nLoginMs of the clock.
+  void Verify(CScriptedSession& session, CVerifyOwner& owner, int nSeconds, std::int64_t nLoginMs,
+              std::optional<TftpHostSettingToRestore> restore = std::nullopt) {
+    session.onConnect = [&, nLoginMs] {
+      m_connectTimes.push_back(m_clock.NowMs() - m_nStartMs);
+      m_clock.Advance(nLoginMs);
+    };
+    m_nStartMs = m_clock.NowMs();
+    owner.verify.Begin(ConnectParams{"10.1.2.3", "pw", "pw"}, "3.02.15", nSeconds, std::move(restore));
+    for (int i = 0; i < 100000 && !owner.ended; ++i) ::AfxPumpMessage();
+    ASSERT_TRUE(owner.ended);
+    EXPECT_FALSE(owner.verify.IsActive());
+  }
+
+  platform::ManualClock m_clock;
+  platform::MessageLoop m_loop{&m_clock};
+  std::int64_t m_nStartMs = 0;
+  std::vector<std::int64_t> m_connectTimes;  // when each login began, from the start
+};
+
+constexpr int kRefused = 33071;  // the console closed the connection at once
+
+TEST_F(FirmwareVerifyTest, TriesAgainAfterAPauseUntilTheGreetingShowsTheBuiltInRevision) {
+  CScriptedSession session;
+  // Down while it restarts, then still the old revision, then the new one.
+  session.connectResults = {kRefused, kRefused, 0, 0};
+  session.revisions = {std::nullopt, std::nullopt, "3.01.07", "3.02.15"};
+  CVerifyOwner owner(session);
+  Verify(session, owner, 600, 100);
+  EXPECT_EQ(owner.verify.GetResult(), VerifyResult::Verified);
+  EXPECT_EQ(owner.verify.GetTries(), 4);
+  EXPECT_EQ(owner.verify.GetLastRevision(), std::optional<std::string>("3.02.15"));
+  EXPECT_EQ(owner.verify.GetRestore(), VerifyRestore::NotAsked);
+  // Each try is a login of its own, closed again; nothing else is sent.
+  EXPECT_EQ(session.calls, (std::vector<std::string>{"connect 10.1.2.3", "connect 10.1.2.3", "connect 10.1.2.3",
+                                                     "disconnect", "connect 10.1.2.3", "disconnect"}));
+  ASSERT_EQ(m_connectTimes.size(), 4u);
+  EXPECT_LE(m_connectTimes[0], 10);
+  for (std::size_t i = 1; i < m_connectTimes.size(); ++i)
+    EXPECT_EQ(m_connectTimes[i] - m_connectTimes[i - 1], 100 + VERIFY_PAUSE_MS) << "try " << i + 1;
+  EXPECT_EQ(session.connects.back().loginPassword, "pw");
+}
+
+TEST_F(FirmwareVerifyTest, EndsAtItsLimitWithWhatTheConsoleLastShowed) {
+  struct Case {
+    const char* name;
+    int connect;  // every login's result
+    std::optional<std::string> revision;
+    VerifyResult result;
+  };
+  const Case cases[] = {
+      {"never back", kRefused, std::nullopt, VerifyResult::Timeout},
+      {"back with the old revision", 0, "3.01.07", VerifyResult::NotVerified},
+      {"back with no revision", 0, std::nullopt, VerifyResult::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_connectTimes.clear();
+    CScriptedSession session;
+    session.connectResults = std::deque<int>(1000, c.connect);
+    session.revisions = {c.revision};
+    CVerifyOwner owner(session);
+    Verify(session, owner, 20, 500);
+    EXPECT_EQ(owner.verify.GetResult(), c.result);
+    EXPECT_EQ(owner.verify.GetLastRevision(), c.revision);
+    EXPECT_EQ(owner.verify.ConsoleAnswered(), c.connect == 0);
+    EXPECT_EQ(owner.verify.GetLastErrorCode(), c.connect);
+    // A try every 3.5 s (a login of 0.5 s and the pause) until the limit,
+    // which ends the last pause.
+    EXPECT_EQ(owner.verify.GetTries(), 6);
+    ASSERT_FALSE(m_connectTimes.empty());
+    EXPECT_EQ(m_connectTimes.back() - m_connectTimes.front(), 17500);
+    EXPECT_EQ(m_clock.NowMs() - m_nStartMs, 20000);
+    EXPECT_EQ(std::count(session.calls.begin(), session.calls.end(), "tftp host any"), 0);
+  }
+}
+
+TEST_F(FirmwareVerifyTest, ALoginStillWaitingWhenTheTimeIsUpIsCutShort) {
+  CScriptedSession session;
+  session.abortEndsConnect = true;
+  session.revisions = {"3.01.07"};
+  CVerifyOwner owner(session);
+  // The first login answers with the old revision; the second waits for a
+  // router that says nothing, while the clock runs past the limit.
+  session.onConnect = [&] {
+    if (session.connects.size() < 2) return;
+    for (int i = 0; i < 100 && session.calls.back().rfind("abort", 0) != 0; ++i) {
+      m_clock.Advance(1000);
+      ::AfxPumpMessage();
+    }
+  };
+  m_nStartMs = m_clock.NowMs();
+  owner.verify.Begin(ConnectParams{"10.1.2.3", "pw", "pw"}, "3.02.15", 30, std::nullopt);
+  for (int i = 0; i < 100000 && !owner.ended; ++i) ::AfxPumpMessage();
+  ASSERT_TRUE(owner.ended);
+  EXPECT_EQ(owner.verify.GetResult(), VerifyResult::NotVerified);
+  EXPECT_EQ(owner.verify.GetTries(), 2);
+  EXPECT_EQ(session.calls.back(), "abort " + std::to_string(ERR_RUN_INTERRUPTED));
+  EXPECT_EQ(owner.verify.GetLastErrorCode(), 0) << "a login cut short is no error of the router's";
+  EXPECT_LE(m_clock.NowMs() - m_nStartMs, 31000);
+}
+
+TEST_F(FirmwareVerifyTest, TheProvingLoginSetsTheTftpHostBackWhenAsked) {
+  struct Case {
+    int setResult;
+    VerifyRestore restore;
+  };
+  for (const Case& c : {Case{0, VerifyRestore::Restored}, Case{ERR_ROUTER_ERROR, VerifyRestore::Failed}}) {
+    CScriptedSession session;
+    session.revisions = {"3.01.07", "3.02.15"};
+    session.setResults = {c.setResult};
+    CVerifyOwner owner(session);
+    Verify(session, owner, 600, 100, TftpHostSettingToRestore{TFTP_HOST_ANY, ""});
+    EXPECT_EQ(owner.verify.GetResult(), VerifyResult::Verified);
+    EXPECT_EQ(owner.verify.GetRestore(), c.restore);
+    EXPECT_EQ(owner.verify.GetRestoreCode(), c.setResult);
+    // Only the login that found the new revision sets it back.
+    EXPECT_EQ(session.calls, (std::vector<std::string>{"connect 10.1.2.3", "disconnect", "connect 10.1.2.3",
+                                                       "tftp host any", "disconnect"}));
+  }
+}
+
+TEST_F(FirmwareVerifyTest, AStopEndsTheWaitingAndALoginInProgress) {
+  for (bool bInsideLogin : {true, false}) {
+    SCOPED_TRACE(bInsideLogin ? "inside a login" : "during the pause");
+    CScriptedSession session;
+    session.connectResults = std::deque<int>(1000, kRefused);
+    CVerifyOwner owner(session);
+    session.onConnect = [&] {
+      if (bInsideLogin && session.connects.size() == 2) owner.verify.Stop();
+    };
+    owner.verify.Begin(ConnectParams{"10.1.2.3", "pw", "pw"}, "3.02.15", 600, std::nullopt);
+    for (int i = 0; i < 100000 && !owner.ended && session.connects.size() < 2; ++i) ::AfxPumpMessage();
+    if (!bInsideLogin) owner.verify.Stop();
+    for (int i = 0; i < 100000 && !owner.ended; ++i) ::AfxPumpMessage();
+    ASSERT_TRUE(owner.ended);
+    EXPECT_EQ(owner.verify.GetResult(), VerifyResult::Stopped);
+    EXPECT_EQ(session.connects.size(), 2u);
+    if (bInsideLogin) {
+      EXPECT_EQ(session.calls.back(), "abort " + std::to_string(ERR_RUN_INTERRUPTED));
+    }
   }
 }
 

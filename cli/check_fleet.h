@@ -1,0 +1,43 @@
+// `zb-firmcast-cli check --routers FILE [--jobs N] [--report FILE]`: the
+// fleet of router checks. Each router's check runs as a child
+// (`check ADDRESS --child`, the passwords on its standard input as for an
+// upgrade's child) under the fleet's supervisor and live table; this kind
+// reads each child's check line, shows its plan, and counts the plans for
+// the summary.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/fleet_supervisor.h"
+
+namespace cli {
+
+class CCheckFleet final : public IFleetKind {
+ public:
+  // The options each check weighs the revision with (as the upgrade would).
+  CCheckFleet(bool bForce, bool bAllowDowngrade) : m_bForce(bForce), m_bAllowDowngrade(bAllowDowngrade) {}
+
+  std::vector<std::string> ChildArguments(const std::string& strProgram, const FleetJob& job) const override;
+  bool ReadReport(const std::string& strReport, RouterPhase& phase, std::string& strResult) override;
+  std::string ReportWithoutChild(const RunReport& report) const override;
+  // "plans: upgrade 3  skip 1  refuse 3  unreachable 1". The routers left
+  // without a plan count as failed in the fleet's own summary.
+  std::string Summary() const override;
+
+  // How many routers got the plan so far.
+  int Count(const std::string& strPlan) const;
+
+ private:
+  bool m_bForce;
+  bool m_bAllowDowngrade;
+  std::map<std::string, int> m_counts;
+};
+
+// The text of a top-level object field of a one-line JSON object ("{...}"),
+// as it stands; nothing when the key is missing or its value is no object.
+std::optional<std::string> JsonObjectField(const std::string& strJson, const std::string& strKey);
+
+}  // namespace cli

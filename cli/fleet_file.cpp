@@ -142,7 +142,9 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& st
   struct stat st {};
   std::string strText;
   bool bOk = fstat(fd, &st) == 0;
-  if (bOk && !S_ISREG(st.st_mode)) {
+  // A pipe (/dev/fd/N, a shell's <(...)) hands the list over without a
+  // file on the disk; anything else but a regular file is refused.
+  if (bOk && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
     close(fd);
     strError = NotRegularListText(strPath);
     return false;

@@ -44,8 +44,10 @@ struct FleetFile {
 // escaped.
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, std::string& strError);
 
-// Reads and parses the file. A file that carries passwords must be
-// readable and writable by its owner only (mode 0600 or stricter), as ssh
+// Reads and parses the file: a regular file or a pipe (such as /dev/fd/N
+// of a pipe the caller writes the list into, so that it never touches the
+// disk). A file that carries passwords must be readable and writable by its
+// owner only (mode 0600 or stricter, as a pipe made by pipe(2) is), as ssh
 // asks of its key files; otherwise it is refused with its mode in the
 // message.
 bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, std::string& strError);

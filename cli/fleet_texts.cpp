@@ -230,7 +230,7 @@ std::string CannotOpenListText(const std::string& strPath, const std::string& st
 }
 std::string NotRegularListText(const std::string& strPath) {
   return Tr("ルータの一覧 '", "the router list '") + strPath +
-         Tr("' は通常のファイルではありません", "' is not a regular file");
+         Tr("' は通常のファイルでもパイプでもありません", "' is neither a regular file nor a pipe");
 }
 std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB) {
   return Tr("ルータの一覧 '", "the router list '") + strPath + Tr("' が ", "' is larger than ") +

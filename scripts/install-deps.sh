@@ -17,6 +17,7 @@ packages=(
   clang libclang-rt-14-dev                         # libFuzzer and sanitizer runtimes
   desktop-file-utils                               # desktop-file-validate for the package's menu entry
   ansible-core                                     # ansible-playbook and ansible-doc for the Ansible module's test
+  python3-voluptuous python3-pycodestyle pylint yamllint  # ansible-test sanity of the Ansible collection, offline
   lintian appstream dpkg-dev                       # the package checks (lintian, appstreamcli), dpkg-buildflags
 )
 

@@ -1,15 +1,20 @@
 #!/bin/sh
-# ansible-playbook with the module zb_firmcast on localhost (local connection)
-# against three simulated routers on 127.0.1.1-3, inside a private network
-# namespace (tests/netns-run). Two site hosts (sites.yml), the playbook
-# site_upgrade.yml, which checks each router's result itself.
+# ansible-playbook with the module zb_firmcast of the collection
+# zbfirmcast.router on localhost (local connection) against simulated routers
+# on 127.0.1.1-3 and 127.0.2.1-5, inside a private network namespace
+# (tests/netns-run). Two site hosts with one task per router (sites.yml,
+# site_upgrade.yml) and two that hand their whole list to one task
+# (site_fleet.yml); the playbooks check each router's result themselves.
 #   ansible_module_test.sh <zb-firmcast-cli> <router-sim> <integrations/ansible> <image sha256 source>
-# 1. ansible-doc renders the module's documentation, and its options are the
-#    module's argument_spec.
+# With KEEP_ANSIBLE_TEST=DIR a failing run copies its scratch directory to DIR.
+# 0. ansible-galaxy builds the collection, and installs it from the tarball.
+# 1. ansible-doc renders the module's documentation, and its options (with
+#    the suboptions of routers) are the module's argument_spec.
 # 2. Wrong use (no login password, a line break in a password, no program, a
 #    router address that is no dotted-decimal IPv4 address, such as --help)
 #    fails the task before zb-firmcast-cli runs.
-# 3. --check -vvv: every router is contacted on its console, none gets a TFTP
+# 3. --check -vvv: every router is contacted on its console and planned (the
+#    check logs in with the passwords from standard input), none gets a TFTP
 #    request, nothing is stored.
 # 4. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
@@ -26,6 +31,15 @@
 #    router. No process of the group is left, and no file on the host (its
 #    temporary directories, Ansible's home and remote tmp, /tmp, /var/tmp,
 #    /dev/shm) holds either password.
+# 7. A site's list in one task (site_fleet.yml): one fleet run of
+#    zb-firmcast-cli per site host, its list of routers (with their own
+#    passwords) read from a pipe (--routers /dev/fd/N), the site's passwords
+#    from standard input. In rounds: --check (each router's plan "upgrade",
+#    "refuse" for the wrong password), the upgrade (every router verified
+#    but the one with a wrong password, which fails the task), the same
+#    again (every router skipped: not changed), --check again ("skip" and
+#    "refuse", unchanged). No password on a command line, in the output or
+#    in any file.
 set -eu
 cli=$1
 sim=$2
@@ -50,6 +64,7 @@ PASSWORDS="Lg1pAss Ad1mIn Lg2pAss Lg3pAss Wr0ngPw"
 scratch_dir firmcast-ansible
 fail() {
   echo "FAIL: $*" >&2
+  [ -z "${KEEP_ANSIBLE_TEST:-}" ] || cp -r "$work" "$KEEP_ANSIBLE_TEST"
   for f in "$work"/*.out "$work"/sims/*.err "$work"/sims/*.log; do
     [ -s "$f" ] && { echo "--- $f"; tail -c 4000 "$f"; echo; } >&2
   done
@@ -65,7 +80,6 @@ cat >"$work/ansible.cfg" <<EOF
 EOF
 export HOME="$work/home" TMPDIR="$work/tmp"
 export ANSIBLE_CONFIG="$work/ansible.cfg"
-export ANSIBLE_LIBRARY="$integration/library"
 export ANSIBLE_LOCAL_TEMP="$work/tmp/local" ANSIBLE_REMOTE_TMP="$work/tmp/remote"
 export ANSIBLE_LOG_PATH="$work/ansible.log"
 export ANSIBLE_GATHERING=explicit ANSIBLE_RETRY_FILES_ENABLED=False ANSIBLE_NO_TARGET_SYSLOG=True
@@ -75,41 +89,60 @@ export ANSIBLE_NOCOLOR=True ANSIBLE_FORCE_COLOR=False ANSIBLE_STDOUT_CALLBACK=de
 export ANSIBLE_LOCALHOST_WARNING=False ANSIBLE_HOST_KEY_CHECKING=False
 unset ANSIBLE_INVENTORY ANSIBLE_VAULT_PASSWORD_FILE 2>/dev/null || true
 
+# 0. The collection builds, and installs from its tarball (no galaxy server).
+module=zbfirmcast.router.zb_firmcast
+ansible-galaxy collection build "$integration" --output-path "$work/dist" >"$work/build.out" 2>&1 ||
+  fail "ansible-galaxy collection build failed"
+tarball=$(ls "$work"/dist/zbfirmcast-router-*.tar.gz)
+tar tzf "$tarball" >"$work/tarball.list"
+for f in MANIFEST.json FILES.json README.md COPYRIGHT meta/runtime.yml plugins/modules/zb_firmcast.py; do
+  grep -qx "$f" "$work/tarball.list" || fail "the collection's tarball lacks $f"
+done
+ansible-galaxy collection install --offline -p "$ANSIBLE_COLLECTIONS_PATH" "$tarball" >"$work/install.out" 2>&1 ||
+  fail "ansible-galaxy collection install failed"
+installed=$ANSIBLE_COLLECTIONS_PATH/ansible_collections/zbfirmcast/router
+cmp "$installed/plugins/modules/zb_firmcast.py" "$integration/plugins/modules/zb_firmcast.py" ||
+  fail "the installed module is not the module of the tree"
+
 # 1. The documentation renders, and its options are the argument_spec.
-ansible-doc -t module zb_firmcast >"$work/doc.out" 2>"$work/doc-err.out" || fail "ansible-doc failed"
-for want in '> ZB_FIRMCAST' '= router' '- login_password' '- admin_password' '- check_only' '- cli' \
-            'EXAMPLES:' 'RETURN VALUES:' '- code' '- message' '- report'; do
+ansible-doc -t module "$module" >"$work/doc.out" 2>"$work/doc-err.out" || fail "ansible-doc failed"
+for want in '> ZBFIRMCAST.ROUTER.ZB_FIRMCAST' '- router' '- routers' '= address' '- login_password' \
+            '- admin_password' '- check_only' '- cli' '- jobs' '- verify' '- max_failures' \
+            'EXAMPLES:' 'RETURN VALUES:' '- code' '- message' '- report' '- plan'; do
   grep -qF -- "$want" "$work/doc.out" || fail "ansible-doc output lacks '$want'"
 done
 ! grep -q -e WARNING -e ERROR "$work/doc-err.out" || fail "ansible-doc warns"
-ansible-doc -t module -j zb_firmcast >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
-"$python" - "$work/doc.json" "$integration/library/zb_firmcast.py" <<'EOF' || fail "documentation and argument_spec differ"
-import ast, json, sys, yaml
-doc = json.load(open(sys.argv[1]))['zb_firmcast']
-tree = ast.parse(open(sys.argv[2]).read())
-argspec = next(kw.value for node in ast.walk(tree) if isinstance(node, ast.Call)
-            for kw in node.keywords if kw.arg == 'argument_spec')
-argspec = {kw.arg: {k.arg: ast.literal_eval(k.value) for k in kw.value.keywords} for kw in argspec.keywords}
-options = doc['doc']['options']
+ansible-doc -t module -j "$module" >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
+"$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
+import importlib.util, json, sys, yaml
+doc = json.load(open(sys.argv[1]))[sys.argv[3]]
+spec = importlib.util.spec_from_file_location('zb_firmcast', sys.argv[2])
+code = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(code)
 problems = []
-if set(argspec) != set(options):
-    problems.append('options %s, argument_spec %s' % (sorted(options), sorted(argspec)))
-for name in set(argspec) & set(options):
-    s, o = argspec[name], options[name]
-    if s.get('type', 'str') != o.get('type', 'str'):
-        problems.append('%s: type %s in the argument_spec, %s in the documentation' % (name, s.get('type'), o.get('type')))
-    if bool(s.get('required')) != bool(o.get('required')):
-        problems.append('%s: required differs' % name)
-    if s.get('default') != o.get('default'):
-        problems.append('%s: default differs' % name)
-for name in ('login_password', 'admin_password'):
-    if not argspec.get(name, {}).get('no_log'):
-        problems.append('%s is not no_log' % name)
-if not {'code', 'message', 'report'} <= set(doc['return'] or {}):
-    problems.append('return values lack code, message or report')
+
+def compare(where, argspec, options):
+    if set(argspec) != set(options):
+        problems.append('%soptions %s, argument_spec %s' % (where, sorted(options), sorted(argspec)))
+    for name in set(argspec) & set(options):
+        s, o = argspec[name], options[name]
+        for key, default in (('type', 'str'), ('elements', None), ('default', None)):
+            if s.get(key, default) != o.get(key, default):
+                problems.append('%s%s: %s %r in the argument_spec, %r in the documentation'
+                                % (where, name, key, s.get(key, default), o.get(key, default)))
+        if bool(s.get('required')) != bool(o.get('required')):
+            problems.append('%s%s: required differs' % (where, name))
+        if 'password' in name and not s.get('no_log'):
+            problems.append('%s%s is not no_log' % (where, name))
+        if s.get('options') or o.get('suboptions'):
+            compare('%s%s.' % (where, name), s.get('options') or {}, o.get('suboptions') or {})
+
+compare('', code.argument_spec(), doc['doc']['options'])
+if not {'code', 'message', 'report', 'routers'} <= set(doc['return'] or {}):
+    problems.append('return values lack code, message, report or routers')
 examples = yaml.safe_load(doc['examples'])
-if not examples or not all('zb_firmcast' in task for task in examples):
-    problems.append('examples do not parse as tasks of zb_firmcast')
+if not examples or not any(sys.argv[3] in task for task in examples):
+    problems.append('examples do not parse as tasks of %s' % sys.argv[3])
 for p in problems:
     print(p, file=sys.stderr)
 sys.exit(1 if problems else 0)
@@ -137,6 +170,9 @@ for a in "\$@"; do
   if [ "\$prev" = --password-file ]; then
     stat -c '%a %u %n' "\$(dirname "\$a")" "\$a" >>"$work/cli-modes"
     printf '%s\n' "\$a" >>"$work/cli-password-files"
+  fi
+  if [ "\$prev" = --routers ]; then
+    printf '%s %s\n' "\$a" "\$(stat -L -c '%F %a' "\$a")" >>"$work/cli-routers"
   fi
   prev=\$a
 done
@@ -177,6 +213,8 @@ done
 [ ! -s "$work/cli-password-files" ] || fail "--check gave zb-firmcast-cli a password file"
 grep -q '^check .* -- 127.0.1.3$' "$work/cli-argv" || fail "--check did not run 'check' for 127.0.1.3"
 ! grep -q '^upgrade' "$work/cli-argv" || fail "--check ran an upgrade"
+# The check logs in as the upgrade would: its passwords too come on standard input.
+! grep '^check ' "$work/cli-argv" | grep -v -e '--password-stdin' || fail "a check without --password-stdin"
 grep -q 'site-a *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-a"
 grep -q 'site-b *: ok=[0-9]* *changed=1 .*failed=0 ' "$work/check.out" || fail "check-mode recap of site-b"
 
@@ -214,6 +252,85 @@ done
 grep -v -- ' -- 127\.0\.1\.[0-9]*$' "$work/cli-argv" && fail "a command line does not end its options before the address"
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
+
+# 7. A site's list in one task. Five routers in a second simulated fleet; each
+# comes back from its flash write after 300 ms running the new revision, so
+# that the second upgrade finds it up to date.
+FLEET_PASSWORDS="Fl1pAss Fl1aDm Dflt2pw Fl3pAss Wr0ng3x Dflt4pw Dflt4ad Fl5pAss"
+"$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
+  --restart-after-flash 300 \
+  --router 127.0.2.1 --login-password Fl1pAss --admin-password Fl1aDm \
+  --router 127.0.2.2 --login-password Dflt2pw --admin-password Dflt2pw \
+  --router 127.0.2.3 --login-password Fl3pAss --admin-password Fl3pAss \
+  --router 127.0.2.4 --login-password Dflt4pw --admin-password Dflt4ad \
+  --router 127.0.2.5 --login-password Fl5pAss --admin-password Fl5pAss \
+  >"$work/sims/fleet.ready" 2>"$work/sims/fleet.err" &
+pids="$pids $!"
+wait_for 150 grep -q '^READY .*routers=5' "$work/sims/fleet.ready" || fail "the simulated fleet did not start"
+: >"$work/cli-argv"
+touch "$work/fleet-start"
+# The rollout's options (--max-failures, --retry, --per-site, site=NAME) go
+# along where zb-firmcast-cli has them.
+rollout=false
+! "$cli" --help 2>&1 | grep -q -e '--max-failures' || rollout=true
+echo "--- the fleet rounds with the rollout's options: $rollout"
+fleet_round() {
+  round=$1
+  shift
+  for r in 1 2 3 4 5; do : >"$work/sims/127.0.2.$r.log"; done
+  playbook "fleet-$round.out" site_fleet.yml -e fleet_round="$round" -e "{\"rollout_options\": $rollout}" "$@" ||
+    fail "the fleet round '$round' failed"
+  echo "--- fleet round $round"
+  sed -n 's/^ *"msg": "\(127\.0\.2\.[0-9]*: .*\)"$/\1/p' "$work/fleet-$round.out"
+  sed -n '/^PLAY RECAP/,$p' "$work/fleet-$round.out"
+}
+# recap <round> <host> <changed> <ignored>
+recap() {
+  grep -q "$2 *: ok=[0-9]* *changed=$3 .*failed=0 .*ignored=$4" "$work/fleet-$1.out" || fail "recap of $2 in round $1"
+}
+fleet_round plan --check
+recap plan site-c 1 0
+recap plan site-d 1 0
+for r in 1 2 3 4 5; do
+  grep -q 'console accepted' "$work/sims/127.0.2.$r.log" || fail "the check did not contact 127.0.2.$r"
+  ! grep -q 'tftp recv' "$work/sims/127.0.2.$r.log" || fail "the check sent TFTP to 127.0.2.$r"
+done
+[ "$(grep -c '^check ' "$work/cli-argv")" -eq 2 ] || fail "--check should have run one check per site: $(cat "$work/cli-argv")"
+fleet_round upgrade
+recap upgrade site-c 1 1
+recap upgrade site-d 1 0
+for r in 1 2 4 5; do
+  sum=$(sha256sum "$work/sims/127.0.2.$r/exec" | cut -d' ' -f1)
+  [ "$sum" = "$image_sum" ] || fail "the image at 127.0.2.$r differs from the built-in one ($sum)"
+done
+[ ! -e "$work/sims/127.0.2.3/exec" ] || fail "127.0.2.3 got an image with a wrong password"
+fleet_round again
+recap again site-c 0 1
+recap again site-d 0 0
+for r in 1 2 3 4 5; do
+  ! grep -q 'tftp recv' "$work/sims/127.0.2.$r.log" || fail "the second upgrade sent TFTP to 127.0.2.$r"
+done
+fleet_round replan --check
+recap replan site-c 0 0
+recap replan site-d 0 0
+# One program run per site and round, each with its list on a pipe, the
+# site's passwords on standard input where a router has none of its own.
+[ "$(wc -l <"$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
+[ "$(grep -c -e '--password-stdin' "$work/cli-argv")" -eq 8 ] || fail "not every run read standard input"
+[ "$(grep -c -e '--separate-admin' "$work/cli-argv")" -eq 4 ] || fail "only site-d has an administrator password"
+[ "$(wc -l <"$work/cli-routers")" -eq 8 ] || fail "not every run was given --routers"
+! grep -v '^/dev/fd/[0-9]* fifo 600$' "$work/cli-routers" || fail "a list of routers was no pipe"
+[ ! -e "$work/cli-password-files" ] || fail "zb-firmcast-cli was given a password file"
+no_password_in "$work"/fleet-*.out
+for pw in $FLEET_PASSWORDS; do
+  for f in "$work"/fleet-*.out "$work/ansible.log" "$work/cli-argv" "$work/cli-routers"; do
+    ! grep -qF -- "$pw" "$f" || fail "password $pw appears in $f"
+  done
+  # Every file written since, anywhere a task could have left one.
+  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/fleet-start" -type f -user "$(id -u)" \
+            ! -path "$work/sims/*.typed" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  [ -z "$found" ] || fail "password $pw left in: $found"
+done
 
 # 6. Stopped mid-task. A router whose console never answers keeps the task
 # waiting; the passwords are with zb-firmcast-cli once it has connected.

@@ -110,6 +110,30 @@ TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {
   EXPECT_NE(strError.find("ルータの一覧 '" + std::string(szPath) + "' を開けません: "), std::string::npos) << strError;
 }
 
+// A caller that keeps the list off the disk hands it over on a pipe
+// (/dev/fd/N); a pipe from pipe(2) is its owner's alone, so passwords on its
+// lines are taken. A directory is still no list.
+TEST(FleetFile, ReadFromAPipeNotFromADirectory) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string strText = "10.0.0.1 secret\n10.0.0.2\n";
+  ASSERT_EQ(write(fds[1], strText.data(), strText.size()), static_cast<ssize_t>(strText.size()));
+  close(fds[1]);
+  FleetFile f;
+  std::string strError;
+  EXPECT_TRUE(ReadFleetFile("/dev/fd/" + std::to_string(fds[0]), f, strError)) << strError;
+  close(fds[0]);
+  ASSERT_EQ(f.vecRouters.size(), 2u);
+  EXPECT_EQ(f.vecRouters[0].strLogin, "secret");
+  EXPECT_EQ(f.vecRouters[1].strAddress, "10.0.0.2");
+
+  char szDir[] = "/tmp/fleet-dir-XXXXXX";
+  ASSERT_NE(mkdtemp(szDir), nullptr);
+  EXPECT_FALSE(ReadFleetFile(szDir, f, strError));
+  EXPECT_NE(strError.find("' は通常のファイルでもパイプでもありません"), std::string::npos) << strError;
+  rmdir(szDir);
+}
+
 TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
   const std::string strJson =
       "{\"address\":\"10.0.0.2\",\"result\":\"failed\",\"code\":33074,\"message\":\"a \\\"q\\\" \\u00e9\\\\\","

@@ -270,9 +270,9 @@ wait_for 150 grep -q '^READY .*routers=5' "$work/sims/fleet.ready" || fail "the 
 : >"$work/cli-argv"
 touch "$work/fleet-start"
 # The rollout's options (--max-failures, --retry, --per-site, site=NAME) go
-# along where zb-firmcast-cli has them.
-rollout=false
-! "$cli" --help 2>&1 | grep -q -e '--max-failures' || rollout=true
+# along; a program without them fails the rounds.
+rollout=true
+"$cli" --help 2>&1 | grep -q -e '--max-failures' || fail "zb-firmcast-cli has no --max-failures"
 echo "--- the fleet rounds with the rollout's options: $rollout"
 fleet_round() {
   round=$1

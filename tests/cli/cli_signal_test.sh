@@ -61,6 +61,19 @@ fail() {
   for f in out err report sim.err sim.log; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 3000 "$work/$f"; echo; } >&2; done
   exit 1
 }
+
+# The fleet parent ("$cli upgrade --routers") among the descendants of a
+# process: other tests may run fleets of the same program at the same time.
+fleet_under() {
+  for p in $(pgrep -P "$1"); do
+    if tr '\0' ' ' <"/proc/$p/cmdline" 2>/dev/null | grep -q "^$cli upgrade --routers"; then
+      echo "$p"
+      return 0
+    fi
+    fleet_under "$p" && return 0
+  done
+  return 1
+}
 printf '%s\n' "$PASSWORD" >"$work/pw"
 chmod 600 "$work/pw"
 
@@ -280,7 +293,8 @@ fleet-flashing)
   flashing_both() { [ "$(grep -c 'final ACK held back' "$work/sim.log")" -ge 2 ]; }
   wait_for 300 flashing_both || fail "terminal: the routers never wrote their flash"
   sleep 0.5
-  fleet=$(pgrep -f "^$cli upgrade --routers") || fail "terminal: no fleet"
+  # The fleet parent under this script(1), not another test's fleet.
+  fleet=$(fleet_under "$term") || fail "terminal: no fleet"
   kill -INT "$fleet"
   wait "$term" || true
   [ "$(wc -l <"$work/report")" -eq 2 ] || fail "terminal: the report does not hold 2 lines"

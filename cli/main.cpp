@@ -127,6 +127,21 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
   return std::nullopt;
 }
 
+// The passwords of one router's run in Shift_JIS, as the router takes them
+// (nullopt: a text Shift_JIS cannot hold, which GetPasswords refused
+// already). The typed UTF-8 is wiped. Returns an exit status when the
+// program must end without a run.
+std::optional<int> GetSjisPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals,
+                                    std::optional<std::string>& login, std::optional<std::string>& admin) {
+  cli::Passwords passwords;
+  if (std::optional<int> status = GetPasswords(options, signals, passwords)) return status;
+  login = platform::Utf8ToSjis(passwords.strLogin);
+  admin = platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
+  cli::Wipe(passwords.strLogin);
+  cli::Wipe(passwords.strAdmin);
+  return std::nullopt;
+}
+
 // The gate the check plans with, as an upgrade run with these options would
 // weigh the revision.
 RevisionGate CheckGate(const cli::CliOptions& options) {
@@ -227,14 +242,8 @@ int main(int argc, char** argv) {
     // program's start-up check does.
     if (options.bChild || options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bPasswordStdin ||
         options.nPasswordFd >= 0) {
-      cli::Passwords passwords;
-      if (std::optional<int> status = GetPasswords(options, signals, passwords)) return *status;
-      std::optional<std::string> login = platform::Utf8ToSjis(passwords.strLogin);
-      std::optional<std::string> admin =
-          platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
-      cli::Wipe(passwords.strLogin);
-      cli::Wipe(passwords.strAdmin);
-      // GetPasswords refused what Shift_JIS cannot hold.
+      std::optional<std::string> login, admin;
+      if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
       check.SetLogin(login.value_or(""), admin.value_or(""));
       if (login) cli::Wipe(*login);
       if (admin) cli::Wipe(*admin);
@@ -271,14 +280,9 @@ int main(int argc, char** argv) {
     return status;
   }
 
-  cli::Passwords passwords;
-  if (std::optional<int> status = GetPasswords(options, signals, passwords)) return *status;
   // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
-  std::optional<std::string> login = platform::Utf8ToSjis(passwords.strLogin);
-  std::optional<std::string> admin =
-      platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
-  cli::Wipe(passwords.strLogin);
-  cli::Wipe(passwords.strAdmin);
+  std::optional<std::string> login, admin;
+  if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
 
   // With the report on standard output the progress goes to standard error.
   const int nDisplayFd = bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;

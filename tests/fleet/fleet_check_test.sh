@@ -28,32 +28,20 @@ here=$(dirname "$0")
 scratch_dir firmcast-fleet-check
 export LC_ALL=C.UTF-8 LANGUAGE=
 PASSWORD=fl33tPw
+. "$here/../support/sim_fleet_test.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in out err report sim.err; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 4000 "$work/$f"; echo; } >&2; done
-  exit 1
-}
 # The mixed fleet; each router restarts 2 s after its flash write.
 start_mixed_fleet() {
-  mkdir -p "$work/store"
-  "$sim" --store-dir "$work/store" --transcript "$work/{addr}.typed" --log "$work/sim.log" \
-    --state "$work/{addr}.state" --login-password "$PASSWORD" --admin-password "$PASSWORD" \
-    --restart-after-flash 2000 --fleet 8 \
+  start_fleet --state "$work/{addr}.state" --restart-after-flash 2000 --fleet 8 \
     --router 127.0.1.1 --revision 3.02.15 \
     --router 127.0.1.3 --revision 3.03.01 \
     --router 127.0.1.4 --no-revision \
     --router 127.0.1.5 --login-password other \
     --router 127.0.1.6 --restart-after-flash never \
     --router 127.0.1.7 --keep-revision-after-flash \
-    --router 127.0.1.8 --revision 3.00.02 --revision-no-space \
-    >"$work/sim.ready" 2>"$work/sim.err" &
-  pids="$pids $!"
-  wait_for 100 grep -q '^READY' "$work/sim.ready" || fail "router-sim did not start"
+    --router 127.0.1.8 --revision 3.00.02 --revision-no-space
 }
 { echo "# the mixed fleet"; i=1; while [ "$i" -le 8 ]; do echo "127.0.1.$i"; i=$((i + 1)); done; } >"$work/routers"
-printf '%s\n' "$PASSWORD" >"$work/pw"
-chmod 600 "$work/pw"
 # report_field <address> <key>: the value of a key in that router's report
 # line (a string without its quotes, a number, or null).
 report_field() {
@@ -174,11 +162,7 @@ RESULTS
   [ "$(state_field 127.0.1.2 tftp_host)" = 127.0.0.1 ] || fail "127.0.1.2: TFTP host $(state_field 127.0.1.2 tftp_host)"
   ;;
 check-ctrl-c)
-  mkdir -p "$work/store"
-  "$sim" --store-dir "$work/store" --transcript "$work/{addr}.typed" --console-silent --fleet 4 \
-    >"$work/sim.ready" 2>"$work/sim.err" &
-  pids="$pids $!"
-  wait_for 100 grep -q '^READY' "$work/sim.ready" || fail "router-sim did not start"
+  start_fleet --console-silent --fleet 4
   head -n 5 "$work/routers" >"$work/routers4"
   "$cli" check --routers "$work/routers4" --jobs 2 --password-file "$work/pw" --report "$work/report" \
     >"$work/out" 2>"$work/err" </dev/null &

@@ -49,27 +49,13 @@ here=$(dirname "$0")
 scratch_dir firmcast-fleet
 export LC_ALL=C.UTF-8 LANGUAGE=
 PASSWORD=fl33tPw
+. "$here/../support/sim_fleet_test.sh"
 
-fail() {
-  echo "FAIL: $*" >&2
-  for f in out err report sim.err; do [ -s "$work/$f" ] && { echo "--- $f"; tail -c 4000 "$work/$f"; echo; } >&2; done
-  exit 1
-}
-# start_fleet <args...>: one router-sim for the fleet; waits for READY.
-start_fleet() {
-  mkdir -p "$work/store"
-  "$sim" --store-dir "$work/store" --transcript "$work/{addr}.typed" --log "$work/sim.log" \
-    --login-password "$PASSWORD" --admin-password "$PASSWORD" "$@" >"$work/sim.ready" 2>"$work/sim.err" &
-  pids="$pids $!"
-  wait_for 100 grep -q '^READY' "$work/sim.ready" || fail "router-sim did not start"
-}
 # routers <n>: a fleet file of 127.0.1.1 ... 127.0.1.n with a comment and a blank line.
 routers() {
   { echo "# the test fleet"; echo; i=1; while [ "$i" -le "$1" ]; do echo "127.0.1.$i   # router $i"; i=$((i + 1)); done; } \
     >"$work/routers"
 }
-printf '%s\n' "$PASSWORD" >"$work/pw"
-chmod 600 "$work/pw"
 # report_field <address> <key>: the value of a key in that router's report line.
 report_field() {
   grep "\"address\":\"$1\"" "$work/report" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'

@@ -114,11 +114,10 @@ done
 ! grep -q -e WARNING -e ERROR "$work/doc-err.out" || fail "ansible-doc warns"
 ansible-doc -t module -j "$module" >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
 "$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
-import importlib.util, json, sys, yaml
+import json, runpy, sys, yaml
 doc = json.load(open(sys.argv[1]))[sys.argv[3]]
-spec = importlib.util.spec_from_file_location('zb_firmcast', sys.argv[2])
-code = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(code)
+# The module's own names, loaded from its file (its main() is not run).
+module_names = runpy.run_path(sys.argv[2], run_name='zb_firmcast')
 problems = []
 
 def compare(where, argspec, options):
@@ -137,7 +136,7 @@ def compare(where, argspec, options):
         if s.get('options') or o.get('suboptions'):
             compare('%s%s.' % (where, name), s.get('options') or {}, o.get('suboptions') or {})
 
-compare('', code.argument_spec(), doc['doc']['options'])
+compare('', module_names['argument_spec'](), doc['doc']['options'])
 if not {'code', 'message', 'report', 'routers'} <= set(doc['return'] or {}):
     problems.append('return values lack code, message, report or routers')
 examples = yaml.safe_load(doc['examples'])

@@ -21,10 +21,14 @@
 //         own, because 32 bare runs alone already take about 1.44 x one bare
 //         run here, above the 1.3 once asked of the program;
 //   CPU:  <= 1.2 x 32 x one router's, times what running 32 at once costs
-//         this machine (the floor's CPU time over 32 x one bare run's);
+//         this machine (the floor's CPU time over 32 x one bare run's),
+//         which comes to 1.2 x the floor's CPU time x one router's CPU time
+//         over one bare run's;
 //   each run's peak RSS <= 8 MB.
 // CPU times are the medians of each side's rounds: one run's CPU time varies
-// more than its wall time. A floor is a lower bound: the fleet's time beyond
+// more than its wall time, and from one round to the next a lone router and
+// its bare run swing together, so one router's over one bare run's is the
+// median of the rounds' own ratios. A floor is a lower bound: the fleet's time beyond
 // one router below its floor's, or its CPU time below its floor's, is a fault
 // of the benchmark, and fails it. A second fleet of 128 shows the scaling,
 // with the CPU bound of this machine beside it (the fleet's CPU time divided
@@ -350,6 +354,10 @@ int main(int argc, char** argv) {
   for (const FloorResult& r : fleet.vecFloors) vecFloorCpu.push_back(r.floor.dCpuMs);
   double dOneCpu = SpreadOf(vecOneCpu).median;
   double dOneBareCpu = SpreadOf(vecOneBareCpu).median;
+  std::vector<double> vecOneOverBare;
+  for (size_t i = 0; i < vecOneCpu.size() && i < vecOneBareCpu.size(); ++i)
+    if (vecOneBareCpu[i] > 0) vecOneOverBare.push_back(vecOneCpu[i] / vecOneBareCpu[i]);
+  double dOneOverBare = vecOneOverBare.empty() ? 0 : SpreadOf(vecOneOverBare).median;
   double dFleetCpu = SpreadOf(vecFleetCpu).median;
   double dFloorCpu = SpreadOf(vecFloorCpu).median;
   double dRssMb = 0;
@@ -360,7 +368,7 @@ int main(int argc, char** argv) {
   // What running them all at once costs this machine in CPU time, beyond
   // running each alone: the floor's.
   double dAtOnce = dFloorCpu / (nRouters * dOneBareCpu);
-  double dCpuLimit = 1.2 * nRouters * dOneCpu * dAtOnce;
+  double dCpuLimit = 1.2 * dFloorCpu * dOneOverBare;
   bool bWallMet = dToFloor <= 1.25;
   bool bCpuMet = dFleetCpu <= dCpuLimit;
   bool bRssMet = dRssMb <= 8.0;
@@ -378,17 +386,19 @@ int main(int argc, char** argv) {
          "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",
          fleetRun.usage.dSelfCpuMs, nRouters, fleetRun.usage.dCpuMs - fleetRun.usage.dSelfCpuMs, fleetRun.dSimCpuMs,
          nRouters, fleetFloor.floor.dCpuMs, fleetFloor.dSimCpuMs);
-  printf("cpu (medians): one router %.0f ms, one bare run %.0f ms; fleet %.0f ms, its floor %.0f ms (%.2f x %d bare "
-         "runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
-         dOneCpu, dOneBareCpu, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs, one.LeastFloor().dSimCpuMs);
+  printf("cpu (medians): one router %.0f ms, one bare run %.0f ms, one router over its bare run %.2f; fleet %.0f ms, "
+         "its floor %.0f ms (%.2f x %d bare runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
+         dOneCpu, dOneBareCpu, dOneOverBare, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs,
+         one.LeastFloor().dSimCpuMs);
   printf("wall: one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one bare run "
          "%.2f\n",
          dOneMs, dOneFloorMs, dRatio, dFloorRatio);
   printf("targets (%d routers): beyond one %.0f ms <= 1.25 x floor's %.0f ms: %.2f %s; "
-         "cpu %.0f ms <= 1.2 x %d x one router's %.0f ms x %.2f (at once, as the floor) = %.0f ms %s; "
+         "cpu %.0f ms <= 1.2 x floor's %.0f ms x one router over its bare run %.2f = %.0f ms: %.2f %s; "
          "rss %.1f MB <= 8 MB %s\n",
-         nRouters, dBeyondMs, dFloorBeyondMs, dToFloor, bWallMet ? "met" : "MISSED", dFleetCpu, nRouters, dOneCpu,
-         dAtOnce, dCpuLimit, bCpuMet ? "met" : "MISSED", dRssMb, bRssMet ? "met" : "MISSED");
+         nRouters, dBeyondMs, dFloorBeyondMs, dToFloor, bWallMet ? "met" : "MISSED", dFleetCpu, dFloorCpu, dOneOverBare,
+         dCpuLimit, dFleetCpu / (dFloorCpu * dOneOverBare), bCpuMet ? "met" : "MISSED", dRssMb,
+         bRssMet ? "met" : "MISSED");
   if (bWallFault) printf("BENCHMARK FAULT: the fleet's time beyond one router came out below its floor's\n");
   if (bCpuFault) printf("BENCHMARK FAULT: the fleet's CPU time came out below its floor's\n");
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB, "

@@ -6,6 +6,7 @@ format (see the comment at the top of each fuzz/targets/*.cpp). Run it again
 after changing a format; libFuzzer adds what it finds to a copy of these.
 """
 import os
+import socket
 import struct
 import sys
 
@@ -13,8 +14,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The inputs name router addresses. The generator only writes files, but like
 # every tool of the project that names one, it runs in a private network
-# namespace of its own where only loopback exists (tests/netns-run).
-if os.environ.get("FIRMCAST_IN_NETNS") != "1":
+# namespace of its own where only loopback exists (tests/netns-run). What
+# counts is the interfaces this process sees, not an environment variable.
+def only_loopback():
+    return [name for _, name in socket.if_nameindex()] == ["lo"]
+
+
+if not only_loopback():
+    if os.environ.get("FIRMCAST_CORPUS_IN_NETNS") == "1":
+        sys.exit("make_initial_corpus: tests/netns-run gave no namespace with only loopback; nothing is written")
+    os.environ["FIRMCAST_CORPUS_IN_NETNS"] = "1"
     netns_run = os.path.join(os.path.dirname(HERE), "tests", "netns-run")
     os.execv(netns_run, [netns_run, sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
 

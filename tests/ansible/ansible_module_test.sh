@@ -147,15 +147,24 @@ for p in problems:
 sys.exit(1 if problems else 0)
 EOF
 
-# Three simulated routers in one process, each in a folder of its own.
-"$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
+# Simulated routers in one process, each in a folder of its own under
+# $work/sims; returns once all <count> of them answer.
+#   start_sims <name> <count> <what fails if they do not> <router-sim options...>
+start_sims() {
+  name=$1 count=$2 what=$3
+  shift 3
+  "$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
+    "$@" >"$work/sims/$name.ready" 2>"$work/sims/$name.err" &
+  pids="$pids $!"
+  wait_for 150 grep -q "^READY .*routers=$count" "$work/sims/$name.ready" || fail "$what did not start"
+}
+
+# Three simulated routers.
+start_sims sites 3 "the simulated routers" \
   --fleet 3 \
   --router 127.0.1.1 --login-password Lg1pAss --admin-password Ad1mIn \
   --router 127.0.1.2 --login-password Lg2pAss --admin-password Lg2pAss \
-  --router 127.0.1.3 --login-password Lg3pAss --admin-password Lg3pAss \
-  >"$work/sims/ready" 2>"$work/sims/sim.err" &
-pids="$pids $!"
-wait_for 150 grep -q '^READY .*routers=3' "$work/sims/ready" || fail "the simulated routers did not start"
+  --router 127.0.1.3 --login-password Lg3pAss --admin-password Lg3pAss
 
 # site-a finds zb-firmcast-cli in PATH: this wrapper, which notes the command
 # line it was given and any password file it was named (with the modes of the
@@ -256,16 +265,13 @@ no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$wor
 # comes back from its flash write after 300 ms running the new revision, so
 # that the second upgrade finds it up to date.
 FLEET_PASSWORDS="Fl1pAss Fl1aDm Dflt2pw Fl3pAss Wr0ng3x Dflt4pw Dflt4ad Fl5pAss"
-"$sim" --store-dir "$work/sims/{addr}" --transcript "$work/sims/{addr}.typed" --log "$work/sims/{addr}.log" \
+start_sims fleet 5 "the simulated fleet" \
   --restart-after-flash 300 \
   --router 127.0.2.1 --login-password Fl1pAss --admin-password Fl1aDm \
   --router 127.0.2.2 --login-password Dflt2pw --admin-password Dflt2pw \
   --router 127.0.2.3 --login-password Fl3pAss --admin-password Fl3pAss \
   --router 127.0.2.4 --login-password Dflt4pw --admin-password Dflt4ad \
-  --router 127.0.2.5 --login-password Fl5pAss --admin-password Fl5pAss \
-  >"$work/sims/fleet.ready" 2>"$work/sims/fleet.err" &
-pids="$pids $!"
-wait_for 150 grep -q '^READY .*routers=5' "$work/sims/fleet.ready" || fail "the simulated fleet did not start"
+  --router 127.0.2.5 --login-password Fl5pAss --admin-password Fl5pAss
 : >"$work/cli-argv"
 touch "$work/fleet-start"
 # The rollout's options (--max-failures, --retry, --per-site, site=NAME) go

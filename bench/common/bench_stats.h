@@ -1,10 +1,17 @@
 // What the benchmarks take of repeated timings, and where they run.
 //
-// A floor is a lower bound: its least time over the runs is the one that
-// counts. The program's time is taken the same way, so that a busy machine,
-// which only ever adds time, moves neither side of the ratio: both are
-// measured interleaved, round by round, and both minima come from the same
-// stretch of time. The spread (minimum, median, maximum) is shown for both.
+// The program and its floor are measured interleaved, round by round, so
+// that both see the same stretches of the machine's load. A floor is a lower
+// bound, and each side's least time is shown; but a verdict does not stand
+// on the two least times. When other work disturbs the machine for stretches
+// at a time, both sides' times rise together (by a quarter to a third here),
+// and whichever side happened to catch the one quiet round came out ahead:
+// the same build met its target, missed it, and fell below its floor from
+// one run to the next. Each round's ratio sets the program against the floor
+// taken right beside it, in the same state of the machine; the verdict is
+// the median of the rounds' ratios, which a few rounds disturbed on one side
+// only do not move. The spread (minimum, median, maximum) of both sides and
+// of the ratios is shown.
 #pragma once
 
 #include <sched.h>
@@ -31,9 +38,17 @@ inline Spread SpreadOf(std::vector<double> v) {
   return s;
 }
 
-// "min 19.5, median 20.3, max 21.6"
-inline void PrintSpread(std::FILE* f, const Spread& s) {
-  std::fprintf(f, "min %.1f, median %.1f, max %.1f", s.min, s.median, s.max);
+// Round by round, a[i] / b[i] (rounds where b[i] is not above 0 left out).
+inline std::vector<double> RoundRatios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) r.push_back(a[i] / b[i]);
+  return r;
+}
+
+// "min 19.5, median 20.3, max 21.6" (with one decimal)
+inline void PrintSpread(std::FILE* f, const Spread& s, int decimals = 1) {
+  std::fprintf(f, "min %.*f, median %.*f, max %.*f", decimals, s.min, decimals, s.median, decimals, s.max);
 }
 
 // Keeps this process, and every process it starts from now on, on the one

@@ -9,31 +9,31 @@
 // Each is taken in turn with its floor (fleet_floor.h): the same number of
 // processes (this executable again, as `bench-fleet --bare-run ...`), each
 // doing a router's bare console session and image write, all at once,
-// against the same simulated routers. A floor is a lower bound, so each side
-// counts by its least wall time over the rounds; the spread of all four is
-// shown, with where the CPU time of the least fleet went (the parent, its
-// runs, the simulated router) beside that of its floor.
+// against the same simulated routers. Each side's least wall time is shown
+// (a floor is a lower bound) with the spread of all four, and where the CPU
+// time of the least fleet went (the parent, its runs, the simulated router)
+// beside that of its floor; the targets stand on each round's fleet against
+// the floor taken beside it (bench_stats.h).
 // Targets (32 routers, --jobs 32), each against what the floor reaches on
-// this machine:
+// this machine, each the median of the rounds' own ratios:
 //   wall: the fleet's time beyond one router's run <= 1.25 x the floor's
-//         time beyond one bare run. The fleet's wall time over one router's
-//         (its ratio) is shown beside the floor's own; it has no bound of its
+//         time beyond one bare run (one router and one bare run: the medians
+//         of their rounds, which hardly spread). The fleet's wall time over
+//         one router's (its ratio) is shown beside the floor's; it has no bound of its
 //         own, because 32 bare runs alone already take about 1.44 x one bare
 //         run here, above the 1.3 once asked of the program;
 //   CPU:  <= 1.2 x 32 x one router's, times what running 32 at once costs
 //         this machine (the floor's CPU time over 32 x one bare run's),
-//         which comes to 1.2 x the floor's CPU time x one router's CPU time
-//         over one bare run's;
+//         which comes to the fleet's CPU time over its floor's <= 1.2 x one
+//         router's CPU time over one bare run's;
 //   each run's peak RSS <= 8 MB.
-// CPU times are the medians of each side's rounds: one run's CPU time varies
-// more than its wall time, and from one round to the next a lone router and
-// its bare run swing together, so one router's over one bare run's is the
-// median of the rounds' own ratios. A floor is a lower bound: the fleet's time beyond
-// one router below its floor's, or its CPU time below its floor's, is a fault
-// of the benchmark, and fails it. A second fleet of 128 shows the scaling,
-// with the CPU bound of this machine beside it (the fleet's CPU time divided
-// by the cores). Exit status 1 when a target is missed or a run fails. The
-// last line:
+// A floor is a lower bound: the fleet's time beyond one router below its
+// floor's, or its CPU time below its floor's (a median ratio under 1), is a
+// fault of the benchmark, and fails it. A second fleet of 128 shows the
+// scaling, with the CPU bound of this machine beside it (the fleet's CPU time
+// divided by the cores). Exit status 1 when a target is missed or a run
+// fails. The last line (times: medians of the rounds; to floor: the median
+// of the rounds' ratios):
 //   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
 //   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB
 #include <fcntl.h>
@@ -63,7 +63,7 @@ extern char** environ;
 namespace {
 
 constexpr int kFlashMs = 3000;
-constexpr int kFleetRounds = 7;
+constexpr int kFleetRounds = 9;
 
 struct Usage {
   int nExit = -1;
@@ -338,15 +338,26 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Wall: each round's fleet beyond one router against its floor beyond one
+  // bare run; one router and one bare run by their medians.
   const FleetResult& oneRun = one.LeastRun();
   const FleetResult& fleetRun = fleet.LeastRun();
-  double dOneMs = oneRun.usage.dWallMs;
-  double dFleetMs = fleetRun.usage.dWallMs;
-  double dOneFloorMs = one.LeastFloor().floor.dWallMs;
   const FloorResult& fleetFloor = fleet.LeastFloor();
-  double dBeyondMs = dFleetMs - dOneMs;
-  double dFloorBeyondMs = fleetFloor.floor.dWallMs - dOneFloorMs;
-  double dToFloor = dBeyondMs / dFloorBeyondMs;
+  double dOneMs = one.RunWalls().median;
+  double dOneFloorMs = one.FloorWalls().median;
+  std::vector<double> vecBeyond, vecFloorBeyond;
+  for (const FleetResult& r : fleet.vecRuns) vecBeyond.push_back(r.usage.dWallMs - dOneMs);
+  for (const FloorResult& r : fleet.vecFloors) vecFloorBeyond.push_back(r.floor.dWallMs - dOneFloorMs);
+  Spread toFloor = SpreadOf(RoundRatios(vecBeyond, vecFloorBeyond));
+  double dToFloor = toFloor.median;
+  double dFleetMs = fleet.RunWalls().median;
+  double dBeyondMs = SpreadOf(vecBeyond).median;
+  double dFloorBeyondMs = SpreadOf(vecFloorBeyond).median;
+  double dLeastToFloor = (fleetRun.usage.dWallMs - oneRun.usage.dWallMs) /
+                         (fleetFloor.floor.dWallMs - one.LeastFloor().floor.dWallMs);
+
+  // CPU: each round's fleet over its floor, against each round's one router
+  // over its bare run.
   std::vector<double> vecOneCpu, vecOneBareCpu, vecFleetCpu, vecFloorCpu;
   for (const FleetResult& r : one.vecRuns) vecOneCpu.push_back(r.usage.dCpuMs);
   for (const FloorResult& r : one.vecFloors) vecOneBareCpu.push_back(r.floor.dCpuMs);
@@ -354,51 +365,57 @@ int main(int argc, char** argv) {
   for (const FloorResult& r : fleet.vecFloors) vecFloorCpu.push_back(r.floor.dCpuMs);
   double dOneCpu = SpreadOf(vecOneCpu).median;
   double dOneBareCpu = SpreadOf(vecOneBareCpu).median;
-  std::vector<double> vecOneOverBare;
-  for (size_t i = 0; i < vecOneCpu.size() && i < vecOneBareCpu.size(); ++i)
-    if (vecOneBareCpu[i] > 0) vecOneOverBare.push_back(vecOneCpu[i] / vecOneBareCpu[i]);
-  double dOneOverBare = vecOneOverBare.empty() ? 0 : SpreadOf(vecOneOverBare).median;
+  Spread oneOverBare = SpreadOf(RoundRatios(vecOneCpu, vecOneBareCpu));
+  Spread cpuToFloor = SpreadOf(RoundRatios(vecFleetCpu, vecFloorCpu));
   double dFleetCpu = SpreadOf(vecFleetCpu).median;
   double dFloorCpu = SpreadOf(vecFloorCpu).median;
   double dRssMb = 0;
   for (const FleetResult& r : fleet.vecRuns) dRssMb = std::max(dRssMb, r.usage.dMaxRssMb);
 
   double dRatio = dFleetMs / dOneMs;
-  double dFloorRatio = fleetFloor.floor.dWallMs / dOneFloorMs;
+  double dFloorRatio = fleet.FloorWalls().median / dOneFloorMs;
   // What running them all at once costs this machine in CPU time, beyond
   // running each alone: the floor's.
   double dAtOnce = dFloorCpu / (nRouters * dOneBareCpu);
-  double dCpuLimit = 1.2 * dFloorCpu * dOneOverBare;
+  double dCpuLimit = 1.2 * oneOverBare.median;
   bool bWallMet = dToFloor <= 1.25;
-  bool bCpuMet = dFleetCpu <= dCpuLimit;
+  bool bCpuMet = cpuToFloor.median <= dCpuLimit;
   bool bRssMet = dRssMb <= 8.0;
   bool bWallFault = !(dToFloor >= 1.0);
-  bool bCpuFault = !(dFleetCpu >= dFloorCpu);
+  bool bCpuFault = !(cpuToFloor.median >= 1.0);
   bool bFault = bWallFault || bCpuFault;
   bool bMet = bWallMet && bCpuMet && bRssMet;
-  printf("bench-fleet: flash write %d ms; the least wall time of each side counts (a floor is a lower bound)\n", kFlashMs);
+  printf("bench-fleet: flash write %d ms; each round's fleet against the floor taken beside it, the median of the "
+         "rounds' ratios counts\n",
+         kFlashMs);
   PrintSpreadLine("one router (5 runs)", one.RunWalls());
   PrintSpreadLine("one bare run (floor)", one.FloorWalls());
   PrintSpreadLine(("fleet of " + std::to_string(nRouters) + " (" + std::to_string(kFleetRounds) + " runs)").c_str(),
                   fleet.RunWalls());
   PrintSpreadLine("its floor", fleet.FloorWalls());
+  printf("  beyond one over the floor's, by round: ");
+  PrintSpread(stdout, toFloor, 2);
+  printf(" (least of each side: %.2f)\n", dLeastToFloor);
+  printf("  cpu over the floor's, by round: ");
+  PrintSpread(stdout, cpuToFloor, 2);
+  printf("; one router over its bare run: ");
+  PrintSpread(stdout, oneOverBare, 2);
+  printf("\n");
   printf("where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sim %.0f ms; "
          "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",
          fleetRun.usage.dSelfCpuMs, nRouters, fleetRun.usage.dCpuMs - fleetRun.usage.dSelfCpuMs, fleetRun.dSimCpuMs,
          nRouters, fleetFloor.floor.dCpuMs, fleetFloor.dSimCpuMs);
-  printf("cpu (medians): one router %.0f ms, one bare run %.0f ms, one router over its bare run %.2f; fleet %.0f ms, "
-         "its floor %.0f ms (%.2f x %d bare runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
-         dOneCpu, dOneBareCpu, dOneOverBare, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs,
-         one.LeastFloor().dSimCpuMs);
-  printf("wall: one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one bare run "
-         "%.2f\n",
+  printf("cpu (medians): one router %.0f ms, one bare run %.0f ms; fleet %.0f ms, its floor %.0f ms (%.2f x %d bare "
+         "runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
+         dOneCpu, dOneBareCpu, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs, one.LeastFloor().dSimCpuMs);
+  printf("wall (medians): one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one "
+         "bare run %.2f\n",
          dOneMs, dOneFloorMs, dRatio, dFloorRatio);
-  printf("targets (%d routers): beyond one %.0f ms <= 1.25 x floor's %.0f ms: %.2f %s; "
-         "cpu %.0f ms <= 1.2 x floor's %.0f ms x one router over its bare run %.2f = %.0f ms: %.2f %s; "
+  printf("targets (%d routers): beyond one over the floor's %.2f <= 1.25 %s; "
+         "cpu over the floor's %.2f <= 1.2 x one router over its bare run %.2f = %.2f %s; "
          "rss %.1f MB <= 8 MB %s\n",
-         nRouters, dBeyondMs, dFloorBeyondMs, dToFloor, bWallMet ? "met" : "MISSED", dFleetCpu, dFloorCpu, dOneOverBare,
-         dCpuLimit, dFleetCpu / (dFloorCpu * dOneOverBare), bCpuMet ? "met" : "MISSED", dRssMb,
-         bRssMet ? "met" : "MISSED");
+         nRouters, dToFloor, bWallMet ? "met" : "MISSED", cpuToFloor.median, oneOverBare.median, dCpuLimit,
+         bCpuMet ? "met" : "MISSED", dRssMb, bRssMet ? "met" : "MISSED");
   if (bWallFault) printf("BENCHMARK FAULT: the fleet's time beyond one router came out below its floor's\n");
   if (bCpuFault) printf("BENCHMARK FAULT: the fleet's CPU time came out below its floor's\n");
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB, "

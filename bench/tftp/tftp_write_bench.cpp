@@ -1,6 +1,8 @@
 // Writing the built-in image to the simulated router on loopback, four ways,
 // taken in turn round after round (each way sees the same stretch of the
-// machine's load), with this process and the simulated router on one core:
+// machine's load; ours and the floor change places every other round, so
+// that neither always follows the other), with this process and the
+// simulated router on one core:
 //   ours  - the transfer engine driven as the main dialog drives it (real
 //           clock, one step per WM_TFTP_STEP, waits paced by the loop, which
 //           sleeps in poll());
@@ -13,14 +15,16 @@
 //   curl  - curl's TFTP upload of the same 983,040 bytes.
 // Each way: the spread of its wall times and of its busy times (the CPU
 // time of the client and the simulated router together: on one core, the
-// wall time with the core to themselves; bench_stats.h). The floor counts by
-// its least busy time (a lower bound), and ours, measured the same way, by
-// its least busy time; wall times alone move with the other processes that
-// share the core.
+// wall time with the core to themselves; bench_stats.h); wall times alone
+// move with the other processes that share the core. Ours counts against the
+// floor, and against curl, by the median of the rounds' ratios of busy times
+// (each round's ours over the floor taken beside it; bench_stats.h); the
+// least busy times of each way are shown beside.
 // Then the CPU the engine uses during a 25-second unanswered wait (router
 // silent), which must stay under 1 % of the wait.
 // Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %. Ours below
-// its floor is a fault of the benchmark and fails it too.
+// its floor (a median ratio under 1) is a fault of the benchmark and fails
+// it too.
 //   bench-tftp-write [runs] [--only ours|floor|floor-recv|curl] [--free]   (runs: default 41, at least 5)
 // --only runs one series and no idle check (for profiling; no verdict).
 // --free leaves the processes where the system places them (to compare).
@@ -182,6 +186,8 @@ struct Series {
     ok = ok && s.ok;
   }
   double Best() const { return SpreadOf(busy).min; }
+  // Round by round, this way's busy time over another's.
+  Spread Against(const Series& other) const { return SpreadOf(RoundRatios(busy, other.busy)); }
   void Print() const {
     std::printf("%-10s wall ", name);
     PrintSpread(stdout, SpreadOf(wall));
@@ -236,8 +242,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (int i = 0; i < runs; ++i) {
-    ours.Add(Ours(sim));
-    floor.Add(Floor(sim, true));
+    if (i % 2 == 0) {
+      ours.Add(Ours(sim));
+      floor.Add(Floor(sim, true));
+    } else {
+      floor.Add(Floor(sim, true));
+      ours.Add(Ours(sim));
+    }
     recvFloor.Add(Floor(sim, false));
     curl.Add(Curl(sim, imageFile));
   }
@@ -270,16 +281,25 @@ int main(int argc, char** argv) {
   }
 
   double o = ours.Best(), f = floor.Best(), c = curl.Best();
-  double ratio = o / f;
-  bool met = ours.ok && floor.ok && curl.ok && ratio <= 1.25 && o < c && idleResult == ERR_TFTP_TIMEOUT &&
+  Spread toFloor = ours.Against(floor), toCurl = ours.Against(curl);
+  double ratio = toFloor.median;
+  bool met = ours.ok && floor.ok && curl.ok && ratio <= 1.25 && toCurl.median < 1.0 && idleResult == ERR_TFTP_TIMEOUT &&
              idleWall >= 24000 && idleCpuPct <= 1.0;
   bool fault = !(ratio >= 1.0);
+  std::printf("ours/floor by round: ");
+  PrintSpread(stdout, toFloor, 2);
+  std::printf("; ours/curl by round: ");
+  PrintSpread(stdout, toCurl, 2);
+  std::printf("\n");
   if (fault) std::printf("BENCHMARK FAULT: ours below its floor (ours/floor %.2f < 1)\n", ratio);
   if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
-  std::printf("floor-recv: %.1f ms, ours/floor-recv %.2f\n", recvFloor.Best(), o / recvFloor.Best());
-  std::printf("wall (least of %d): ours %.1f ms, floor %.1f ms, ours/floor %.2f\n", runs, SpreadOf(ours.wall).min,
-              SpreadOf(floor.wall).min, SpreadOf(ours.wall).min / SpreadOf(floor.wall).min);
-  std::printf("tftp-write: busy (least of %d): ours %.1f ms, floor %.1f ms, curl %.1f ms, ours/floor %.2f, ours/curl %.2f\n",
-              runs, o, f, c, ratio, o / c);
+  std::printf("floor-recv: %.1f ms, ours/floor-recv by round %.2f\n", recvFloor.Best(), ours.Against(recvFloor).median);
+  std::printf("least of %d: wall ours %.1f ms, floor %.1f ms, ours/floor %.2f; busy ours %.1f ms, floor %.1f ms, "
+              "ours/floor %.2f\n",
+              runs, SpreadOf(ours.wall).min, SpreadOf(floor.wall).min, SpreadOf(ours.wall).min / SpreadOf(floor.wall).min,
+              o, f, o / f);
+  std::printf("tftp-write: busy (median of %d rounds' ratios): ours/floor %.2f, ours/curl %.2f; least busy: ours %.1f ms, "
+              "floor %.1f ms, curl %.1f ms\n",
+              runs, ratio, toCurl.median, o, f, c);
   return met && !fault ? 0 : 1;
 }

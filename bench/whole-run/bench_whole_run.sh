@@ -8,11 +8,13 @@
 #      awaited, plus the plain UDP ping-pong of the request and the 1,921
 #      DATA packets; every answer awaited in poll() as the program awaits
 #      it, in the same process, on the same core as (a), taken in turn with
-#      (a). The floor is a lower bound: its least busy time (the CPU time of
-#      the process and the simulated router: on one core, the wall time with
-#      the core to themselves) counts, and the run's least busy time, taken
-#      the same way, is set against it; the spread (least, median, most) of
-#      the wall and busy times of both is shown;
+#      (a). Each round's run is set against the floor taken just before it by
+#      their busy times (the CPU time of the process and the simulated
+#      router: on one core, the wall time with the core to themselves), and
+#      the median of the rounds' ratios counts (bench_stats.h says why); the
+#      spread (least, median, most) of the wall and busy times of both, and
+#      of the ratios, is shown, with the least busy times (a floor is a lower
+#      bound);
 #  flash-wait: a router that holds its final acknowledgement back 40 s; the
 #      program's CPU time from the last block sent to the acknowledgement
 #      (the engine's resends of the last block, then its flash-write wait);
@@ -23,7 +25,8 @@
 #  (d) peak RSS of zb-firmcast on Xvfb through a whole upgrade run.
 # Targets: (a) <= 1.3 x (b); flash-wait CPU <= 1 % of the wait; (c) <= 500 ms;
 # (d) <= 60 MB. Exit status 1 when one is missed, and when (a) comes out
-# below (b): a floor above the run it bounds is a fault of the benchmark.
+# below (b) (a median ratio under 1): a floor above the run it bounds is a
+# fault of the benchmark.
 #   bench-whole-run [runs] [flash delay ms]     (defaults 21 and 40000)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,8 +57,8 @@ mkdir -p -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 least() { sort -n | head -n1; }
-# "min M, median D, max X" of the numbers on standard input
-spread() { sort -n | awk '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "min %.1f, median %.1f, max %.1f", v[1], m, v[NR] }'; }
+# "min M, median D, max X" of the numbers on standard input (spread [decimals], default 1)
+spread() { sort -n | awk -v d="${1:-1}" '{ v[NR] = $1 } END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; f = "%." d "f"; printf "min " f ", median " f ", max " f, v[1], m, v[NR] }'; }
 now_ms() { date +%s%3N; }
 
 # --- (a), (b), flash-wait: headless ------------------------------------------
@@ -64,18 +67,21 @@ now_ms() { date +%s%3N; }
   echo "the headless runs failed" >&2
   exit 1
 }
-# The run and the floor count by their least busy time: the CPU time of the
-# process and of the simulated router, which on one core is the wall time
-# with the core to themselves (bench_stats.h); the wall times are shown.
+# Busy time: the CPU time of the process and of the simulated router, which
+# on one core is the wall time with the core to themselves (bench_stats.h);
+# the wall times are shown. Each round prints its floor, then its run.
 run_busy=$(awk '$1 == "run" { print $4 }' "$work/headless.out" | least)
 run_cpu=$(awk '$1 == "run" { print $3 }' "$work/headless.out" | median)
 floor=$(awk '$1 == "floor" { print $3 }' "$work/headless.out" | least)
+round_ratios() { awk '$1 == "floor" { f = $3 } $1 == "run" && f > 0 { print $4 / f; f = 0 }' "$work/headless.out"; }
+ratio=$(round_ratios | median)
 flash_wall=$(awk '$1 == "flash" { print $2 / 1000 }' "$work/headless.out")
 flash_cpu=$(awk '$1 == "flash" { print $3 }' "$work/headless.out")
 core=$(awk '$1 == "core" { print $2 }' "$work/headless.out")
 echo "whole-run: $runs runs and $runs floors in turn, $( [ "$core" -ge 0 ] && echo "all on core $core" || echo "cores as the system places them") (ms)"
 echo "  run   wall $(awk '$1 == "run" { print $2 }' "$work/headless.out" | spread); busy $(awk '$1 == "run" { print $4 }' "$work/headless.out" | spread); cpu median $run_cpu"
 echo "  floor wall $(awk '$1 == "floor" { print $2 }' "$work/headless.out" | spread); busy $(awk '$1 == "floor" { print $3 }' "$work/headless.out" | spread)"
+echo "  run/floor by round: $(round_ratios | spread 2)"
 echo "  wall (least): run $(awk '$1 == "run" { print $2 }' "$work/headless.out" | least), floor $(awk '$1 == "floor" { print $2 }' "$work/headless.out" | least)"
 echo "  headless peak RSS $(awk '$1 == "maxrss" { print $2 }' "$work/headless.out") kB"
 
@@ -160,7 +166,7 @@ echo "startup Xvfb (ms):$xvfb"
 rss_kb=$(tail -n1 "$work/rss")
 
 startup=$(awk -v a="$startup_off" -v b="$startup_xvfb" 'BEGIN { print (a > b ? a : b) }')
-ratio=$(awk -v w="$run_busy" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
+ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
 flash_pct=$(awk -v c="$flash_cpu" -v w="$flash_wall" 'BEGIN { printf "%.3f", c / (w * 1000) * 100 }')
 rss_mb=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 echo "startup: offscreen $startup_off ms, Xvfb $startup_xvfb ms (the larger counts)"
@@ -172,7 +178,7 @@ awk -v r="$ratio" 'BEGIN { exit !(r >= 1) }' || { echo "BENCHMARK FAULT: whole r
 awk -v p="$flash_pct" 'BEGIN { exit !(p <= 1) }' || { echo "MISSED: flash-wait CPU > 1 %" >&2; status=1; }
 awk -v s="$startup" 'BEGIN { exit !(s <= 500) }' || { echo "MISSED: start-up > 500 ms" >&2; status=1; }
 awk -v m="$rss_mb" 'BEGIN { exit !(m <= 60) }' || { echo "MISSED: peak RSS > 60 MB" >&2; status=1; }
-printf 'whole-run: busy %.1f ms, floor %.1f ms (least of %s each), ratio %s\n' "$run_busy" "$floor" "$runs" "$ratio"
+printf 'whole-run: busy ratio %s (median of %s rounds), least busy: run %.1f ms, floor %.1f ms\n' "$ratio" "$runs" "$run_busy" "$floor"
 printf 'flash-wait: wall %.1f s, cpu %.0f ms\n' "$flash_wall" "$flash_cpu"
 printf 'startup: %.0f ms\n' "$startup"
 printf 'rss: %s MB\n' "$rss_mb"

@@ -13,9 +13,11 @@
 // (a floor is a lower bound) with the spread of all four, and where the CPU
 // time of the least fleet went (the parent, its runs, the simulated router)
 // beside that of its floor; the targets stand on each round's fleet against
-// the floor taken beside it (bench_stats.h).
+// the floor taken beside it: the median of the rounds' ratios and its
+// interval (round_verdict.h). When the rounds do not decide, as many fleet
+// rounds again are taken.
 // Targets (32 routers, --jobs 32), each against what the floor reaches on
-// this machine, each the median of the rounds' own ratios:
+// this machine:
 //   wall: the fleet's time beyond one router's run <= 1.25 x the floor's
 //         time beyond one bare run (one router and one bare run: the medians
 //         of their rounds, which hardly spread). The fleet's wall time over
@@ -25,17 +27,18 @@
 //   CPU:  <= 1.2 x 32 x one router's, times what running 32 at once costs
 //         this machine (the floor's CPU time over 32 x one bare run's),
 //         which comes to the fleet's CPU time over its floor's <= 1.2 x one
-//         router's CPU time over one bare run's;
+//         router's CPU time over one bare run's (taken in rounds of their
+//         own, without the flash write; round_verdict.h's JudgeQuotient);
 //   each run's peak RSS <= 8 MB.
 // A floor is a lower bound: the fleet's time beyond one router below its
-// floor's, or its CPU time below its floor's (a median ratio under 1), is a
-// fault of the benchmark, and fails it. A second fleet of 128 shows the
-// scaling, with the CPU bound of this machine beside it (the fleet's CPU time
-// divided by the cores). Exit status 1 when a target is missed or a run
-// fails. The last line (times: medians of the rounds; to floor: the median
-// of the rounds' ratios):
+// floor's, or its CPU time below its floor's, is a fault of the benchmark,
+// and fails it. A second fleet of 128 shows the scaling, with the CPU bound
+// of this machine beside it (the fleet's CPU time divided by the cores).
+// Exit status 1 when a target is missed, on a fault or when a run fails, 3
+// when the rounds did not settle. The last line (times: medians of the
+// rounds; to floor: the median of the rounds' ratios):
 //   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
-//   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB
+//   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB; <verdict>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,6 +59,7 @@
 #include <vector>
 
 #include "bench/common/bench_stats.h"
+#include "bench/common/round_verdict.h"
 #include "fleet_floor.h"
 
 extern char** environ;
@@ -63,6 +67,8 @@ extern char** environ;
 namespace {
 
 constexpr int kFlashMs = 3000;
+constexpr int kOneRounds = 7;
+constexpr int kOneCpuRounds = 21;
 constexpr int kFleetRounds = 9;
 
 struct Usage {
@@ -131,13 +137,16 @@ struct Sim {
   int nOut = -1;
 };
 
-Sim StartSim(const std::string& strSim, const std::string& strDir, int nRouters) {
+// Simulated routers that hold their final acknowledgement back nFlashMs (0:
+// they answer it at once).
+Sim StartSim(const std::string& strSim, const std::string& strDir, int nRouters, int nFlashMs = kFlashMs) {
   Sim sim;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return sim;
-  sim.pid = Spawn({strSim, "--store-dir", strDir + "/store", "--login-password", "demo", "--admin-password", "demo", "--tftp-delay-final-ack",
-                   std::to_string(kFlashMs), "--fleet", std::to_string(nRouters)},
-                  fds[1]);
+  std::vector<std::string> vecArgs = {strSim, "--store-dir", strDir + "/store", "--login-password", "demo",
+                                      "--admin-password", "demo", "--fleet", std::to_string(nRouters)};
+  if (nFlashMs > 0) vecArgs.insert(vecArgs.end(), {"--tftp-delay-final-ack", std::to_string(nFlashMs)});
+  sim.pid = Spawn(vecArgs, fds[1]);
   close(fds[1]);
   sim.nOut = fds[0];
   std::string strOut;
@@ -254,12 +263,27 @@ struct Rounds {
     for (const FloorResult& r : vecFloors) v.push_back(r.floor.dWallMs);
     return SpreadOf(v);
   }
+  std::vector<double> RunCpu() const {
+    std::vector<double> v;
+    for (const FleetResult& r : vecRuns) v.push_back(r.usage.dCpuMs);
+    return v;
+  }
+  std::vector<double> FloorCpu() const {
+    std::vector<double> v;
+    for (const FloorResult& r : vecFloors) v.push_back(r.floor.dCpuMs);
+    return v;
+  }
+  void Append(const Rounds& more) {
+    vecRuns.insert(vecRuns.end(), more.vecRuns.begin(), more.vecRuns.end());
+    vecFloors.insert(vecFloors.end(), more.vecFloors.begin(), more.vecFloors.end());
+    bOk = bOk && more.bOk;
+  }
 };
 
 Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std::string& strSelf,
-                 const std::string& strDir, int nRouters, int nRounds) {
+                 const std::string& strDir, int nRouters, int nRounds, int nFlashMs = kFlashMs) {
   Rounds rounds;
-  Sim sim = StartSim(strSim, strDir, nRouters);
+  Sim sim = StartSim(strSim, strDir, nRouters, nFlashMs);
   if (sim.pid < 0) {
     rounds.bOk = false;
     return rounds;
@@ -285,6 +309,35 @@ Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std
   }
   StopSim(sim);
   return rounds;
+}
+
+// The fleet's targets, from its rounds and one router's.
+struct FleetJudgement {
+  std::vector<double> vecBeyond, vecFloorBeyond;  // by round, ms
+  MedianInterval wall;        // beyond one router over the floor's beyond one bare run
+  MedianInterval cpuToFloor;   // the fleet's CPU time over its floor's
+  MedianInterval oneOverBare;  // one router's CPU time over its bare run's
+  Verdict wallVerdict = Verdict::kNotSettled, cpuVerdict = Verdict::kNotSettled,
+          cpuFloorVerdict = Verdict::kNotSettled;
+  Verdict Overall() const { return Worst({wallVerdict, cpuVerdict, cpuFloorVerdict}); }
+};
+
+FleetJudgement JudgeFleet(const Rounds& one, const Rounds& oneCpu, const Rounds& fleet) {
+  FleetJudgement j;
+  // Wall: one router and one bare run by their medians, which hardly spread.
+  double dOneMs = one.RunWalls().median;
+  double dOneFloorMs = one.FloorWalls().median;
+  for (const FleetResult& r : fleet.vecRuns) j.vecBeyond.push_back(r.usage.dWallMs - dOneMs);
+  for (const FloorResult& r : fleet.vecFloors) j.vecFloorBeyond.push_back(r.floor.dWallMs - dOneFloorMs);
+  j.wall = MedianIntervalOf(RoundRatios(j.vecBeyond, j.vecFloorBeyond));
+  // CPU: each round's fleet over its floor, against one router over its
+  // bare run, from rounds of their own.
+  j.cpuToFloor = MedianIntervalOf(RoundRatios(fleet.RunCpu(), fleet.FloorCpu()));
+  j.oneOverBare = MedianIntervalOf(RoundRatios(oneCpu.RunCpu(), oneCpu.FloorCpu()));
+  j.wallVerdict = Judge(j.wall, 1.0, 1.25);
+  j.cpuVerdict = JudgeQuotient(j.cpuToFloor, j.oneOverBare, 1.2);
+  j.cpuFloorVerdict = Judge(j.cpuToFloor, 1.0, kNoTarget);
+  return j;
 }
 
 void PrintSpreadLine(const char* szWhat, const Spread& s) {
@@ -321,9 +374,14 @@ int main(int argc, char** argv) {
   }
   long nCores = sysconf(_SC_NPROCESSORS_ONLN);
 
-  // One router alone and its floor, five rounds; the fleet of 128 once, for
-  // the scaling; the fleet and its floor, kFleetRounds rounds.
-  Rounds one = RunRounds(strCli, strSim, strSelf, strDir, 1, 5);
+  // One router alone and its floor, kOneRounds rounds; their CPU time,
+  // kOneCpuRounds rounds without the flash write (it costs neither side CPU
+  // time, and one router's CPU time spreads more than its wall time); the
+  // fleet of 128 once, for the scaling; the fleet and its floor,
+  // kFleetRounds rounds, and as many again when they do not decide.
+  Rounds one = RunRounds(strCli, strSim, strSelf, strDir, 1, kOneRounds);
+  Rounds oneCpu = one.bOk ? RunRounds(strCli, strSim, strSelf, strDir, 1, kOneCpuRounds, 0) : Rounds{};
+  one.bOk = one.bOk && oneCpu.bOk;
   FleetResult large;
   if (one.bOk) {
     Sim sim = StartSim(strSim, strDir, nLarge);
@@ -331,6 +389,15 @@ int main(int argc, char** argv) {
     StopSim(sim);
   }
   Rounds fleet = one.bOk && large.bOk ? RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds) : Rounds{};
+  FleetJudgement judged;
+  if (fleet.bOk && !fleet.vecRuns.empty()) {
+    judged = JudgeFleet(one, oneCpu, fleet);
+    if (judged.Overall() == Verdict::kNotSettled) {
+      printf("bench-fleet: %d rounds did not decide; %d rounds more\n", kFleetRounds, kFleetRounds);
+      fleet.Append(RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds));
+      if (fleet.bOk) judged = JudgeFleet(one, oneCpu, fleet);
+    }
+  }
   std::string strCommand = "rm -rf " + strDir;
   if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", strDir.c_str());
   if (!one.bOk || !large.bOk || !fleet.bOk || fleet.vecRuns.empty()) {
@@ -338,68 +405,45 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Wall: each round's fleet beyond one router against its floor beyond one
-  // bare run; one router and one bare run by their medians.
   const FleetResult& oneRun = one.LeastRun();
   const FleetResult& fleetRun = fleet.LeastRun();
   const FloorResult& fleetFloor = fleet.LeastFloor();
   double dOneMs = one.RunWalls().median;
   double dOneFloorMs = one.FloorWalls().median;
-  std::vector<double> vecBeyond, vecFloorBeyond;
-  for (const FleetResult& r : fleet.vecRuns) vecBeyond.push_back(r.usage.dWallMs - dOneMs);
-  for (const FloorResult& r : fleet.vecFloors) vecFloorBeyond.push_back(r.floor.dWallMs - dOneFloorMs);
-  Spread toFloor = SpreadOf(RoundRatios(vecBeyond, vecFloorBeyond));
-  double dToFloor = toFloor.median;
   double dFleetMs = fleet.RunWalls().median;
-  double dBeyondMs = SpreadOf(vecBeyond).median;
-  double dFloorBeyondMs = SpreadOf(vecFloorBeyond).median;
+  double dBeyondMs = SpreadOf(judged.vecBeyond).median;
+  double dFloorBeyondMs = SpreadOf(judged.vecFloorBeyond).median;
   double dLeastToFloor = (fleetRun.usage.dWallMs - oneRun.usage.dWallMs) /
                          (fleetFloor.floor.dWallMs - one.LeastFloor().floor.dWallMs);
-
-  // CPU: each round's fleet over its floor, against each round's one router
-  // over its bare run.
-  std::vector<double> vecOneCpu, vecOneBareCpu, vecFleetCpu, vecFloorCpu;
-  for (const FleetResult& r : one.vecRuns) vecOneCpu.push_back(r.usage.dCpuMs);
-  for (const FloorResult& r : one.vecFloors) vecOneBareCpu.push_back(r.floor.dCpuMs);
-  for (const FleetResult& r : fleet.vecRuns) vecFleetCpu.push_back(r.usage.dCpuMs);
-  for (const FloorResult& r : fleet.vecFloors) vecFloorCpu.push_back(r.floor.dCpuMs);
-  double dOneCpu = SpreadOf(vecOneCpu).median;
-  double dOneBareCpu = SpreadOf(vecOneBareCpu).median;
-  Spread oneOverBare = SpreadOf(RoundRatios(vecOneCpu, vecOneBareCpu));
-  Spread cpuToFloor = SpreadOf(RoundRatios(vecFleetCpu, vecFloorCpu));
-  double dFleetCpu = SpreadOf(vecFleetCpu).median;
-  double dFloorCpu = SpreadOf(vecFloorCpu).median;
+  double dOneCpu = SpreadOf(oneCpu.RunCpu()).median;
+  double dOneBareCpu = SpreadOf(oneCpu.FloorCpu()).median;
+  double dFleetCpu = SpreadOf(fleet.RunCpu()).median;
+  double dFloorCpu = SpreadOf(fleet.FloorCpu()).median;
   double dRssMb = 0;
   for (const FleetResult& r : fleet.vecRuns) dRssMb = std::max(dRssMb, r.usage.dMaxRssMb);
-
   double dRatio = dFleetMs / dOneMs;
   double dFloorRatio = fleet.FloorWalls().median / dOneFloorMs;
   // What running them all at once costs this machine in CPU time, beyond
   // running each alone: the floor's.
   double dAtOnce = dFloorCpu / (nRouters * dOneBareCpu);
-  double dCpuLimit = 1.2 * oneOverBare.median;
-  bool bWallMet = dToFloor <= 1.25;
-  bool bCpuMet = cpuToFloor.median <= dCpuLimit;
   bool bRssMet = dRssMb <= 8.0;
-  bool bWallFault = !(dToFloor >= 1.0);
-  bool bCpuFault = !(cpuToFloor.median >= 1.0);
-  bool bFault = bWallFault || bCpuFault;
-  bool bMet = bWallMet && bCpuMet && bRssMet;
-  printf("bench-fleet: flash write %d ms; each round's fleet against the floor taken beside it, the median of the "
-         "rounds' ratios counts\n",
+  Verdict verdict = Worst({judged.Overall(), bRssMet ? Verdict::kMet : Verdict::kMissed});
+  int nRounds = static_cast<int>(fleet.vecRuns.size());
+  printf("bench-fleet: flash write %d ms; each round's fleet against the floor taken beside it, judged by the median "
+         "of the rounds' ratios and its interval\n",
          kFlashMs);
-  PrintSpreadLine("one router (5 runs)", one.RunWalls());
+  PrintSpreadLine(("one router (" + std::to_string(kOneRounds) + " runs)").c_str(), one.RunWalls());
   PrintSpreadLine("one bare run (floor)", one.FloorWalls());
-  PrintSpreadLine(("fleet of " + std::to_string(nRouters) + " (" + std::to_string(kFleetRounds) + " runs)").c_str(),
+  PrintSpreadLine(("fleet of " + std::to_string(nRouters) + " (" + std::to_string(nRounds) + " runs)").c_str(),
                   fleet.RunWalls());
   PrintSpreadLine("its floor", fleet.FloorWalls());
   printf("  beyond one over the floor's, by round: ");
-  PrintSpread(stdout, toFloor, 2);
+  PrintSpread(stdout, SpreadOf(RoundRatios(judged.vecBeyond, judged.vecFloorBeyond)), 2);
   printf(" (least of each side: %.2f)\n", dLeastToFloor);
   printf("  cpu over the floor's, by round: ");
-  PrintSpread(stdout, cpuToFloor, 2);
-  printf("; one router over its bare run: ");
-  PrintSpread(stdout, oneOverBare, 2);
+  PrintSpread(stdout, SpreadOf(RoundRatios(fleet.RunCpu(), fleet.FloorCpu())), 2);
+  printf("; one router over its bare run (%d rounds): ", kOneCpuRounds);
+  PrintSpread(stdout, SpreadOf(RoundRatios(oneCpu.RunCpu(), oneCpu.FloorCpu())), 2);
   printf("\n");
   printf("where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sim %.0f ms; "
          "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",
@@ -411,19 +455,20 @@ int main(int argc, char** argv) {
   printf("wall (medians): one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one "
          "bare run %.2f\n",
          dOneMs, dOneFloorMs, dRatio, dFloorRatio);
-  printf("targets (%d routers): beyond one over the floor's %.2f <= 1.25 %s; "
-         "cpu over the floor's %.2f <= 1.2 x one router over its bare run %.2f = %.2f %s; "
-         "rss %.1f MB <= 8 MB %s\n",
-         nRouters, dToFloor, bWallMet ? "met" : "MISSED", cpuToFloor.median, oneOverBare.median, dCpuLimit,
-         bCpuMet ? "met" : "MISSED", dRssMb, bRssMet ? "met" : "MISSED");
-  if (bWallFault) printf("BENCHMARK FAULT: the fleet's time beyond one router came out below its floor's\n");
-  if (bCpuFault) printf("BENCHMARK FAULT: the fleet's CPU time came out below its floor's\n");
+  printf("targets (%d routers): beyond one over the floor's ", nRouters);
+  PrintInterval(stdout, judged.wall);
+  printf(" <= 1.25: %s; cpu over the floor's ", VerdictWord(judged.wallVerdict));
+  PrintInterval(stdout, judged.cpuToFloor);
+  printf(" >= 1: %s, and <= 1.2 x one router's over its bare run ", VerdictWord(judged.cpuFloorVerdict));
+  PrintInterval(stdout, judged.oneOverBare);
+  printf(": %s; rss %.1f MB <= 8 MB %s\n", VerdictWord(judged.cpuVerdict), dRssMb, bRssMet ? "met" : "MISSED");
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB, "
          "cpu bound %.0f ms (%ld cores)\n",
          nLarge, nLarge, large.usage.dWallMs, dOneMs, large.usage.dWallMs / dOneMs, large.usage.dCpuMs,
          large.usage.dMaxRssMb, large.usage.dCpuMs / static_cast<double>(nCores), nCores);
   printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, beyond one %.0f ms, "
-         "floor beyond one %.0f ms, to floor %.2f, cpu %.0f ms, rss per run %.1f MB\n",
-         nRouters, nRouters, dFleetMs, dOneMs, dRatio, dBeyondMs, dFloorBeyondMs, dToFloor, dFleetCpu, dRssMb);
-  return bMet && !bFault ? 0 : 1;
+         "floor beyond one %.0f ms, to floor %.2f, cpu %.0f ms, rss per run %.1f MB; %s\n",
+         nRouters, nRouters, dFleetMs, dOneMs, dRatio, dBeyondMs, dFloorBeyondMs, judged.wall.median, dFleetCpu, dRssMb,
+         VerdictWord(verdict));
+  return ExitStatusOf(verdict);
 }

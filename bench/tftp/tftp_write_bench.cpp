@@ -16,15 +16,17 @@
 // Each way: the spread of its wall times and of its busy times (the CPU
 // time of the client and the simulated router together: on one core, the
 // wall time with the core to themselves; bench_stats.h); wall times alone
-// move with the other processes that share the core. Ours counts against the
-// floor, and against curl, by the median of the rounds' ratios of busy times
-// (each round's ours over the floor taken beside it; bench_stats.h); the
-// least busy times of each way are shown beside.
+// move with the other processes that share the core. Ours is judged against
+// the floor, and against curl, by the rounds' ratios of busy times (each
+// round's ours over the floor taken beside it), their median and its
+// interval (round_verdict.h); when that does not decide, as many rounds
+// again are taken. The least busy times of each way are shown beside.
 // Then the CPU the engine uses during a 25-second unanswered wait (router
 // silent), which must stay under 1 % of the wait.
 // Targets: ours <= 1.25 x floor, ours < curl, idle CPU <= 1 %. Ours below
-// its floor (a median ratio under 1) is a fault of the benchmark and fails
-// it too.
+// its floor is a fault of the benchmark and fails it too. Exit status 0 when
+// every target is met, 1 when one is missed or on a fault, 3 when the rounds
+// did not settle.
 //   bench-tftp-write [runs] [--only ours|floor|floor-recv|curl] [--free]   (runs: default 41, at least 5)
 // --only runs one series and no idle check (for profiling; no verdict).
 // --free leaves the processes where the system places them (to compare).
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "bench/common/bench_stats.h"
+#include "bench/common/round_verdict.h"
 #include "bench/common/tftp_ping_pong.h"
 #include "platform/message_loop.h"
 #include "platform/wait_cursor.h"
@@ -241,16 +244,34 @@ int main(int argc, char** argv) {
     one.Print();
     return 0;
   }
-  for (int i = 0; i < runs; ++i) {
-    if (i % 2 == 0) {
-      ours.Add(Ours(sim));
-      floor.Add(Floor(sim, true));
-    } else {
-      floor.Add(Floor(sim, true));
-      ours.Add(Ours(sim));
+  auto takeRounds = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      if (i % 2 == 0) {
+        ours.Add(Ours(sim));
+        floor.Add(Floor(sim, true));
+      } else {
+        floor.Add(Floor(sim, true));
+        ours.Add(Ours(sim));
+      }
+      recvFloor.Add(Floor(sim, false));
+      curl.Add(Curl(sim, imageFile));
     }
-    recvFloor.Add(Floor(sim, false));
-    curl.Add(Curl(sim, imageFile));
+  };
+  auto judgeRatios = [&](MedianInterval& toFloor, MedianInterval& toCurl, Verdict& floorVerdict, Verdict& curlVerdict) {
+    toFloor = MedianIntervalOf(RoundRatios(ours.busy, floor.busy));
+    toCurl = MedianIntervalOf(RoundRatios(ours.busy, curl.busy));
+    floorVerdict = Judge(toFloor, 1.0, 1.25);
+    curlVerdict = Judge(toCurl, 0.0, 1.0);
+  };
+  takeRounds(runs);
+  MedianInterval toFloor, toCurl;
+  Verdict floorVerdict, curlVerdict;
+  judgeRatios(toFloor, toCurl, floorVerdict, curlVerdict);
+  if (Worst({floorVerdict, curlVerdict}) == Verdict::kNotSettled) {
+    std::printf("tftp-write: %d rounds did not decide; %d rounds more\n", runs, runs);
+    takeRounds(runs);
+    runs *= 2;
+    judgeRatios(toFloor, toCurl, floorVerdict, curlVerdict);
   }
   std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim, %s (ms)\n", runs,
               core >= 0 ? ("all on core " + std::to_string(core)).c_str() : "cores as the system places them");
@@ -281,25 +302,27 @@ int main(int argc, char** argv) {
   }
 
   double o = ours.Best(), f = floor.Best(), c = curl.Best();
-  Spread toFloor = ours.Against(floor), toCurl = ours.Against(curl);
-  double ratio = toFloor.median;
-  bool met = ours.ok && floor.ok && curl.ok && ratio <= 1.25 && toCurl.median < 1.0 && idleResult == ERR_TFTP_TIMEOUT &&
-             idleWall >= 24000 && idleCpuPct <= 1.0;
-  bool fault = !(ratio >= 1.0);
+  bool transfersOk = ours.ok && floor.ok && curl.ok;
+  bool idleMet = idleResult == ERR_TFTP_TIMEOUT && idleWall >= 24000 && idleCpuPct <= 1.0;
+  Verdict verdict = Worst({transfersOk ? Verdict::kMet : Verdict::kMissed, idleMet ? Verdict::kMet : Verdict::kMissed,
+                           floorVerdict, curlVerdict});
   std::printf("ours/floor by round: ");
-  PrintSpread(stdout, toFloor, 2);
+  PrintSpread(stdout, ours.Against(floor), 2);
   std::printf("; ours/curl by round: ");
-  PrintSpread(stdout, toCurl, 2);
+  PrintSpread(stdout, ours.Against(curl), 2);
   std::printf("\n");
-  if (fault) std::printf("BENCHMARK FAULT: ours below its floor (ours/floor %.2f < 1)\n", ratio);
-  if (!met) std::printf("TARGET MISSED (ours <= 1.25 x floor, ours < curl, idle cpu <= 1 %%)\n");
+  std::printf("targets: ours/floor ");
+  PrintInterval(stdout, toFloor);
+  std::printf(" <= 1.25: %s; ours/curl ", VerdictWord(floorVerdict));
+  PrintInterval(stdout, toCurl);
+  std::printf(" < 1: %s; idle cpu <= 1 %%: %s\n", VerdictWord(curlVerdict), idleMet ? "met" : "MISSED");
   std::printf("floor-recv: %.1f ms, ours/floor-recv by round %.2f\n", recvFloor.Best(), ours.Against(recvFloor).median);
   std::printf("least of %d: wall ours %.1f ms, floor %.1f ms, ours/floor %.2f; busy ours %.1f ms, floor %.1f ms, "
               "ours/floor %.2f\n",
               runs, SpreadOf(ours.wall).min, SpreadOf(floor.wall).min, SpreadOf(ours.wall).min / SpreadOf(floor.wall).min,
               o, f, o / f);
   std::printf("tftp-write: busy (median of %d rounds' ratios): ours/floor %.2f, ours/curl %.2f; least busy: ours %.1f ms, "
-              "floor %.1f ms, curl %.1f ms\n",
-              runs, ratio, toCurl.median, o, f, c);
-  return met && !fault ? 0 : 1;
+              "floor %.1f ms, curl %.1f ms; %s\n",
+              runs, toFloor.median, toCurl.median, o, f, c, VerdictWord(verdict));
+  return ExitStatusOf(verdict);
 }

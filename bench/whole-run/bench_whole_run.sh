@@ -11,10 +11,11 @@
 #      (a). Each round's run is set against the floor taken just before it by
 #      their busy times (the CPU time of the process and the simulated
 #      router: on one core, the wall time with the core to themselves), and
-#      the median of the rounds' ratios counts (bench_stats.h says why); the
-#      spread (least, median, most) of the wall and busy times of both, and
-#      of the ratios, is shown, with the least busy times (a floor is a lower
-#      bound);
+#      judged by the median of the rounds' ratios and its interval
+#      (round_verdict.h); when that does not decide, as many rounds again are
+#      taken. The spread (least, median, most) of the wall and busy times of
+#      both, and of the ratios, is shown, with the least busy times (a floor
+#      is a lower bound);
 #  flash-wait: a router that holds its final acknowledgement back 40 s; the
 #      program's CPU time from the last block sent to the acknowledgement
 #      (the engine's resends of the last block, then its flash-write wait);
@@ -25,8 +26,8 @@
 #  (d) peak RSS of zb-firmcast on Xvfb through a whole upgrade run.
 # Targets: (a) <= 1.3 x (b); flash-wait CPU <= 1 % of the wait; (c) <= 500 ms;
 # (d) <= 60 MB. Exit status 1 when one is missed, and when (a) comes out
-# below (b) (a median ratio under 1): a floor above the run it bounds is a
-# fault of the benchmark.
+# below (b): a floor above the run it bounds is a fault of the benchmark; 3
+# when (a) against (b) did not settle and nothing was missed.
 #   bench-whole-run [runs] [flash delay ms]     (defaults 21 and 40000)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -70,11 +71,26 @@ now_ms() { date +%s%3N; }
 # Busy time: the CPU time of the process and of the simulated router, which
 # on one core is the wall time with the core to themselves (bench_stats.h);
 # the wall times are shown. Each round prints its floor, then its run.
+round_ratios() { awk '$1 == "floor" { f = $3 } $1 == "run" && f > 0 { print $4 / f; f = 0 }' "$work/headless.out"; }
+judge_rounds() { judge_status=0; judged=$(round_ratios | "$here/whole-run-headless" --judge 1 1.3) || judge_status=$?; }
+judge_rounds
+if [ "$judge_status" = 3 ]; then
+  # Not decided: as many rounds again, without the flash-wait run.
+  echo "whole-run: $runs rounds did not decide; $runs rounds more"
+  "$here/whole-run-headless" "$sim" "$runs" 0 >"$work/headless-more.out" || {
+    cat "$work/headless-more.out"
+    echo "the headless runs failed" >&2
+    exit 1
+  }
+  grep -E '^(floor|run) ' "$work/headless-more.out" >>"$work/headless.out"
+  runs=$((runs * 2))
+  judge_rounds
+fi
 run_busy=$(awk '$1 == "run" { print $4 }' "$work/headless.out" | least)
 run_cpu=$(awk '$1 == "run" { print $3 }' "$work/headless.out" | median)
 floor=$(awk '$1 == "floor" { print $3 }' "$work/headless.out" | least)
-round_ratios() { awk '$1 == "floor" { f = $3 } $1 == "run" && f > 0 { print $4 / f; f = 0 }' "$work/headless.out"; }
-ratio=$(round_ratios | median)
+ratio=$(echo "$judged" | awk '{ print $1 }')
+verdict=$(echo "$judged" | cut -d' ' -f5-)
 flash_wall=$(awk '$1 == "flash" { print $2 / 1000 }' "$work/headless.out")
 flash_cpu=$(awk '$1 == "flash" { print $3 }' "$work/headless.out")
 core=$(awk '$1 == "core" { print $2 }' "$work/headless.out")
@@ -166,20 +182,20 @@ echo "startup Xvfb (ms):$xvfb"
 rss_kb=$(tail -n1 "$work/rss")
 
 startup=$(awk -v a="$startup_off" -v b="$startup_xvfb" 'BEGIN { print (a > b ? a : b) }')
-ratio=$(awk -v r="$ratio" 'BEGIN { printf "%.2f", r }')
 flash_pct=$(awk -v c="$flash_cpu" -v w="$flash_wall" 'BEGIN { printf "%.3f", c / (w * 1000) * 100 }')
 rss_mb=$(awk -v k="$rss_kb" 'BEGIN { printf "%.1f", k / 1024 }')
 echo "startup: offscreen $startup_off ms, Xvfb $startup_xvfb ms (the larger counts)"
 echo "flash-wait: cpu $flash_pct % of the wait"
 
 status=0
-awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "MISSED: whole run > 1.3 x floor" >&2; status=1; }
-awk -v r="$ratio" 'BEGIN { exit !(r >= 1) }' || { echo "BENCHMARK FAULT: whole run below its floor (ratio < 1)" >&2; status=1; }
+echo "  targets: whole run over its floor $(echo "$judged" | awk '{ printf "%s (%s-%s at 95 %%, %s rounds)", $1, $2, $3, $4 }') <= 1.3: $verdict"
+[ "$judge_status" = 0 ] || [ "$judge_status" = 3 ] || { echo "whole run against its floor: $verdict" >&2; status=1; }
 awk -v p="$flash_pct" 'BEGIN { exit !(p <= 1) }' || { echo "MISSED: flash-wait CPU > 1 %" >&2; status=1; }
 awk -v s="$startup" 'BEGIN { exit !(s <= 500) }' || { echo "MISSED: start-up > 500 ms" >&2; status=1; }
 awk -v m="$rss_mb" 'BEGIN { exit !(m <= 60) }' || { echo "MISSED: peak RSS > 60 MB" >&2; status=1; }
-printf 'whole-run: busy ratio %s (median of %s rounds), least busy: run %.1f ms, floor %.1f ms\n' "$ratio" "$runs" "$run_busy" "$floor"
+printf 'whole-run: busy ratio %s (median of %s rounds), least busy: run %.1f ms, floor %.1f ms; %s\n' "$ratio" "$runs" "$run_busy" "$floor" "$verdict"
 printf 'flash-wait: wall %.1f s, cpu %.0f ms\n' "$flash_wall" "$flash_cpu"
 printf 'startup: %.0f ms\n' "$startup"
 printf 'rss: %s MB\n' "$rss_mb"
+[ "$status" != 0 ] || [ "$judge_status" != 3 ] || status=3
 exit $status

@@ -12,11 +12,15 @@
 //   flash-wait - a router that holds its final acknowledgement back
 //                (--tftp-delay-final-ack): wall and CPU time of the program
 //                from the last block sent to the acknowledgement.
-//   whole-run-headless <router-sim> <runs> <flash delay ms>
+//   whole-run-headless <router-sim> <runs> <flash delay ms>   (delay 0: no flash-wait run)
 // Prints "core <n>" (the core it ran on, -1: not pinned), "run <wall ms> <cpu ms>
 // <busy ms>", "floor <wall ms> <busy ms>", "flash <wall ms> <cpu ms>" and "maxrss
 // <kB>" lines (busy: the CPU time of this process and the simulated router,
 // bench_stats.h); exits non-zero when a run fails.
+//   whole-run-headless --judge <floor> <target>
+// Judges the ratios on standard input, one a line (round_verdict.h), and
+// prints "<median> <low> <high> <rounds> <verdict>"; exits as a benchmark
+// does (0 met, 1 missed or below the floor, 3 not settled).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -38,6 +42,7 @@
 
 #include "app/progress_log.h"
 #include "bench/common/bench_stats.h"
+#include "bench/common/round_verdict.h"
 #include "bench/common/console_ping_pong.h"
 #include "bench/common/tftp_ping_pong.h"
 #include "app/upgrade_app.h"
@@ -179,6 +184,11 @@ class CBenchDriver final : public CWnd {
       return 0;
     }
     m_bFloorTaken = false;
+    if (m_nStarted == m_runs + 1 && m_flashDelayMs <= 0) {
+      m_bDone = true;  // no flash-wait run asked for
+      SetTimer(NEXT_TIMER, 1);
+      return 0;
+    }
     if (m_nStarted == m_runs + 1) {
       // The flash-wait scenario: a router that answers the last block late.
       m_pSim.reset();
@@ -212,7 +222,17 @@ class CBenchDriver final : public CWnd {
 
 }  // namespace
 
+int JudgeMain(double floor, double target) {
+  std::vector<double> ratios;
+  for (double d; std::scanf("%lf", &d) == 1;) ratios.push_back(d);
+  MedianInterval m = MedianIntervalOf(ratios);
+  Verdict v = Judge(m, floor, target);
+  std::printf("%.2f %.2f %.2f %zu %s\n", m.median, m.low, m.high, m.rounds, VerdictWord(v));
+  return ExitStatusOf(v);
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--judge") return JudgeMain(std::atof(argv[2]), std::atof(argv[3]));
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s <router-sim> <runs> <flash delay ms>\n", argv[0]);
     return 2;

@@ -27,8 +27,10 @@
 #include <limits>
 #include <vector>
 
+#include "bench/common/bench_stats.h"
+
 struct MedianInterval {
-  double low = 0, median = 0, high = 0;
+  double min = 0, low = 0, median = 0, high = 0, max = 0;
   std::size_t rounds = 0;
 };
 
@@ -36,9 +38,12 @@ inline MedianInterval MedianIntervalOf(std::vector<double> v) {
   MedianInterval m;
   m.rounds = v.size();
   if (v.empty()) return m;
+  Spread all = SpreadOf(v);
+  m.min = all.min;
+  m.median = all.median;
+  m.max = all.max;
   std::sort(v.begin(), v.end());
   std::size_t n = v.size();
-  m.median = n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
   // The largest k with P(Binomial(n, 1/2) < k) <= 2.5 %: the true median
   // lies below the k-th least ratio at most that often, and above the k-th
   // greatest as often. Under six rounds no k qualifies, and the interval is
@@ -56,6 +61,9 @@ inline MedianInterval MedianIntervalOf(std::vector<double> v) {
   m.high = v[n - 1 - i];
   return m;
 }
+
+// The rounds' least, median and greatest ratio.
+inline Spread SpreadOf(const MedianInterval& m) { return {m.min, m.median, m.max}; }
 
 enum class Verdict { kMet, kMissed, kBelowFloor, kNotSettled };
 

@@ -438,12 +438,12 @@ int main(int argc, char** argv) {
                   fleet.RunWalls());
   PrintSpreadLine("its floor", fleet.FloorWalls());
   printf("  beyond one over the floor's, by round: ");
-  PrintSpread(stdout, SpreadOf(RoundRatios(judged.vecBeyond, judged.vecFloorBeyond)), 2);
+  PrintSpread(stdout, SpreadOf(judged.wall), 2);
   printf(" (least of each side: %.2f)\n", dLeastToFloor);
   printf("  cpu over the floor's, by round: ");
-  PrintSpread(stdout, SpreadOf(RoundRatios(fleet.RunCpu(), fleet.FloorCpu())), 2);
+  PrintSpread(stdout, SpreadOf(judged.cpuToFloor), 2);
   printf("; one router over its bare run (%d rounds): ", kOneCpuRounds);
-  PrintSpread(stdout, SpreadOf(RoundRatios(oneCpu.RunCpu(), oneCpu.FloorCpu())), 2);
+  PrintSpread(stdout, SpreadOf(judged.oneOverBare), 2);
   printf("\n");
   printf("where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sim %.0f ms; "
          "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",

@@ -190,7 +190,7 @@ struct Series {
   }
   double Best() const { return SpreadOf(busy).min; }
   // Round by round, this way's busy time over another's.
-  Spread Against(const Series& other) const { return SpreadOf(RoundRatios(busy, other.busy)); }
+  MedianInterval Against(const Series& other) const { return MedianIntervalOf(RoundRatios(busy, other.busy)); }
   void Print() const {
     std::printf("%-10s wall ", name);
     PrintSpread(stdout, SpreadOf(wall));
@@ -257,22 +257,16 @@ int main(int argc, char** argv) {
       curl.Add(Curl(sim, imageFile));
     }
   };
-  auto judgeRatios = [&](MedianInterval& toFloor, MedianInterval& toCurl, Verdict& floorVerdict, Verdict& curlVerdict) {
-    toFloor = MedianIntervalOf(RoundRatios(ours.busy, floor.busy));
-    toCurl = MedianIntervalOf(RoundRatios(ours.busy, curl.busy));
-    floorVerdict = Judge(toFloor, 1.0, 1.25);
-    curlVerdict = Judge(toCurl, 0.0, 1.0);
-  };
+  auto floorVerdictOf = [&] { return Judge(ours.Against(floor), 1.0, 1.25); };
+  auto curlVerdictOf = [&] { return Judge(ours.Against(curl), 0.0, 1.0); };
   takeRounds(runs);
-  MedianInterval toFloor, toCurl;
-  Verdict floorVerdict, curlVerdict;
-  judgeRatios(toFloor, toCurl, floorVerdict, curlVerdict);
-  if (Worst({floorVerdict, curlVerdict}) == Verdict::kNotSettled) {
+  if (Worst({floorVerdictOf(), curlVerdictOf()}) == Verdict::kNotSettled) {
     std::printf("tftp-write: %d rounds did not decide; %d rounds more\n", runs, runs);
     takeRounds(runs);
     runs *= 2;
-    judgeRatios(toFloor, toCurl, floorVerdict, curlVerdict);
   }
+  const MedianInterval toFloor = ours.Against(floor), toCurl = ours.Against(curl);
+  const Verdict floorVerdict = floorVerdictOf(), curlVerdict = curlVerdictOf();
   std::printf("tftp-write: %d runs each, 1,921 DATA packets + request, loopback, router-sim, %s (ms)\n", runs,
               core >= 0 ? ("all on core " + std::to_string(core)).c_str() : "cores as the system places them");
   ours.Print();
@@ -307,9 +301,9 @@ int main(int argc, char** argv) {
   Verdict verdict = Worst({transfersOk ? Verdict::kMet : Verdict::kMissed, idleMet ? Verdict::kMet : Verdict::kMissed,
                            floorVerdict, curlVerdict});
   std::printf("ours/floor by round: ");
-  PrintSpread(stdout, ours.Against(floor), 2);
+  PrintSpread(stdout, SpreadOf(toFloor), 2);
   std::printf("; ours/curl by round: ");
-  PrintSpread(stdout, ours.Against(curl), 2);
+  PrintSpread(stdout, SpreadOf(toCurl), 2);
   std::printf("\n");
   std::printf("targets: ours/floor ");
   PrintInterval(stdout, toFloor);

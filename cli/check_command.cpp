@@ -5,6 +5,8 @@
 
 #include "cli/cli_texts.h"
 #include "cli/exit_status.h"
+#include "cli/plan_text.h"
+#include "cli/run_facts.h"
 #include "cli/fd_output.h"
 #include "console/console_errors.h"
 #include "platform/message_loop.h"
@@ -19,10 +21,11 @@ void CCheckCommand::SetLogin(const std::string& strLogin, const std::string& str
   m_bPasswordsGiven = true;
 }
 
-int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, int errFd) {
+int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   m_nErrFd = errFd;
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
+  report.kind = fleet::LineKind::Check;
   report.strAddress = m_strAddress;
   report.tStarted = std::chrono::system_clock::now();
   std::int64_t startMs = LoopNowMs();
@@ -42,12 +45,9 @@ int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, in
   const bool bStopped = m_nSignals > 0 && (!bAnswered || facts.nConnectCode == ERR_RUN_INTERRUPTED ||
                                            facts.nTftpHostCode == ERR_RUN_INTERRUPTED);
 
-  findings = CheckFindings{};
-  findings.revision = survey.revision;
-  if (survey.bTftpHostRead)
-    findings.tftpHost = TftpHostSetting{TftpHostModeName(survey.nTftpHostMode),
-                                        survey.nTftpHostMode == TFTP_HOST_ADDRESS ? survey.strTftpHostAddress : ""};
-  findings.rttMs = survey.rttMs;
+  report.revision = survey.revision;
+  if (survey.bTftpHostRead) report.tftpHost = HostSettingOf(survey.nTftpHostMode, survey.strTftpHostAddress);
+  report.rttMs = survey.rttMs;
 
   // Without passwords the check is the window program's start-up check: a
   // router that refuses the empty ones has answered, but nothing tells
@@ -56,31 +56,31 @@ int CCheckCommand::Run(RunReport& report, CheckFindings& findings, int outFd, in
                                               facts.nConnectCode == ERR_BAD_ADMIN_PASSWORD);
   int status = EXIT_OK;
   if (bStopped) {
-    report.strResult = "interrupted";
+    report.result = fleet::Result::Interrupted;
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
     status = ExitForSignal(m_nStopSignal);
   } else if (bNoPlan) {
-    report.strResult = "ok";
+    report.result = fleet::Result::Ok;
     report.nCode = 0;
     report.strMessage = TEXT_ROUTER_ANSWERED;
     if (outFd >= 0)
       WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
   } else {
     const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
-    findings.strPlan = CheckPlanName(plan.plan);
+    report.plan = PlanOf(plan.plan);
     report.nCode = plan.nCode;
     report.strMessage = plan.nCode != 0 ? ErrorText(plan.nCode) : std::string(TEXT_ROUTER_ANSWERED);
     const std::string strErrorLine = plan.nCode != 0 ? ErrorLine(plan.nCode) : std::string();
     if (plan.plan == CheckPlan::Unreachable) {
-      report.strResult = "failed";
+      report.result = fleet::Result::Failed;
       WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
       status = EXIT_FAILED;
     } else {
-      report.strResult = "ok";
+      report.result = fleet::Result::Ok;
       if (outFd >= 0)
         WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
-                            PlanText(findings, strErrorLine) + "\n");
+                            PlanText(report, strErrorLine) + "\n");
     }
   }
   report.tEnded = std::chrono::system_clock::now();

@@ -11,9 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "cli/check_report.h"
 #include "cli/cli_window.h"
-#include "cli/run_report.h"
+#include "fleet/report_line.h"
 #include "console/connect_params.h"
 #include "run/revision_gate.h"
 #include "run/router_check.h"
@@ -30,13 +29,14 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
   void SetLogin(const std::string& strLogin, const std::string& strAdmin);
   void SetRevisionGate(const RevisionGate& gate) { m_gate = gate; }
 
-  // Runs the check on the current loop. Returns the exit status: 0 a
+  // Runs the check on the current loop; report gets the check's line
+  // (its findings and plan). Returns the exit status: 0 a
   // router answered (its plan is not unreachable; without passwords a
   // router that refuses the empty ones gets no plan), 1 none did,
   // 128 + the signal when stopped by one
   // (130 for Ctrl-C, 143 for SIGTERM). Lines for the person go to outFd (the verdict
   // and the plan; none when outFd < 0) and errFd (errors).
-  int Run(RunReport& report, CheckFindings& findings, int outFd, int errFd);
+  int Run(fleet::ReportLine& report, int outFd, int errFd);
 
   // -v: the console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,22 +21,18 @@ class CCheckFleet final : public IFleetKind {
 
   std::vector<std::string> ChildArguments(const std::string& strProgram, const FleetJob& job) const override;
   bool ReadReport(const std::string& strReport, RouterPhase& phase, std::string& strResult) override;
-  std::string ReportWithoutChild(const RunReport& report) const override;
+  fleet::ReportLine ReportWithoutChild(const fleet::ReportLine& report) const override;
   // "plans: upgrade 3  skip 1  refuse 3  unreachable 1". The routers left
   // without a plan count as failed in the fleet's own summary.
   std::string Summary() const override;
 
   // How many routers got the plan so far.
-  int Count(const std::string& strPlan) const;
+  int Count(fleet::Plan plan) const;
 
  private:
   bool m_bForce;
   bool m_bAllowDowngrade;
-  std::map<std::string, int> m_counts;
+  std::map<fleet::Plan, int> m_counts;
 };
-
-// The text of a top-level object field of a one-line JSON object ("{...}"),
-// as it stands; nothing when the key is missing or its value is no object.
-std::optional<std::string> JsonObjectField(const std::string& strJson, const std::string& strKey);
 
 }  // namespace cli

@@ -11,7 +11,7 @@
 
 #include "cli/fd_output.h"
 #include "cli/fleet_file.h"
-#include "cli/fleet_report.h"
+#include "fleet/results.h"
 #include "cli/resume_report.h"
 #include "cli/start_window.h"
 #include "cli/fleet_supervisor.h"
@@ -53,12 +53,12 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   // --resume: the routers whose last line says they are done stay out.
   std::string strReportPath = command.strReportPath;
   if (!command.strResumePath.empty()) {
-    std::map<std::uint32_t, std::string> mapLastResult;
+    std::map<std::uint32_t, fleet::Result> mapLastResult;
     if (!ReadResumeReport(command.strResumePath, mapLastResult, strError)) return EXIT_USAGE;
     std::vector<FleetRouter> vecLeft;
     for (FleetRouter& r : file.vecRouters) {
       auto it = mapLastResult.find(FleetAddressNumber(r.strAddress).value_or(0));
-      if (it == mapLastResult.end() || !IsDoneResult(it->second)) vecLeft.push_back(std::move(r));
+      if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
     }
     const size_t nDone = file.vecRouters.size() - vecLeft.size();
     file.vecRouters = std::move(vecLeft);

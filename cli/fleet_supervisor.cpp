@@ -17,11 +17,11 @@
 #include "cli/fd_output.h"
 #include "cli/fleet_protocol.h"
 #include "texts/error_message.h"
-#include "cli/fleet_report.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
 #include "cli/rollout_plan.h"
-#include "cli/run_report.h"
+#include "cli/report_file.h"
+#include "fleet/unreachable.h"
 #include "cli/signal_pipe.h"
 #include "cli/start_window.h"
 #include "console/console_errors.h"
@@ -53,11 +53,11 @@ struct Child {
   int nWaitStatus = 0;
   bool bKilled = false;  // by the second Ctrl-C
   bool bHung = false;    // killed after nSilenceLimitMs without a word
-  std::string strPhase = "console";                // as the run last told
-  std::optional<TftpHostSetting> tftpHostBefore;  // as the run told it
+  fleet::ReportPhase phase = fleet::ReportPhase::Console;  // as the run last told
+  std::optional<fleet::TftpHostSetting> tftpHostBefore;   // as the run told it
   // The line of a run that died before the flash write, written once the
   // clean-up alone that runs in its place (the child now) has ended.
-  std::optional<RunReport> deadRunReport;
+  std::optional<fleet::ReportLine> deadRunReport;
   std::optional<std::string> revisionBefore;       // as the run told it (null: none shown)
   Clock::time_point tLastWord;
   int nLastPlainPercent = 0;
@@ -66,7 +66,7 @@ struct Child {
   Clock::time_point tStartedMono;
   // The line of a try that failed, kept while the router waits to be
   // tried again: the line it gets if it never is.
-  std::string strRetryLine;
+  fleet::ReportLine retryLine;
   RouterPhase retryPhase = RouterPhase::FAILED;
   std::string strRetryResult;
 };
@@ -110,16 +110,16 @@ class CFleetLoop {
   // A run that died without its report may have left this PC as the
   // router's TFTP host: a clean-up alone takes its place. False when none
   // is due or it could not start.
-  bool StartCleanup(Child& c, const RunReport& deadRun);
+  bool StartCleanup(Child& c, const fleet::ReportLine& deadRun);
   void EndAfterCleanup(Child& c);
   void ReadOutput(Child& c);
   void ReadErrors(Child& c);
   void HandleLine(Child& c, const std::string& strLine);
   void ReapChildren();
   void FinishIfEnded(Child& c);
-  void EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine);
+  void EndRouter(Child& c, RouterPhase phase, fleet::ReportLine line);
   // A run ended with this line: the router's end, or a wait for its next try.
-  void RunEnded(Child& c, RouterPhase phase, const std::string& strReportLine);
+  void RunEnded(Child& c, RouterPhase phase, const fleet::ReportLine& line);
   void StartWaiting();
   void ResetForTry(Child& c);
   // Once the rollout stopped: the routers it will not start (again) end.
@@ -130,8 +130,8 @@ class CFleetLoop {
   void WriteReportLine(const std::string& strLine);
   void KillAll();
   // The report line the parent writes itself for a router.
-  std::string LineWithoutChild(const RunReport& report) const {
-    return m_settings.pKind != nullptr ? m_settings.pKind->ReportWithoutChild(report) : ReportJson(report);
+  fleet::ReportLine LineWithoutChild(const fleet::ReportLine& report) const {
+    return m_settings.pKind != nullptr ? m_settings.pKind->ReportWithoutChild(report) : report;
   }
   // A plain line (not on a terminal); with -q only for a router that ended badly.
   void Show(Child& c, const std::string& strWhat, bool bEndedBadly = false);
@@ -255,12 +255,12 @@ void CFleetLoop::HandleLine(Child& c, const std::string& strLine) {
       c.strReport = e.strText;
       break;
     case ChildEvent::PHASE:
-      if (!c.deadRunReport) c.strPhase = e.strText;
+      if (c.deadRunReport) break;
+      if (std::optional<fleet::ReportPhase> phase = fleet::PhaseFromName(e.strText)) c.phase = *phase;
       break;
     case ChildEvent::TFTP_HOST: {
       if (c.deadRunReport) break;  // a clean-up alone tells only its report
-      std::optional<std::string> strMode = JsonStringField(e.strText, "mode");
-      if (strMode) c.tftpHostBefore = TftpHostSetting{*strMode, JsonStringField(e.strText, "address").value_or("")};
+      if (std::optional<fleet::TftpHostSetting> host = fleet::ReadTftpHostJson(e.strText)) c.tftpHostBefore = host;
       break;
     }
     case ChildEvent::REVISION:
@@ -323,14 +323,13 @@ void CFleetLoop::ReapChildren() {
   }
 }
 
-void CFleetLoop::EndRouter(Child& c, RouterPhase phase, const std::string& strReportLine) {
+void CFleetLoop::EndRouter(Child& c, RouterPhase phase, fleet::ReportLine line) {
   c.row.phase = phase;
   m_bDirty = true;
   const size_t nRouter = static_cast<size_t>(&c - m_children.data());
-  std::string strLine = WithJsonField(strReportLine, "tries", std::to_string(m_plan.Tries(nRouter)));
-  strLine = WithJsonField(strLine, "site",
-                          JsonQuoteOrNull(c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite)));
-  WriteReportLine(strLine);
+  line.nTries = m_plan.Tries(nRouter);
+  line.site = c.job.strSite.empty() ? std::nullopt : std::optional<std::string>(c.job.strSite);
+  WriteReportLine(fleet::WriteReportLine(line));
   std::string strWhat = c.row.strResult;
   if (phase == RouterPhase::OK && c.row.bStarted && m_settings.pKind == nullptr && c.row.strResult == TEXT_RESULT_OK)
     strWhat = OkWithSecondsText(std::chrono::duration<double>(Clock::now() - c.tStartedMono).count());
@@ -356,33 +355,29 @@ void CFleetLoop::FinishIfEnded(Child& c) {
     EndAfterCleanup(c);
     return;
   }
+  fleet::ReportLine line;
+  fleet::ReadFault fault{};
+  const bool bRead = fleet::ReadReportLine(c.strReport, line, fault);
   RouterPhase kindPhase = RouterPhase::FAILED;
-  if (m_settings.pKind != nullptr && m_settings.pKind->ReadReport(c.strReport, kindPhase, c.row.strResult)) {
-    RunEnded(c, kindPhase, c.strReport);
+  if (bRead && m_settings.pKind != nullptr && m_settings.pKind->ReadReport(c.strReport, kindPhase, c.row.strResult)) {
+    RunEnded(c, kindPhase, line);
     return;
   }
-  std::optional<std::string> strResult = JsonStringField(c.strReport, "result");
-  // A run that did what was asked: upgraded, left current, or proven
-  // (IsDoneResult).
-  const auto succeeded = IsDoneResult;
-  // A run that failed: its own failure, a refused downgrade, or a verify
-  // that did not prove the upgrade.
-  auto failed = [](const std::string& r) {
-    return r == "failed" || r == "refused" || r == "not-verified" || r == "verify-timeout" || r == "verify-unknown";
-  };
-  if (strResult && m_settings.pKind == nullptr &&
-      (succeeded(*strResult) || failed(*strResult) || *strResult == "interrupted" || *strResult == "timeout")) {
-    int nCode = static_cast<int>(JsonIntegerField(c.strReport, "code").value_or(0));
-    std::string strMessage = JsonStringField(c.strReport, "message").value_or("");
-    RouterPhase phase = succeeded(*strResult) ? RouterPhase::OK
-                        : failed(*strResult)  ? RouterPhase::FAILED
-                                              : RouterPhase::INTERRUPTED;
+  if (bRead && m_settings.pKind == nullptr && line.kind == fleet::LineKind::Upgrade) {
+    const fleet::ResultClass resultClass = fleet::InfoOf(line.result).resultClass;
+    RouterPhase phase = resultClass == fleet::ResultClass::Done ? RouterPhase::OK
+                        : resultClass == fleet::ResultClass::Failed || resultClass == fleet::ResultClass::Refused
+                            ? RouterPhase::FAILED
+                            : RouterPhase::INTERRUPTED;
     // A router left current or proven says so (its run's own words).
-    c.row.strResult = phase == RouterPhase::OK            ? (*strResult == "ok" || strMessage.empty() ? std::string(TEXT_RESULT_OK) : strMessage)
-                      : phase == RouterPhase::INTERRUPTED ? (nCode ? InterruptedAfterErrorText(FormatErrorLine(nCode, strMessage))
-                                                                   : std::string(TEXT_RESULT_INTERRUPTED))
-                                                          : FormatErrorLine(nCode, strMessage);
-    RunEnded(c, phase, c.strReport);
+    c.row.strResult = phase == RouterPhase::OK
+                          ? (line.result == fleet::Result::Ok || line.strMessage.empty() ? std::string(TEXT_RESULT_OK)
+                                                                                         : line.strMessage)
+                      : phase == RouterPhase::INTERRUPTED
+                          ? (line.nCode ? InterruptedAfterErrorText(FormatErrorLine(line.nCode, line.strMessage))
+                                        : std::string(TEXT_RESULT_INTERRUPTED))
+                          : FormatErrorLine(line.nCode, line.strMessage);
+    RunEnded(c, phase, line);
     return;
   }
   // No report: the run's process died (or was killed by the second Ctrl-C).
@@ -397,22 +392,23 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   std::string strTail = c.strErrTail;
   while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
   if (size_t n = strTail.rfind('\n'); n != std::string::npos) strTail.erase(0, n + 1);
-  RunReport report;
+  fleet::ReportLine report;
   report.strAddress = c.job.strAddress;
-  SetReportTimes(report, c.tStarted, WallClock::now());
+  fleet::SetTimes(report, c.tStarted, WallClock::now());
   // What the run told before it died.
-  report.strPhase = c.strPhase;
+  report.phase = c.phase;
   report.tftpHostBefore = c.tftpHostBefore;
   report.revisionBefore = c.revisionBefore;
-  report.strTftpHostAfter = c.strPhase == "console" && !c.tftpHostBefore ? "unchanged" : "unknown";
+  report.tftpHostAfter = c.phase == fleet::ReportPhase::Console && !c.tftpHostBefore ? fleet::HostAfter::Unchanged
+                                                                                      : fleet::HostAfter::Unknown;
   if (c.bKilled) {
-    report.strResult = "interrupted";
+    report.result = fleet::Result::Interrupted;
     report.strMessage = TEXT_KILLED_MESSAGE;
     c.row.strResult = TEXT_RESULT_KILLED;
     RunEnded(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
     return;
   }
-  report.strResult = "failed";
+  report.result = fleet::Result::Failed;
   report.nCode = ERR_OTHER;
   report.strMessage = platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + NoResultText(strHow, strTail) + ">";
   c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
@@ -420,12 +416,13 @@ void CFleetLoop::FinishIfEnded(Child& c) {
   RunEnded(c, RouterPhase::FAILED, LineWithoutChild(report));
 }
 
-bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
+bool CFleetLoop::StartCleanup(Child& c, const fleet::ReportLine& deadRun) {
   // Only a run that may have set the TFTP host (it had read it, or was
   // transferring), never one whose router may be writing its flash ROM, and
   // nothing more after the second interrupt.
   // A check changes nothing on its router.
-  const bool bMaySetHost = c.strPhase == "transfer" || (c.strPhase == "console" && c.tftpHostBefore);
+  const bool bMaySetHost = c.phase == fleet::ReportPhase::Transfer ||
+                           (c.phase == fleet::ReportPhase::Console && c.tftpHostBefore);
   if (m_settings.pKind != nullptr || !bMaySetHost || m_nInterrupts >= 2) return false;
   c.deadRunReport = deadRun;
   c.bExited = false;
@@ -447,30 +444,31 @@ bool CFleetLoop::StartCleanup(Child& c, const RunReport& deadRun) {
 void CFleetLoop::EndAfterCleanup(Child& c) {
   // The dead run's line, with what its clean-up achieved: the router took
   // "tftp host none", or it may still trust this PC.
-  RunReport report = *c.deadRunReport;
+  fleet::ReportLine report = *c.deadRunReport;
   c.deadRunReport.reset();
-  SetReportTimes(report, c.tStarted, WallClock::now());
-  if (JsonStringField(c.strReport, "tftp_host_after").value_or("") == "none") {
-    report.strTftpHostAfter = "none";
+  fleet::SetTimes(report, c.tStarted, WallClock::now());
+  fleet::ReportLine cleanup;
+  fleet::ReadFault fault{};
+  if (fleet::ReadReportLine(c.strReport, cleanup, fault) && cleanup.tftpHostAfter == fleet::HostAfter::None) {
+    report.tftpHostAfter = fleet::HostAfter::None;
   } else {
-    report.strTftpHostAfter = "unknown";
-    report.strPhase = "cleanup";
+    report.tftpHostAfter = fleet::HostAfter::Unknown;
+    report.phase = fleet::ReportPhase::Cleanup;
   }
-  RunEnded(c, RouterPhase::FAILED, ReportJson(report));
+  RunEnded(c, RouterPhase::FAILED, report);
 }
 
-void CFleetLoop::RunEnded(Child& c, RouterPhase phase, const std::string& strReportLine) {
+void CFleetLoop::RunEnded(Child& c, RouterPhase phase, const fleet::ReportLine& line) {
   const size_t nRouter = static_cast<size_t>(&c - m_children.data());
-  const std::string strResult = JsonStringField(strReportLine, "result").value_or("");
-  const RouterOutcome outcome = IsDoneResult(strResult)               ? RouterOutcome::GOOD
-                                : IsUnreachableReport(strReportLine) ? RouterOutcome::UNREACHABLE
-                                                                      : RouterOutcome::FAILED;
+  const RouterOutcome outcome = fleet::IsDone(line.result)    ? RouterOutcome::GOOD
+                                : fleet::IsUnreachable(line) ? RouterOutcome::UNREACHABLE
+                                                             : RouterOutcome::FAILED;
   if (!m_plan.Ended(nRouter, outcome, Clock::now())) {
-    EndRouter(c, phase, strReportLine);
+    EndRouter(c, phase, line);
     return;
   }
   // Tried again later: its line waits, and is written only if it never is.
-  c.strRetryLine = strReportLine;
+  c.retryLine = line;
   c.retryPhase = phase;
   c.strRetryResult = c.row.strResult;
   c.row.phase = RouterPhase::WAITING;
@@ -497,13 +495,13 @@ void CFleetLoop::StartWaiting() {
     c.row.bStarted = true;
     c.row.phase = RouterPhase::RUNNING;
     if (!StartChild(c)) {
-      RunReport report;
+      fleet::ReportLine report;
       report.strAddress = c.job.strAddress;
-      report.strResult = "failed";
+      report.result = fleet::Result::Failed;
       report.nCode = ERR_OTHER;
       report.strMessage =
           platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + CannotStartText(strerror(errno)) + ">";
-      SetReportTimes(report, c.tStarted, c.tStarted);
+      fleet::SetTimes(report, c.tStarted, c.tStarted);
       c.row.strResult = FormatErrorLine(ERR_OTHER, report.strMessage);
       RunEnded(c, RouterPhase::FAILED, LineWithoutChild(report));
       continue;
@@ -520,23 +518,23 @@ void CFleetLoop::EndAbandoned() {
       // Waiting for another try that will not come: the last try's line.
       c.row.strResult = c.strRetryResult;
       c.row.strStatus.clear();
-      EndRouter(c, c.retryPhase, c.strRetryLine);
+      EndRouter(c, c.retryPhase, c.retryLine);
       continue;
     }
     ++m_nNotStarted;
-    RunReport report;
+    fleet::ReportLine report;
     report.strAddress = c.job.strAddress;
-    report.strResult = "interrupted";
+    report.result = fleet::Result::Interrupted;
     switch (m_plan.Stop()) {
       case RolloutStop::CANARY: report.strMessage = TEXT_NOT_STARTED_CANARY_MESSAGE; break;
       case RolloutStop::FAILURE_LIMIT: report.strMessage = TEXT_NOT_STARTED_LIMIT_MESSAGE; break;
       case RolloutStop::TIME: report.strMessage = TEXT_NOT_STARTED_TIME_MESSAGE; break;
       default: report.strMessage = TEXT_NOT_STARTED_MESSAGE; break;
     }
-    report.strPhase = "not-started";
-    report.strTftpHostAfter = "unchanged";
+    report.phase = fleet::ReportPhase::NotStarted;
+    report.tftpHostAfter = fleet::HostAfter::Unchanged;
     WallClock::time_point tNow = WallClock::now();
-    SetReportTimes(report, tNow, tNow);
+    fleet::SetTimes(report, tNow, tNow);
     c.row.strResult = TEXT_NOT_STARTED;
     EndRouter(c, RouterPhase::INTERRUPTED, LineWithoutChild(report));
   }
@@ -573,7 +571,7 @@ void CFleetLoop::Interrupt(int nSignal) {
     for (Child& c : m_children) {
       if (c.pid > 0 && !c.bExited) {
         kill(-c.pid, SIGINT);
-        if (c.strPhase == "flashing") vecFlashing.push_back(c.job.strAddress);
+        if (c.phase == fleet::ReportPhase::Flashing) vecFlashing.push_back(c.job.strAddress);
       }
     }
     if (!m_settings.bTerminal)

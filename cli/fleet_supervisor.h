@@ -11,7 +11,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/fleet_table.h"
-#include "cli/run_report.h"
+#include "fleet/report_line.h"
 
 namespace cli {
 
@@ -36,7 +36,7 @@ class IFleetKind {
   virtual bool ReadReport(const std::string& strReport, RouterPhase& phase, std::string& strResult) = 0;
   // The line for a router whose child ended without one (died, killed, not
   // started), from what the parent knows.
-  virtual std::string ReportWithoutChild(const RunReport& report) const = 0;
+  virtual fleet::ReportLine ReportWithoutChild(const fleet::ReportLine& report) const = 0;
   // The kind's own summary line after the fleet's (empty: none).
   virtual std::string Summary() const = 0;
 };

@@ -13,7 +13,6 @@
 
 #include "cli/check_command.h"
 #include "cli/check_fleet.h"
-#include "cli/check_report.h"
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
@@ -25,7 +24,8 @@
 #include "cli/password_rules.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
-#include "cli/run_report.h"
+#include "cli/report_file.h"
+#include "fleet/report_line.h"
 #include "cli/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
@@ -57,8 +57,8 @@ struct ReportTargets {
 
   // False (and said on standard error) when the report file could not take
   // the line whole.
-  bool Write(const cli::RunReport& report) {
-    std::string strJson = cli::ReportJson(report);
+  bool Write(const fleet::ReportLine& report) {
+    std::string strJson = fleet::WriteReportLine(report);
     if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
     std::string strWhy;
     if (file.IsOpen() && !file.Append(strJson, strWhy)) {
@@ -250,33 +250,23 @@ int main(int argc, char** argv) {
     }
     check.SetRevisionGate(CheckGate(options));
     if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
-    cli::RunReport result;
-    cli::CheckFindings findings;
-    auto writeCheck = [&] {
-      std::string strJson = cli::CheckReportJson(result, findings);
-      if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
-      std::string strWhy;
-      if (report.file.IsOpen() && !report.file.Append(strJson, strWhy)) {
-        cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
-        return false;
-      }
-      return true;
-    };
+    fleet::ReportLine result;
+    result.kind = fleet::LineKind::Check;
     check.onEndNow = [&] {
-      result.strResult = "interrupted";
+      result.result = fleet::Result::Interrupted;
       result.strMessage = cli::TEXT_INTERRUPTED;
       result.tEnded = std::chrono::system_clock::now();
-      writeCheck();
+      report.Write(result);
     };
     // The fleet's table shows what its child is doing.
     if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(cli::TEXT_CHECKING));
     // With the report on standard output, the person's lines go to standard error.
     // -q and a fleet's child: no verdict line, only the errors.
     const int nOutFd = options.bQuiet || options.bChild ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
-    int status = check.Run(result, findings, nOutFd, STDERR_FILENO);
+    int status = check.Run(result, nOutFd, STDERR_FILENO);
     // Over: the table's status column is left for the plan in its result column.
     if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(""));
-    if (!writeCheck() && status == EXIT_OK) status = cli::EXIT_FAILED;
+    if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }
 
@@ -292,7 +282,7 @@ int main(int argc, char** argv) {
       : cli::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
-  upgrade.onEndNow = [&](const cli::RunReport& result) { report.Write(result); };
+  upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
   upgrade.SetCleanupOnly(options.bCleanupOnly);
@@ -303,16 +293,16 @@ int main(int argc, char** argv) {
     // TFTP host was as soon as they are known: a line it must write itself
     // (a run that died) carries them too. A clean-up alone tells only its
     // report.
-    upgrade.onProgress = [&upgrade, bRevisionTold = false](const cli::RunReport& now) mutable {
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
       if (!bRevisionTold && upgrade.HasRevisionBefore()) {
         bRevisionTold = true;
         cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
       }
-      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(now.strPhase));
-      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(cli::TftpHostJson(now.tftpHostBefore)));
+      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(fleet::PhaseName(now.phase)));
+      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
     };
   }
-  cli::RunReport result;
+  fleet::ReportLine result;
   int status = upgrade.Run(login, admin, result);
   if (login) cli::Wipe(*login);
   if (admin) cli::Wipe(*admin);

@@ -5,17 +5,16 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <sstream>
 
 #include "cli/fleet_file.h"
-#include "cli/fleet_report.h"
 #include "cli/fleet_texts.h"
+#include "fleet/report_line.h"
 
 namespace cli {
 
 bool ParseResumeText(const std::string& strText, const std::string& strPath,
-                     std::map<std::uint32_t, std::string>& mapLastResult, std::string& strError) {
+                     std::map<std::uint32_t, fleet::Result>& mapLastResult, std::string& strError) {
   mapLastResult.clear();
   std::istringstream in(strText);
   std::string strLine;
@@ -24,29 +23,20 @@ bool ParseResumeText(const std::string& strText, const std::string& strPath,
     ++nLine;
     while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
       strLine.pop_back();
-    const size_t nFirst = strLine.find_first_not_of(" \t");
-    if (nFirst == std::string::npos) continue;
-    std::optional<std::string> strAddress = JsonStringField(strLine, "address");
-    std::optional<std::string> strResult = JsonStringField(strLine, "result");
-    std::uint32_t nAddress = 0;
-    bool bAddress = false;
-    if (strAddress) {
-      if (std::optional<std::uint32_t> n = FleetAddressNumber(*strAddress)) {
-        nAddress = *n;
-        bAddress = true;
-      }
-    }
-    if (strLine[nFirst] != '{' || strLine.back() != '}' || !strResult || !bAddress) {
+    if (strLine.find_first_not_of(" \t") == std::string::npos) continue;
+    fleet::ReportLine line;
+    fleet::ReadFault fault{};
+    if (!fleet::ReadReportLine(strLine, line, fault)) {
       strError = ResumeLineUnreadableText(strPath, nLine);
       return false;
     }
-    if (JsonStringField(strLine, "plan")) continue;  // a check's line
-    mapLastResult[nAddress] = *strResult;
+    if (line.kind == fleet::LineKind::Check) continue;
+    mapLastResult[FleetAddressNumber(line.strAddress).value_or(0)] = line.result;
   }
   return true;
 }
 
-bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, std::string>& mapLastResult,
+bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, fleet::Result>& mapLastResult,
                       std::string& strError) {
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -8,20 +8,22 @@
 #include <map>
 #include <string>
 
+#include "fleet/results.h"
+
 namespace cli {
 
 // The largest report --resume reads.
 inline constexpr size_t MAX_RESUME_MIB = 256;
 
 // Router (its address as a number, fleet_file.h) -> the result of its last
-// line. Blank lines are passed over, and so are the lines of a check
-// (their "plan" key): they say nothing of an upgrade. Any other line that
-// is no JSON object with a dotted-decimal "address" and a "result" is
-// refused (false, a message naming the path and the line).
+// line (fleet/report_line.h). Blank lines are passed over, and so are the
+// lines of a check (their "plan" key): they say nothing of an upgrade. Any
+// other line that is no report line is refused (false, a message naming
+// the path and the line).
 bool ParseResumeText(const std::string& strText, const std::string& strPath,
-                     std::map<std::uint32_t, std::string>& mapLastResult, std::string& strError);
+                     std::map<std::uint32_t, fleet::Result>& mapLastResult, std::string& strError);
 // Reads and parses the file.
-bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, std::string>& mapLastResult,
+bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, fleet::Result>& mapLastResult,
                       std::string& strError);
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 
 #include "cli/error_line.h"
 #include "cli/exit_status.h"
+#include "cli/run_facts.h"
 
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
@@ -24,27 +25,6 @@ constexpr UINT TICK_MS = 1000;
 constexpr UINT_PTR TIME_LIMIT_TIMER_ID = 21;
 constexpr UINT_PTR TIME_LIMIT_GRACE_TIMER_ID = 22;
 
-const char* PhaseName(RunPhase phase) {
-  switch (phase) {
-    case RunPhase::Console: return "console";
-    case RunPhase::Transfer: return "transfer";
-    case RunPhase::Flashing: return "flashing";
-    case RunPhase::Cleanup: return "cleanup";
-    case RunPhase::Done: return "done";
-  }
-  return "console";
-}
-
-const char* TftpHostAfterName(TftpHostAfter after) {
-  switch (after) {
-    case TftpHostAfter::Unchanged: return "unchanged";
-    case TftpHostAfter::ThisPc: return "this-pc";
-    case TftpHostAfter::None: return "none";
-    case TftpHostAfter::Unknown: return "unknown";
-  }
-  return "unknown";
-}
-
 }  // namespace
 
 CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
@@ -61,7 +41,7 @@ void CUpgradeCommand::SetRevisionOptions(bool bForce, bool bAllowDowngrade, int 
 }
 
 int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
-                        RunReport& report) {
+                        fleet::ReportLine& report) {
   CreateHandle();
   SignalTarget() = GetSafeHwnd();
   m_tStarted = std::chrono::system_clock::now();
@@ -92,26 +72,23 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
   Tick();
   m_display.Finish();
   FillReport(report);
-  if (report.strResult == "ok" || report.strResult == "skipped" || report.strResult == "verified") status = 0;
-  if (report.strResult == "interrupted") status = ExitForSignal(m_nStopSignal);
+  if (fleet::IsDone(report.result)) status = 0;
+  if (report.result == fleet::Result::Interrupted) status = ExitForSignal(m_nStopSignal);
   SignalTarget() = 0;
   DestroyHandle();
   return status;
 }
 
-void CUpgradeCommand::FillReport(RunReport& report) const {
+void CUpgradeCommand::FillReport(fleet::ReportLine& report) const {
   report.strAddress = m_strAddress;
   report.tStarted = m_tStarted;
   report.tEnded = std::chrono::system_clock::now();
   report.dSeconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
   report.nBytes = m_session.Tftp().GetBytesDone();
   report.nResends = m_session.Tftp().GetResendCount();
-  if (m_run.HasOldTftpHost()) {
-    report.tftpHostBefore =
-        TftpHostSetting{TftpHostModeName(m_run.GetOldTftpMode()), platform::SjisToUtf8(m_run.GetOldTftpHost())};
-  }
-  report.strPhase = PhaseName(m_run.GetPhase());
-  report.strTftpHostAfter = TftpHostAfterName(m_run.GetTftpHostAfter());
+  if (m_run.HasOldTftpHost()) report.tftpHostBefore = HostSettingOf(m_run.GetOldTftpMode(), m_run.GetOldTftpHost());
+  report.phase = ReportPhaseOf(m_run.GetPhase());
+  report.tftpHostAfter = HostAfterOf(m_run.GetTftpHostAfter());
   if (m_run.HasRevisionBefore()) report.revisionBefore = m_run.GetRevisionBefore();
   int nCode = m_nRefusedCode != 0 ? m_nRefusedCode : m_run.GetEndCode();
   if (nCode == 0 && m_run.GetCleanupCode() != 0) {
@@ -120,63 +97,63 @@ void CUpgradeCommand::FillReport(RunReport& report) const {
   }
   report.nCode = nCode;
   if (m_bTimedOut) {
-    report.strResult = "timeout";
+    report.result = fleet::Result::Timeout;
     report.strMessage = TimeLimitText(m_nTimeLimitSeconds);
     if (!m_strEndMessage.empty()) report.strMessage += " (" + m_strEndMessage + ")";
   } else if (m_run.WasStopped()) {
-    report.strResult = "interrupted";
+    report.result = fleet::Result::Interrupted;
     report.strMessage = nCode != 0 ? m_strEndMessage : TEXT_INTERRUPTED;
   } else if (m_bVerifyStarted && nCode == 0) {
     FillVerifyReport(report);
   } else if (m_bSucceeded && nCode == 0) {
-    report.strResult = "ok";
+    report.result = fleet::Result::Ok;
     report.strMessage = m_bCleanupOnly ? TEXT_CLEANUP_DONE : StatusText(TFTP_FINISH);
   } else if (m_run.WasSkipped() && nCode == 0) {
-    report.strResult = "skipped";
+    report.result = fleet::Result::Skipped;
     report.strMessage = SkippedText(m_run.GetRevisionBefore().value_or(""));
   } else if (nCode == ERR_DOWNGRADE_REFUSED) {
-    report.strResult = "refused";
+    report.result = fleet::Result::Refused;
     report.strMessage = WithRevisionText(m_strEndMessage, m_run.GetRevisionBefore().value_or(""));
   } else {
-    report.strResult = "failed";
+    report.result = fleet::Result::Failed;
     report.strMessage = m_strEndMessage;
   }
 }
 
-void CUpgradeCommand::FillVerifyReport(RunReport& report) const {
+void CUpgradeCommand::FillVerifyReport(fleet::ReportLine& report) const {
   report.revisionAfter = m_verify.GetLastRevision();
   const std::string strRevision = m_verify.GetLastRevision().value_or("");
   switch (m_verify.GetResult()) {
     case VerifyResult::Verified:
-      report.strResult = "verified";
+      report.result = fleet::Result::Verified;
       report.strMessage = VerifiedText(strRevision);
       if (m_verify.GetRestore() == VerifyRestore::Restored) {
-        report.strTftpHostAfter = "restored";
+        report.tftpHostAfter = fleet::HostAfter::Restored;
       } else if (m_verify.GetRestore() == VerifyRestore::Failed) {
-        report.strTftpHostAfter = "unknown";
+        report.tftpHostAfter = fleet::HostAfter::Unknown;
         report.strMessage += " <" + ErrorText(m_verify.GetRestoreCode()) + ": " + TEXT_RESTORE_FAILED + ">";
       }
       break;
     case VerifyResult::NotVerified:
-      report.strResult = "not-verified";
+      report.result = fleet::Result::NotVerified;
       report.nCode = ERR_NOT_VERIFIED;
       report.strMessage = WithRevisionText(ErrorText(ERR_NOT_VERIFIED), strRevision);
       break;
     case VerifyResult::Timeout:
-      report.strResult = "verify-timeout";
+      report.result = fleet::Result::VerifyTimeout;
       report.nCode = ERR_VERIFY_TIMEOUT;
       report.strMessage = ErrorText(ERR_VERIFY_TIMEOUT);
       if (m_verify.GetLastErrorCode() != 0) report.strMessage += " <" + ErrorText(m_verify.GetLastErrorCode()) + ">";
       break;
     case VerifyResult::Unknown:
-      report.strResult = "verify-unknown";
+      report.result = fleet::Result::VerifyUnknown;
       report.nCode = ERR_VERIFY_UNKNOWN;
       report.strMessage = ErrorText(ERR_VERIFY_UNKNOWN);
       break;
     case VerifyResult::Stopped:
     case VerifyResult::Running:
       // The upgrade went through; the proof of it was cut short.
-      report.strResult = "interrupted";
+      report.result = fleet::Result::Interrupted;
       report.strMessage = TEXT_INTERRUPTED;
       break;
   }
@@ -205,7 +182,7 @@ void CUpgradeCommand::OnVerifyEnded() {
     case VerifyResult::NotVerified:
     case VerifyResult::Timeout:
     case VerifyResult::Unknown: {
-      RunReport report;
+      fleet::ReportLine report;
       FillVerifyReport(report);
       m_display.Message(FormatErrorLine(report.nCode, report.strMessage));
       break;
@@ -255,10 +232,10 @@ void CUpgradeCommand::OnSignal(int nSignal) {
 
 void CUpgradeCommand::EndNow(int nStatus) {
   m_display.Finish();
-  RunReport report;
+  fleet::ReportLine report;
   FillReport(report);
-  if (report.strResult != "timeout") {
-    report.strResult = "interrupted";
+  if (report.result != fleet::Result::Timeout) {
+    report.result = fleet::Result::Interrupted;
     if (report.nCode == 0) report.strMessage = TEXT_INTERRUPTED;
   }
   if (onEndNow) onEndNow(report);
@@ -278,14 +255,14 @@ void CUpgradeCommand::OnTimeLimit() {
 
 void CUpgradeCommand::TellProgress() {
   if (!onProgress) return;
-  std::string strPhase = PhaseName(m_run.GetPhase());
+  std::string strPhase = fleet::PhaseName(ReportPhaseOf(m_run.GetPhase()));
   if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
       m_bToldRevision == m_run.HasRevisionBefore())
     return;
   m_strToldPhase = strPhase;
   m_bToldTftpHost = m_run.HasOldTftpHost();
   m_bToldRevision = m_run.HasRevisionBefore();
-  RunReport report;
+  fleet::ReportLine report;
   FillReport(report);
   onProgress(report);
 }

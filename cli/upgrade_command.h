@@ -10,7 +10,7 @@
 
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
-#include "cli/run_report.h"
+#include "fleet/report_line.h"
 #include "run/firmware_verify.h"
 #include "run/run_session.h"
 #include "run/run_view.h"
@@ -28,7 +28,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // failed or past the time limit, 128 + the signal when stopped by one
   // (130 for Ctrl-C). report gets the run's facts.
   int Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
-          RunReport& report);
+          fleet::ReportLine& report);
 
   // The revision gate (always on here: a router on the built-in revision is
   // skipped unless bForce, a newer one refused unless bAllowDowngrade), and
@@ -44,11 +44,11 @@ class CUpgradeCommand : public CWnd, public IRunView {
 
   // A second Ctrl-C: called with the report so far, just before the
   // program ends at once.
-  std::function<void(const RunReport&)> onEndNow;
+  std::function<void(const fleet::ReportLine&)> onEndNow;
   // Called with the report so far whenever the run's phase changes or the
   // router's TFTP host setting has been read (a fleet child tells its
   // parent at once).
-  std::function<void(const RunReport&)> onProgress;
+  std::function<void(const fleet::ReportLine&)> onProgress;
 
   // The whole run's limit, in seconds of the loop's clock (0: none). Past
   // it the run is stopped as by Ctrl-C, and fails; if its clean-up is not
@@ -82,11 +82,11 @@ class CUpgradeCommand : public CWnd, public IRunView {
   void OnTimeLimit();
   void TellProgress();
   void Tick();
-  void FillReport(RunReport& report) const;
+  void FillReport(fleet::ReportLine& report) const;
   // After a successful upgrade: the verify step, when asked for.
   void StartVerify();
   void OnVerifyEnded();
-  void FillVerifyReport(RunReport& report) const;
+  void FillVerifyReport(fleet::ReportLine& report) const;
 
   std::string m_strAddress;
   bool m_bSeparateAdmin;

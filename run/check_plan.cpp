@@ -27,13 +27,3 @@ CheckPlanResult PlanCheckedRouter(const CheckFacts& facts, const RevisionGate& g
   }
   return {CheckPlan::Upgrade, 0};
 }
-
-const char* CheckPlanName(CheckPlan plan) {
-  switch (plan) {
-    case CheckPlan::Upgrade: return "upgrade";
-    case CheckPlan::Skip: return "skip";
-    case CheckPlan::Refuse: return "refuse";
-    case CheckPlan::Unreachable: return "unreachable";
-  }
-  return "unreachable";
-}

@@ -30,6 +30,3 @@ struct CheckFacts {
 };
 
 CheckPlanResult PlanCheckedRouter(const CheckFacts& facts, const RevisionGate& gate);
-
-// "upgrade", "skip", "refuse", "unreachable": the report's words.
-const char* CheckPlanName(CheckPlan plan);

@@ -19,7 +19,7 @@
 #include "cli/cli_texts.h"
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
-#include "cli/run_report.h"
+#include "fleet/report_line.h"
 #include "cli/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "platform/clock.h"
@@ -163,11 +163,11 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
       break;
   }
   cli::CUpgradeCommand upgrade(ADDRESS, false, display);
-  cli::RunReport report;
+  fleet::ReportLine report;
   int status = upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report);
 
   EXPECT_EQ(status, c.exitStatus);
-  EXPECT_EQ(report.strResult, c.result);
+  EXPECT_STREQ(fleet::ResultName(report.result), c.result);
   EXPECT_EQ(report.nCode, c.code);
   EXPECT_TRUE(display.finished);
   std::string shown;
@@ -211,7 +211,7 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     EXPECT_EQ(report.tftpHostBefore->strAddress, "10.9.8.7");
   }
   // The password appears nowhere the program wrote.
-  std::string everything = cli::ReportJson(report) + shown;
+  std::string everything = fleet::WriteReportLine(report) + shown;
   for (const std::string& s : display.statuses) everything += s;
   EXPECT_EQ(everything.find(PASSWORD), std::string::npos);
 }
@@ -248,11 +248,11 @@ TEST(CliUpgradeInterrupt, ASecondCtrlCEndsAtOnce) {
     display.raiseWhen = [](const RecordingDisplay& d) { return !d.percents.empty() && d.percents.back() >= 30; };
     display.raiseAgainAfter = cli::TEXT_STOPPING;
     cli::CUpgradeCommand upgrade(ADDRESS, false, display);
-    upgrade.onEndNow = [&display](const cli::RunReport& report) {
-      std::fprintf(stderr, "ended now: %s, shown last: %s\n", report.strResult.c_str(),
+    upgrade.onEndNow = [&display](const fleet::ReportLine& report) {
+      std::fprintf(stderr, "ended now: %s, shown last: %s\n", fleet::ResultName(report.result),
                    display.messages.empty() ? "" : display.messages.back().c_str());
     };
-    cli::RunReport report;
+    fleet::ReportLine report;
     const int status = upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report);
     std::fprintf(stderr, "the run went on to its end: %d\n", status);
     std::_Exit(0);
@@ -272,11 +272,11 @@ TEST(CliUpgradeTimeLimit, ASilentConsoleIsGivenUpAtTheLimit) {
   cli::CUpgradeCommand upgrade(ADDRESS, false, display);
   upgrade.SetTimeLimit(5);
   const std::int64_t startMs = run.NowMs();
-  cli::RunReport report;
+  fleet::ReportLine report;
   EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 1);
-  EXPECT_EQ(report.strResult, "timeout");
-  EXPECT_EQ(report.strPhase, "console");
-  EXPECT_EQ(report.strTftpHostAfter, "unchanged");
+  EXPECT_EQ(report.result, fleet::Result::Timeout);
+  EXPECT_EQ(report.phase, fleet::ReportPhase::Console);
+  EXPECT_EQ(report.tftpHostAfter, fleet::HostAfter::Unchanged);
   EXPECT_GE(run.NowMs() - startMs, 5000);
   EXPECT_LT(run.NowMs() - startMs, 10000);  // before the console's own 10 s wait
   EXPECT_NE(report.strMessage.find(cli::TimeLimitText(5)), std::string::npos) << report.strMessage;
@@ -290,7 +290,7 @@ TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   CliRun run;
   RecordingDisplay display;
   cli::CUpgradeCommand upgrade(ADDRESS, false, display);
-  cli::RunReport report;
+  fleet::ReportLine report;
   EXPECT_EQ(upgrade.Run(std::string("123456789"), std::string("123456789"), report), 1);
   EXPECT_EQ(report.nCode, 32802);
   EXPECT_EQ(sim.Transcript(), "");
@@ -317,23 +317,22 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     cli::CCheckCommand check(ADDRESS);
-    cli::RunReport report;
-    cli::CheckFindings findings;
-    EXPECT_EQ(check.Run(report, findings, out[1], out[1]), c.status);
+    fleet::ReportLine report;
+    EXPECT_EQ(check.Run(report, out[1], out[1]), c.status);
     ::close(out[1]);
     std::string text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
     ::close(out[0]);
-    EXPECT_EQ(report.strResult, c.result);
+    EXPECT_STREQ(fleet::ResultName(report.result), c.result);
     EXPECT_EQ(report.nCode, c.code);
     if (c.status == 0) {
       // Without passwords nothing tells what an upgrade would do: no plan.
       EXPECT_EQ(text, std::string(ADDRESS) + ": " + cli::TEXT_ROUTER_ANSWERED + "\n" + ADDRESS + ": " +
                           cli::TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
-      EXPECT_EQ(findings.strPlan, "");
+      EXPECT_FALSE(report.plan);
     } else {
-      EXPECT_EQ(findings.strPlan, cli::PLAN_UNREACHABLE);
+      EXPECT_EQ(report.plan, fleet::Plan::Unreachable);
       EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
       EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
       EXPECT_GE(report.dSeconds, 20.0);  // the test clock's two reply waits

@@ -19,7 +19,7 @@
 #include "cli/fleet_texts.h"
 #include "cli/password_rules.h"
 #include "cli/passwords.h"
-#include "cli/run_report.h"
+#include "cli/report_file.h"
 #include "cli/signal_pipe.h"
 #include "console/console_errors.h"
 #include "tftp/tftp_errors.h"

@@ -12,10 +12,8 @@
 
 #include "cli/fleet_file.h"
 #include "cli/fleet_protocol.h"
-#include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_table.h"
-#include "cli/run_report.h"
 #include "cli/text_width.h"
 
 using namespace cli;
@@ -132,39 +130,6 @@ TEST(FleetFile, ReadFromAPipeNotFromADirectory) {
   EXPECT_FALSE(ReadFleetFile(szDir, f, strError));
   EXPECT_NE(strError.find("' は通常のファイルでもパイプでもありません"), std::string::npos) << strError;
   rmdir(szDir);
-}
-
-TEST(FleetReport, FieldsOfARunsReportAndTheParentsOwn) {
-  const std::string strJson =
-      "{\"address\":\"10.0.0.2\",\"result\":\"failed\",\"code\":33074,\"message\":\"a \\\"q\\\" \\u00e9\\\\\","
-      "\"tftp_host_before\":{\"mode\":\"address\",\"address\":\"10.0.0.9\",\"code\":5},\"bytes\":0}";
-  EXPECT_EQ(JsonStringField(strJson, "address").value_or("-"), "10.0.0.2");  // not the nested one
-  EXPECT_EQ(JsonStringField(strJson, "result").value_or("-"), "failed");
-  EXPECT_EQ(JsonIntegerField(strJson, "code").value_or(-1), 33074);
-  EXPECT_EQ(JsonStringField(strJson, "message").value_or("-"), "a \"q\" \xc3\xa9\\");
-  EXPECT_FALSE(JsonStringField(strJson, "mode").has_value());
-  EXPECT_FALSE(JsonStringField(strJson, "code").has_value());
-  EXPECT_FALSE(JsonIntegerField("{\"code\":\"x\"}", "code").has_value());
-  EXPECT_FALSE(JsonStringField("{\"message\":\"unended", "message").has_value());
-
-  // The parent's own line for a run that left none: the same writer as a
-  // run's report, its seconds the time between start and end.
-  RunReport facts;
-  facts.strAddress = "10.0.0.3";
-  facts.strResult = "failed";
-  facts.nCode = 32894;
-  facts.strMessage = "line\none \"x\"";
-  const auto tStarted = std::chrono::system_clock::time_point(std::chrono::milliseconds(1797342301250));
-  SetReportTimes(facts, tStarted, tStarted + std::chrono::milliseconds(1500));
-  std::string strLine = ReportJson(facts);
-  EXPECT_EQ(strLine.find('\n'), std::string::npos);
-  EXPECT_EQ(strLine,
-            "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\none \\\"x\\\"\","
-            "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.500,"
-            "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
-            "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"tries\":1,"
-            "\"site\":null,\"format\":3}");
-  EXPECT_EQ(JsonStringField(strLine, "message").value_or("-"), facts.strMessage);
 }
 
 TEST(FleetChildLine, EventsOfTheMachineLines) {

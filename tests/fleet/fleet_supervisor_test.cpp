@@ -3,6 +3,8 @@
 // the report line of every router, a dead child, Ctrl-C once and twice, the
 // plain lines and the live table on a pseudo-terminal.
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -16,13 +18,28 @@
 #include <string>
 #include <vector>
 
-#include "cli/fleet_report.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_texts.h"
 
 using namespace cli;
 
 namespace {
+
+// A top-level field of a report line, read as the tests' own JSON reader sees it.
+nlohmann::json FieldOf(const std::string& strLine, const char* pszKey) {
+  nlohmann::json json = nlohmann::json::parse(strLine, nullptr, false);
+  if (json.is_discarded() || !json.is_object() || !json.contains(pszKey)) return nlohmann::json::value_t::discarded;
+  return json[pszKey];
+}
+std::optional<std::string> JsonStringField(const std::string& strLine, const char* pszKey) {
+  nlohmann::json value = FieldOf(strLine, pszKey);
+  return value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt;
+}
+std::optional<long long> JsonIntegerField(const std::string& strLine, const char* pszKey) {
+  nlohmann::json value = FieldOf(strLine, pszKey);
+  return value.is_number_integer() ? std::optional<long long>(value.get<long long>()) : std::nullopt;
+}
+bool JsonFieldIsNull(const std::string& strLine, const char* pszKey) { return FieldOf(strLine, pszKey).is_null(); }
 
 std::string ReadAll(const std::string& strPath) {
   std::ifstream in(strPath, std::ios::binary);

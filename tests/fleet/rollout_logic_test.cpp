@@ -12,10 +12,8 @@
 #include <vector>
 
 #include "cli/fleet_file.h"
-#include "cli/fleet_report.h"
 #include "cli/resume_report.h"
 #include "cli/rollout_plan.h"
-#include "cli/run_report.h"
 #include "cli/start_window.h"
 
 using namespace cli;
@@ -185,7 +183,7 @@ TEST(RolloutPlan, InterruptStartsNothingMore) {
 }
 
 TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
-  std::map<std::uint32_t, std::string> last;
+  std::map<std::uint32_t, fleet::Result> last;
   std::string strError;
   ASSERT_TRUE(ParseResumeText(
       "{\"address\":\"10.0.0.1\",\"result\":\"failed\",\"code\":33041}\n"
@@ -197,11 +195,9 @@ TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
       "r", last, strError))
       << strError;
   EXPECT_EQ(last.size(), 3u);
-  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.1")], "verified");
-  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.2")], "ok");
-  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.3")], "interrupted");
-  EXPECT_TRUE(IsDoneResult("ok") && IsDoneResult("skipped") && IsDoneResult("verified"));
-  EXPECT_FALSE(IsDoneResult("interrupted") || IsDoneResult("not-verified") || IsDoneResult("refused"));
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.1")], fleet::Result::Verified);
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.2")], fleet::Result::Ok);
+  EXPECT_EQ(last[*FleetAddressNumber("10.0.0.3")], fleet::Result::Interrupted);
 
   const char* const broken[] = {
       "{\"address\":\"10.0.0.1\",\"result\":\"ok\"",          // cut short
@@ -211,6 +207,7 @@ TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
       "{\"address\":10,\"result\":\"ok\"}",                   // not a string
       "10.0.0.1 ok",
       "\x1b[2J{\"address\":\"10.0.0.1\",\"result\":\"ok\"}",  // bytes before the object
+      "{\"address\":\"10.0.0.1\",\"result\":\"fine\"}",          // no result the report knows
   };
   for (const char* psz : broken) {
     strError.clear();
@@ -254,31 +251,6 @@ TEST(FleetFile, SiteTags) {
   }
   EXPECT_TRUE(IsSiteName(std::string(64, 's')));
   EXPECT_FALSE(IsSiteName(std::string(65, 's')));
-}
-
-TEST(FleetReportFields, TriesAndSiteAreSetInTheRunsLine) {
-  const std::string strChild = "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
-                               "\"address\":\"\"},\"tries\":1,\"site\":null,\"format\":3}";
-  std::string s = WithJsonField(WithJsonField(strChild, "tries", "3"), "site", JsonQuoteOrNull(std::string("tokyo")));
-  EXPECT_EQ(s, "{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":{\"mode\":\"none\","
-               "\"address\":\"\"},\"tries\":3,\"site\":\"tokyo\",\"format\":3}");
-  // A line without the keys gets them last.
-  EXPECT_EQ(WithJsonField("{\"address\":\"a\"}", "tries", "2"), "{\"address\":\"a\",\"tries\":2}");
-  EXPECT_EQ(WithJsonField("{}", "site", "null"), "{\"site\":null}");
-  EXPECT_TRUE(JsonFieldIsNull(strChild, "site"));
-  EXPECT_FALSE(JsonFieldIsNull(strChild, "tftp_host_before"));
-  EXPECT_FALSE(JsonFieldIsNull(strChild, "missing"));
-
-  // Unreachable: failed at the console with a connection's error, before
-  // the TFTP host was read. A refused password is no such router.
-  const std::string strRefused = "{\"result\":\"failed\",\"code\":33041,\"phase\":\"console\",\"tftp_host_before\":null}";
-  EXPECT_TRUE(IsUnreachableReport(strRefused));
-  EXPECT_TRUE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33073,\"phase\":\"console\",\"tftp_host_before\":null}"));
-  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33074,\"phase\":\"console\",\"tftp_host_before\":null}"));
-  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33041,\"phase\":\"transfer\",\"tftp_host_before\":null}"));
-  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33071,\"phase\":\"console\","
-                                   "\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"}}"));
-  EXPECT_FALSE(IsUnreachableReport("{\"result\":\"interrupted\",\"code\":33041,\"phase\":\"console\",\"tftp_host_before\":null}"));
 }
 
 TEST(StartWindow, ClockTimesAndIsoTimes) {

@@ -203,7 +203,7 @@ TEST(CheckPlan, EachFindingGivesItsPlanAndCode) {
     facts.nTftpHostCode = c.nTftpHost;
     facts.revision = c.revision;
     CheckPlanResult result = PlanCheckedRouter(facts, g);
-    EXPECT_EQ(CheckPlanName(result.plan), std::string(CheckPlanName(c.plan))) << c.what;
+    EXPECT_EQ(static_cast<int>(result.plan), static_cast<int>(c.plan)) << c.what;
     EXPECT_EQ(result.nCode, c.nCode) << c.what;
   }
 }

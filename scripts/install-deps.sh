@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config     # compiler and build
   libgtest-dev libgmock-dev                        # GoogleTest
+  nlohmann-json3-dev                               # JSON of the report lines (header-only)
   qt6-base-dev                                     # the window (Qt 6 Widgets)
   fonts-ipafont-gothic                             # a Japanese font for the dialogs
   xvfb xdotool imagemagick                         # a display for the window tests and the demo, screenshots

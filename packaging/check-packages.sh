@@ -25,7 +25,7 @@ for deb in "$@"; do
   for f in "$tree"/usr/share/metainfo/*.xml; do
     echo "== appstreamcli validate --no-net ${f#"$tree"}"
     # --no-net: CI has no network. The screenshot's URL is therefore not
-    # fetched; the picture it names is in the package (see README, Packaging).
+    # fetched; the picture it names is in the package (see packaging/README.md).
     out=$(appstreamcli validate --no-net "$f") || { echo "$out"; exit 1; }
     echo "$out"
     # appstreamcli passes a file with warnings; this check does not.

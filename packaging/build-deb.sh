@@ -9,7 +9,7 @@
 # zb-firmcast_VERSION_ARCH.deb (the window program),
 # zb-firmcast-cli_VERSION_ARCH.deb (the command line program, no Qt),
 # zb-firmcast-ansible_VERSION_all.deb (the Ansible collection), the debug
-# symbols (*-dbgsym_*.ddeb), .buildinfo and .changes. Prints the .deb paths
+# symbols (*-dbgsym_*.deb), .buildinfo and .changes. Prints the .deb paths
 # on stdout, one a line; everything else goes to stderr
 # (debs=$(packaging/build-deb.sh)).
 # The package build builds no tests (CI runs them on the tree). Parallel jobs:
@@ -50,7 +50,11 @@ fi
 # working tree was checked out under: the source package's tarball holds them.
 chmod -R u+rwX,go=rX "$src"
 
-export DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-parallel=$(nproc)}"
+opts=" ${DEB_BUILD_OPTIONS:-} "
+[[ $opts == *" nocheck "* ]] || opts="$opts nocheck "
+[[ $opts == *" parallel="* ]] || opts="$opts parallel=$(nproc) "
+read -ra opts <<<"$opts"
+export DEB_BUILD_OPTIONS="${opts[*]}"
 (cd "$src" && dpkg-buildpackage -us -uc)
 
 debs=("$out"/zb-firmcast_"$version"_*.deb "$out"/zb-firmcast-cli_"$version"_*.deb

@@ -82,9 +82,9 @@ for file in "$@"; do
     *.deb) check_deb "$file" ;;
     *.changes)
       # The binary packages it lists, beside it.
-      for deb in $(sed -n '/^Files:/,/^[^ ]/s/^ .* \([^ ]*\.deb\)$/\1/p' "$file"); do
+      while read -r deb; do
         check_deb "$(dirname "$file")/$deb"
-      done ;;
+      done < <(sed -n '/^Files:/,/^[^ ]/s/^ .* \([^ ]*\.deb\)$/\1/p' "$file") ;;
     *.dsc) ;;
     *) echo "not a .changes, .dsc or .deb: $file" >&2; exit 2 ;;
   esac

@@ -43,7 +43,10 @@ mkdir -p "$second"
 # What both builds made: the packages, the source package's description
 # and its tarball (not the .buildinfo and .changes, which record the build's
 # own folder, time and environment).
-outputs() { (cd "$1" && ls zb-firmcast*.deb zb-firmcast_*.dsc zb-firmcast_*.tar.* 2>/dev/null | sort); }
+outputs() {
+  find "$1" -maxdepth 1 -type f \( -name 'zb-firmcast*.deb' -o -name 'zb-firmcast_*.dsc' -o -name 'zb-firmcast_*.tar.*' \) \
+       -printf '%f\n' | LC_ALL=C sort
+}
 names=$(outputs "$first")
 [ -n "$names" ] || { echo "no packages in $first" >&2; exit 1; }
 if [ "$names" != "$(outputs "$second")" ]; then

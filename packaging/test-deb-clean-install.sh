@@ -34,7 +34,7 @@ set -euo pipefail
 suite=bookworm
 [ $# -ge 1 ] || { echo "usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb [path/to/zb-firmcast-cli_VERSION_ARCH.deb] [path/to/zb-firmcast-ansible_VERSION_all.deb]" >&2; exit 2; }
 debs=()
-gui_deb= cli_deb= ansible_deb=
+gui_deb='' cli_deb='' ansible_deb=''
 for deb in "$@"; do
   deb=$(realpath "$deb")
   [ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }

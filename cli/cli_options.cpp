@@ -128,6 +128,8 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
+constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}};
+
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
 
 // Where a description starts in --help: the labels take the columns before it.
@@ -310,13 +312,11 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
   if (vecPositional.empty()) return Tr("コマンドがありません (check または upgrade)", "no command (check or upgrade)");
   const std::string& strVerb = vecPositional[0];
-  if (strVerb == "check") {
-    options.command = Command::Check;
-  } else if (strVerb == "upgrade") {
-    options.command = Command::Upgrade;
-  } else {
-    return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
-  }
+  const CliCommand* pCommand = nullptr;
+  for (const CliCommand& command : COMMANDS)
+    if (strVerb == command.pszName) pCommand = &command;
+  if (pCommand == nullptr) return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
+  options.command = pCommand->command;
   if (PasswordSources(options) > 1)
     return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
@@ -386,6 +386,8 @@ std::string OptionLabel(const CliOption& option) {
 }  // namespace
 
 std::span<const CliOption> CliOptionTable() { return OPTIONS; }
+
+std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
 
 std::span<const char* const> RefusedPasswordOptions() { return REFUSED_PASSWORD_OPTIONS; }
 

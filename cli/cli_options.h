@@ -12,7 +12,8 @@
 // is the command or the address. Passwords are never taken from it.
 //
 // One table (CliOptionTable) names every option: the parser reads it, the
-// --help text lists it, and the manual page is tested against it.
+// --help text lists it, the shell completions are generated from it, and the
+// manual page is tested against it. CliCommandTable names the commands.
 #pragma once
 
 #include <span>
@@ -51,6 +52,15 @@ struct CliOption {
 
 // Every option, in the order --help lists them.
 std::span<const CliOption> CliOptionTable();
+
+// A command: the first word that is no option names it.
+struct CliCommand {
+  Command command;
+  const char* pszName;  // "check"
+};
+
+// check and upgrade, in the order --help lists them.
+std::span<const CliCommand> CliCommandTable();
 
 // The options the passwords are never taken through: each is refused with
 // the message that says where they come from instead.

@@ -109,6 +109,7 @@ bool IsUnreachableReport(const std::string& strJson) {
   if (!JsonFieldIsNull(strJson, "tftp_host_before")) return false;
   switch (JsonIntegerField(strJson, "code").value_or(0)) {
     case ERR_CONSOLE_OPEN:
+    case ERR_CONNECTION_REFUSED:
     case ERR_NET_DEVICE:
     case ERR_TELNET_SEND:
     case ERR_TELNET_RECV:

@@ -62,6 +62,7 @@ std::string TftpHostModeName(int nMode) {
   switch (nMode) {
     case TFTP_HOST_ADDRESS: return "address";
     case TFTP_HOST_ANY: return "any";
+    case TFTP_HOST_UNKNOWN: return "unknown";
     default: return "none";
   }
 }

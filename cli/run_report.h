@@ -11,7 +11,9 @@
 namespace cli {
 
 struct TftpHostSetting {
-  std::string strMode;     // "none", "address" or "any"
+  // "none", "address" or "any"; "unknown" when "show tftp" could not be
+  // read whole
+  std::string strMode;
   std::string strAddress;  // for "address", else empty
 };
 

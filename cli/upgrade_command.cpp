@@ -7,6 +7,8 @@
 #include "cli/error_line.h"
 #include "cli/exit_status.h"
 
+#include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
@@ -50,6 +52,7 @@ const char* TftpHostAfterName(TftpHostAfter after) {
 CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
     : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {
   SetRevisionOptions(false, false, 0, false);
+  SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
   m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry)); };
   m_verify.onEnded = [this] { OnVerifyEnded(); };
 }
@@ -59,6 +62,8 @@ void CUpgradeCommand::SetRevisionOptions(bool bForce, bool bAllowDowngrade, int 
   m_nVerifySeconds = nVerifySeconds;
   m_bRestoreTftpHost = bRestoreTftpHost;
 }
+
+void CUpgradeCommand::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(CliConsoleOptions(nSeconds)); }
 
 int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
                         RunReport& report) {
@@ -155,6 +160,8 @@ void CUpgradeCommand::FillVerifyReport(RunReport& report) const {
       } else if (m_verify.GetRestore() == VerifyRestore::Failed) {
         report.strTftpHostAfter = "unknown";
         report.strMessage += " <" + ErrorText(m_verify.GetRestoreCode()) + ": " + TEXT_RESTORE_FAILED + ">";
+      } else if (m_bRestoreUnknown) {
+        report.strMessage += std::string(" <") + TEXT_RESTORE_UNKNOWN + ">";
       }
       break;
     case VerifyResult::NotVerified:
@@ -187,7 +194,9 @@ void CUpgradeCommand::StartVerify() {
   // The time limit is the upgrade's; the verify has its own.
   KillTimer(TIME_LIMIT_TIMER_ID);
   std::optional<TftpHostSettingToRestore> restore;
-  if (m_bRestoreTftpHost && m_run.HasOldTftpHost())
+  // A setting never read whole is not guessed at: the router keeps this PC.
+  m_bRestoreUnknown = m_bRestoreTftpHost && m_run.HasOldTftpHost() && m_run.GetOldTftpMode() == TFTP_HOST_UNKNOWN;
+  if (m_bRestoreTftpHost && m_run.HasOldTftpHost() && !m_bRestoreUnknown)
     restore = TftpHostSettingToRestore{m_run.GetOldTftpMode(), m_run.GetOldTftpHost()};
   m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
   m_verifyConnect.WipePasswords();
@@ -200,6 +209,8 @@ void CUpgradeCommand::OnVerifyEnded() {
       if (m_verify.GetRestore() == VerifyRestore::Failed) {
         m_display.Message(ErrorLine(m_verify.GetRestoreCode(), nullptr));
         m_display.Message(TEXT_RESTORE_FAILED);
+      } else if (m_bRestoreUnknown) {
+        m_display.Message(TEXT_RESTORE_UNKNOWN);
       }
       break;
     case VerifyResult::NotVerified:
@@ -330,6 +341,8 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
+  } else if (pszExtra == nullptr) {
+    m_display.Message(FormatErrorLine(nCode, ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs())));
   } else {
     m_display.Message(ErrorLine(nCode, pszExtra));
   }
@@ -337,8 +350,8 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
   if (bEndCode && m_strEndMessage.empty()) {
-    m_strEndMessage = ErrorText(nCode);
-    if (pszExtra != nullptr) m_strEndMessage += " <" + platform::SjisToUtf8(pszExtra) + ">";
+    m_strEndMessage = ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
+    if (pszExtra != nullptr) m_strEndMessage = ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">";
   }
 }
 

@@ -153,6 +153,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --per-site N         同じサイト (一覧の site=NAME) のルータを同時に N 台までにします\n"
       "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
       "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
+      "  --connect-timeout SECONDS ログインのたびにルータのコンソールが最初に応答するまで待つ秒数\n"
+      "                       (既定 10 秒)。接続を拒否されたときは待たずにすぐ失敗します\n"
       "  --force              内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
       "                       (指定がなければ何も変えずに skipped とします)\n"
       "  --allow-downgrade    内蔵の版より新しい版で動いているルータも書き換えます\n"

@@ -298,8 +298,9 @@ TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
 }
 
 // The check: a router that refuses the empty login still counts as found; a
-// console that never speaks fails after the two reply waits of the test
-// clock, with the code, its text and the hint.
+// console that never speaks fails once the connect timeout (10 s) of the
+// test clock is over, without a password sent, with the code, its text, how
+// long it waited and the hint.
 TEST(CliCheck, AnsweringAndSilentRouters) {
   struct Case {
     std::vector<std::string> options;
@@ -334,9 +335,12 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
       EXPECT_EQ(findings.strPlan, "");
     } else {
       EXPECT_EQ(findings.strPlan, cli::PLAN_UNREACHABLE);
-      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
+      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません (10 秒待ちました)"), std::string::npos)
+          << text;
       EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
-      EXPECT_GE(report.dSeconds, 20.0);  // the test clock's two reply waits
+      EXPECT_GE(report.dSeconds, 10.0);  // the test clock's wait for the first word
+      EXPECT_LT(report.dSeconds, 20.0);  // ... and no reply wait after it
+      EXPECT_EQ(sim.Transcript(), "");
     }
     EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
   }

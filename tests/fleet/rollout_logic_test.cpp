@@ -274,6 +274,7 @@ TEST(FleetReportFields, TriesAndSiteAreSetInTheRunsLine) {
   const std::string strRefused = "{\"result\":\"failed\",\"code\":33041,\"phase\":\"console\",\"tftp_host_before\":null}";
   EXPECT_TRUE(IsUnreachableReport(strRefused));
   EXPECT_TRUE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33073,\"phase\":\"console\",\"tftp_host_before\":null}"));
+  EXPECT_TRUE(IsUnreachableReport("{\"result\":\"failed\",\"code\":32900,\"phase\":\"console\",\"tftp_host_before\":null}"));
   EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33074,\"phase\":\"console\",\"tftp_host_before\":null}"));
   EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33041,\"phase\":\"transfer\",\"tftp_host_before\":null}"));
   EXPECT_FALSE(IsUnreachableReport("{\"result\":\"failed\",\"code\":33071,\"phase\":\"console\","

@@ -338,21 +338,20 @@ void CUpgradeCommand::ShowTftpState(std::int16_t nState) {
 void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
+  // The router's own text (a TFTP ERROR), or how long a silent console was
+  // waited for.
+  const std::string strText = pszExtra != nullptr ? ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">"
+                                                  : ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
-  } else if (pszExtra == nullptr) {
-    m_display.Message(FormatErrorLine(nCode, ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs())));
   } else {
-    m_display.Message(ErrorLine(nCode, pszExtra));
+    m_display.Message(FormatErrorLine(nCode, strText));
   }
   // The message of the code that ends the run (other console errors are
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
-  if (bEndCode && m_strEndMessage.empty()) {
-    m_strEndMessage = ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
-    if (pszExtra != nullptr) m_strEndMessage = ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">";
-  }
+  if (bEndCode && m_strEndMessage.empty()) m_strEndMessage = strText;
 }
 
 void CUpgradeCommand::RunEnded() {

@@ -30,6 +30,9 @@ bool IsDiscardedInput(UINT message) {
   }
 }
 
+// The order the prompt tables are searched in.
+constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
+
 // The text converted from Shift_JIS to EUC-JP.
 std::string EucFromSjis(const char* sjis) {
   std::string text = sjis;
@@ -210,7 +213,6 @@ int CRouterConsole::MatchReply(int bErrors, const char* text, int* pLanguage) co
   // The echo of the command just sent is skipped.
   const char* start = AfterEcho(text);
 
-  static constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
   for (int language : kSearchOrder) {
     int kind = ScanPromptTable(bErrors, start, PromptTable(language));
     if (kind != PROMPT_END) {
@@ -301,7 +303,6 @@ void CRouterConsole::AnswerPager() {
 }
 
 void CRouterConsole::ErasePagerPrompt() {
-  static constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
   char* start = m_szReply + (AfterEcho(m_szReply) - m_szReply);
   for (int language : kSearchOrder) {
     for (const PromptEntry* entry = PromptTable(language); entry->nKind != PROMPT_END; ++entry) {

@@ -170,7 +170,6 @@ class CRouterConsole {
   // The command line's ways (see ConsoleSessionOptions); from the next
   // exchange on.
   void SetOptions(const ConsoleSessionOptions& options) { m_options = options; }
-  const ConsoleSessionOptions& GetOptions() const { return m_options; }
   // How long the last reply wait that ran out had waited (0: none ran out).
   UINT GetExpiredWaitMs() const { return m_nExpiredWaitMs; }
 

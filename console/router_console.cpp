@@ -240,12 +240,19 @@ int CRouterConsole::OnConsoleData() {
   }
   if (!AppendToReply(text, count)) return 0;
 
-  const int nKind = MatchReply(0, m_szReply);
+  int nKind = MatchReply(0, m_szReply);
+  if (nKind == PROMPT_MORE && m_options.bWholeReplies) {
+    // The pager prompts are taken out of the reply; the pager waits for its
+    // key only when nothing else ends the reply.
+    while (nKind == PROMPT_MORE && ErasePagerPrompt()) nKind = MatchReply(0, m_szReply);
+    if (nKind == PROMPT_END) {
+      AnswerPager();
+      return 0;
+    }
+  }
   if (nKind == PROMPT_END) {
     // The time limit counts from the last batch received.
     StartReplyTimer();
-  } else if (nKind == PROMPT_MORE && m_options.bWholeReplies) {
-    AnswerPager();
   } else {
     // The console prompt, or a password or pager prompt, ends the exchange.
     m_bReplyComplete = true;
@@ -295,14 +302,13 @@ void CRouterConsole::AnswerPager() {
     EndExchange(ERR_OTHER);
     return;
   }
-  ErasePagerPrompt();
   static constexpr char kKey[] = " ";
   Trace(true, kKey);
   m_pTransport->SendText(kKey, 1);
   StartReplyTimer();
 }
 
-void CRouterConsole::ErasePagerPrompt() {
+bool CRouterConsole::ErasePagerPrompt() {
   char* start = m_szReply + (AfterEcho(m_szReply) - m_szReply);
   for (int language : kSearchOrder) {
     for (const PromptEntry* entry = PromptTable(language); entry->nKind != PROMPT_END; ++entry) {
@@ -313,9 +319,10 @@ void CRouterConsole::ErasePagerPrompt() {
       const int nAfter = m_nReplyCount - static_cast<int>(at - m_szReply) - nLength;
       std::memmove(at, at + nLength, static_cast<std::size_t>(nAfter) + 1);
       m_nReplyCount -= nLength;
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 void CRouterConsole::EndExchange(int nResult) {

@@ -216,12 +216,12 @@ class CRouterConsole {
   bool AppendToReply(const char* text, int count);
   // With whole replies: the reply outgrew its buffer, its last half is kept.
   void KeepReplyTail();
-  // With whole replies: the reply stopped at a pager prompt; it is taken out
-  // of the reply and answered with a space.
+  // With whole replies: the reply stopped at a pager prompt (taken out of
+  // it already); the pager is answered with a space.
   void AnswerPager();
   // The first of the pager prompts found after the echo of the command,
-  // taken out of the reply.
-  void ErasePagerPrompt();
+  // taken out of the reply; false when there is none.
+  bool ErasePagerPrompt();
   // Where the prompt tables are searched in the text: after the echo of the
   // command just sent.
   const char* AfterEcho(const char* text) const;

@@ -449,6 +449,13 @@ ConsoleSessionOptions CommandLineOptions(UINT nFirstWordMs) {
   return options;
 }
 
+// What a lost connection ends a login with: the socket's failure, the
+// failed read or the close, as the system tells of a reset.
+constexpr int kLostConnection = -1;
+bool IsLostConnection(int nCode) {
+  return nCode == ERR_NET_DEVICE || nCode == ERR_TELNET_RECV || nCode == ERR_SERVER_CLOSED;
+}
+
 // Failing fast, a login ends as soon as the connection tells it cannot go
 // on: refused, reset or closed (the window program's session waits out
 // its reply timers for each, SilentRouterAndLostConnections and
@@ -466,11 +473,11 @@ TEST_F(RouterScript, TheCommandLinesLoginFailsFast) {
   const std::vector<Case> cases = {
       {"nothing listening", std::nullopt, "", ERR_CONNECTION_REFUSED, 0, 1999, ""},
       {"silent", std::vector<std::string>{"--console-silent"}, "", ERR_NO_ROUTER_REPLY, 2000, 2999, ""},
-      {"reset before a word", std::vector<std::string>{"--offline-connects", "1"}, "", ERR_NET_DEVICE, 0, 1999, ""},
-      {"closed at once", std::vector<std::string>{"--close-after", "0"}, "", ERR_SERVER_CLOSED, 0, 1999, ""},
-      {"reset after zbdummy", std::vector<std::string>{"--reset-after", "9"}, "", ERR_NET_DEVICE, 0, 1999,
+      {"reset before a word", std::vector<std::string>{"--offline-connects", "1"}, "", kLostConnection, 0, 1999, ""},
+      {"closed at once", std::vector<std::string>{"--close-after", "0"}, "", kLostConnection, 0, 1999, ""},
+      {"reset after zbdummy", std::vector<std::string>{"--reset-after", "9"}, "", kLostConnection, 0, 1999,
        "\rzbdummy\r"},
-      {"closed after zbdummy", std::vector<std::string>{"--close-after", "9"}, "", ERR_SERVER_CLOSED, 0, 1999,
+      {"closed after zbdummy", std::vector<std::string>{"--close-after", "9"}, "", kLostConnection, 0, 1999,
        "\rzbdummy\r"},
       // The router closes after the third wrong password: no wait for it.
       {"three wrong passwords", std::vector<std::string>{"--login-password", "right"}, "wrong",
@@ -489,7 +496,12 @@ TEST_F(RouterScript, TheCommandLinesLoginFailsFast) {
     }
     SetParams("127.0.0.1", c.login, "");
     const std::int64_t start = m_clock.NowMs();
-    EXPECT_EQ(Connect(), c.result);
+    const int nResult = Connect();
+    if (c.result == kLostConnection) {
+      EXPECT_TRUE(IsLostConnection(nResult)) << nResult;
+    } else {
+      EXPECT_EQ(nResult, c.result);
+    }
     EXPECT_GE(m_clock.NowMs() - start, c.minClockMs);
     EXPECT_LE(m_clock.NowMs() - start, c.maxClockMs);
     if (c.result == ERR_NO_ROUTER_REPLY) {

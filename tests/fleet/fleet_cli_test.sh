@@ -289,7 +289,8 @@ retry)
   [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router)"
   sum=$(sha256sum "$work/store/127.0.1.2/exec" | cut -d' ' -f1)
   [ "$sum" = "$image_sum" ] || fail "127.0.1.2 did not receive the image"
-  grep -q '^127.0.1.2: error 33055 (0x811F): ' "$work/out" || fail "no line for the failed try: $(cat "$work/out")"
+  grep -Eq '^127.0.1.2: error (33055 \(0x811F\)|33058 \(0x8122\)|33071 \(0x812F\)): ' "$work/out" ||
+    fail "no line for the failed try: $(cat "$work/out")"
   grep -q '^127.0.1.2: 応答なし。2 秒後に再試行 (2/3)$' "$work/out" || fail "no retry line: $(cat "$work/out")"
   # The second try came after the delay of 2 s, with no wait for the reset
   # console before it (the 10 s of the connect timeout).

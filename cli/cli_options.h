@@ -25,7 +25,8 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Force, AllowDowngrade, Verify,
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, ConnectTimeout, Force,
+  AllowDowngrade, Verify,
   RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
   // How a fleet's rollout goes (with --routers).
   Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite
@@ -77,6 +78,12 @@ inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
 
+// How long a login waits for the router's console to say its first word
+// (--connect-timeout), in seconds.
+inline constexpr int MIN_CONNECT_TIMEOUT_SECONDS = 1;
+inline constexpr int MAX_CONNECT_TIMEOUT_SECONDS = 3600;
+inline constexpr int DEFAULT_CONNECT_TIMEOUT_SECONDS = 10;
+
 // How long --verify tries to read the new revision, in seconds.
 inline constexpr int MIN_VERIFY_SECONDS = 1;
 inline constexpr int MAX_VERIFY_SECONDS = 86400;
@@ -108,6 +115,9 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // How long each login waits for the router's first word (a refused
+  // connection fails at once).
+  int nConnectTimeoutSeconds = DEFAULT_CONNECT_TIMEOUT_SECONDS;
   // The revision gate: upgrade a router that runs the built-in revision
   // already (--force), or a newer one (--allow-downgrade).
   bool bForce = false;

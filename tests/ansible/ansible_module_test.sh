@@ -15,7 +15,8 @@
 #    fails the task before zb-firmcast-cli runs.
 # 3. --check -vvv: every router is contacted on its console and planned (the
 #    check logs in with the passwords from standard input), none gets a TFTP
-#    request, nothing is stored.
+#    request, nothing is stored; the router with the wrong password fails its
+#    task already, as its upgrade will.
 # 4. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
 #    router after it on the same site is still upgraded.
@@ -35,11 +36,12 @@
 #    zb-firmcast-cli per site host, its list of routers (with their own
 #    passwords) read from a pipe (--routers /dev/fd/N), the site's passwords
 #    from standard input. In rounds: --check (each router's plan "upgrade",
-#    "refuse" for the wrong password), the upgrade (every router verified
-#    but the one with a wrong password, which fails the task), the same
-#    again (every router skipped: not changed), --check again ("skip" and
-#    "refuse", unchanged). No password on a command line, in the output or
-#    in any file.
+#    "refuse" for the wrong password, which fails the task as the upgrade
+#    will), the upgrade (every router verified but the one with a wrong
+#    password, which fails the task), the same again (every router skipped:
+#    not changed), --check again ("skip", and "refuse" failing the task,
+#    unchanged). No password on a command line, in the output or in any
+#    file.
 set -eu
 cli=$1
 sim=$2
@@ -113,7 +115,10 @@ for want in '> ZBFIRMCAST.ROUTER.ZB_FIRMCAST' '- router' '- routers' '= address'
 done
 ! grep -q -e WARNING -e ERROR "$work/doc-err.out" || fail "ansible-doc warns"
 ansible-doc -t module -j "$module" >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
-"$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
+# The module imports the collection's module_utils: the installed tree is on
+# the path as the package ansible_collections.
+PYTHONPATH="$ANSIBLE_COLLECTIONS_PATH" "$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' ||
+  fail "documentation and argument_spec differ"
 import json, runpy, sys, yaml
 doc = json.load(open(sys.argv[1]))[sys.argv[3]]
 # The module's own names, loaded from its file (its main() is not run).
@@ -257,7 +262,9 @@ grep '^upgrade ' "$work/cli-argv" | while read -r line; do
     *) fail "an upgrade without --password-stdin: $line" ;;
   esac
 done
-grep -v -- ' -- 127\.0\.1\.[0-9]*$' "$work/cli-argv" && fail "a command line does not end its options before the address"
+# (--version, which the module asks for the built-in revision, names no router.)
+grep -v -e '^--version$' "$work/cli-argv" | grep -v -- ' -- 127\.0\.1\.[0-9]*$' &&
+  fail "a command line does not end its options before the address"
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
 
@@ -294,7 +301,7 @@ recap() {
   grep -q "$2 *: ok=[0-9]* *changed=$3 .*failed=0 .*ignored=$4" "$work/fleet-$1.out" || fail "recap of $2 in round $1"
 }
 fleet_round plan --check
-recap plan site-c 1 0
+recap plan site-c 1 1
 recap plan site-d 1 0
 for r in 1 2 3 4 5; do
   grep -q 'console accepted' "$work/sims/127.0.2.$r.log" || fail "the check did not contact 127.0.2.$r"
@@ -316,11 +323,11 @@ for r in 1 2 3 4 5; do
   ! grep -q 'tftp recv' "$work/sims/127.0.2.$r.log" || fail "the second upgrade sent TFTP to 127.0.2.$r"
 done
 fleet_round replan --check
-recap replan site-c 0 0
+recap replan site-c 0 1
 recap replan site-d 0 0
 # One program run per site and round, each with its list on a pipe, the
 # site's passwords on standard input where a router has none of its own.
-[ "$(wc -l <"$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
+[ "$(grep -c -v -e '^--version$' "$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
 [ "$(grep -c -e '--password-stdin' "$work/cli-argv")" -eq 8 ] || fail "not every run read standard input"
 [ "$(grep -c -e '--separate-admin' "$work/cli-argv")" -eq 4 ] || fail "only site-d has an administrator password"
 [ "$(wc -l <"$work/cli-routers")" -eq 8 ] || fail "not every run was given --routers"

@@ -26,17 +26,17 @@ FAILURE = 'failure'
 STOPPED = 'stopped'
 
 RESULT_TABLE = (
-    # result            kind      written
-    ('ok',              DONE,     True),
-    ('skipped',         DONE,     False),
-    ('verified',        DONE,     True),
-    ('failed',          FAILURE,  False),
-    ('refused',         FAILURE,  False),
-    ('not-verified',    FAILURE,  True),
-    ('verify-timeout',  FAILURE,  True),
-    ('verify-unknown',  FAILURE,  True),
-    ('interrupted',     STOPPED,  False),
-    ('timeout',         STOPPED,  False),
+    # (result, kind, written)
+    ('ok', DONE, True),
+    ('skipped', DONE, False),
+    ('verified', DONE, True),
+    ('failed', FAILURE, False),
+    ('refused', FAILURE, False),
+    ('not-verified', FAILURE, True),
+    ('verify-timeout', FAILURE, True),
+    ('verify-unknown', FAILURE, True),
+    ('interrupted', STOPPED, False),
+    ('timeout', STOPPED, False),
 )
 
 RESULTS = tuple(name for name, kind, written in RESULT_TABLE)

@@ -145,7 +145,7 @@ options:
     type: str
     choices: [en, ja]
     default: en
-    version_added: "0.9.0"
+    version_added: "1.0.0"
   jobs:
     description:
       - With I(routers), how many routers are upgraded (checked, in check

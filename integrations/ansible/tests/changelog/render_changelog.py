@@ -33,6 +33,14 @@ class ChangelogError(Exception):
     pass
 
 
+class NiceDumper(yaml.SafeDumper):
+    """changelog_nice_yaml: a list indented under its key, as yamllint's
+    default indentation rule wants it."""
+
+    def increase_indent(self, flow=False, indentless=False):
+        return super(NiceDumper, self).increase_indent(flow, False)
+
+
 def read_yaml(path):
     try:
         with open(path, 'rb') as handle:
@@ -152,7 +160,9 @@ class Changelog(object):
                                          % (version, module['name']))
 
     def changes_text(self):
-        return '---\n' + yaml.safe_dump(self.changes, default_flow_style=False, sort_keys=True, allow_unicode=True)
+        dumper = NiceDumper if self.config.get('changelog_nice_yaml') else yaml.SafeDumper
+        return '---\n' + yaml.dump(self.changes, Dumper=dumper, default_flow_style=False, sort_keys=True,
+                                   allow_unicode=True)
 
     def rst_text(self):
         title = '%s Release Notes' % self.config['title']

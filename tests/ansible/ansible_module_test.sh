@@ -194,10 +194,23 @@ EOF
 chmod 0755 "$work/bin/zb-firmcast-cli"
 export PATH="$work/bin:$PATH"
 
+# A failure names a password by its place in its list, never as it is: a
+# test's output, kept in some log, must not hold one either.
+# password_name <password> <list...>
+password_name() {
+  pw_wanted=$1
+  shift
+  pw_n=0
+  for pw_each in "$@"; do
+    pw_n=$((pw_n + 1))
+    [ "$pw_each" = "$pw_wanted" ] && { echo "password number $pw_n of its list"; return; }
+  done
+  echo "a password"
+}
 no_password_in() {
   for pw in $PASSWORDS; do
     if grep -rlF -- "$pw" "$@" >/dev/null 2>&1; then
-      fail "password $pw appears in: $(grep -rlF -- "$pw" "$@" | tr '\n' ' ')"
+      fail "$(password_name "$pw" $PASSWORDS) appears in: $(grep -rlF -- "$pw" "$@" | tr '\n' ' ')"
     fi
   done
 }
@@ -336,12 +349,14 @@ recap replan site-d 0 0
 no_password_in "$work"/fleet-*.out
 for pw in $FLEET_PASSWORDS; do
   for f in "$work"/fleet-*.out "$work/ansible.log" "$work/cli-argv" "$work/cli-routers"; do
-    ! grep -qF -- "$pw" "$f" || fail "password $pw appears in $f"
+    ! grep -qF -- "$pw" "$f" || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet appears in $f"
   done
-  # Every file written since, anywhere a task could have left one.
+  # Every file written since, anywhere a task could have left one; not the
+  # transcripts of simulated routers (this run's or another's), which hold
+  # what the routers were typed.
   found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/fleet-start" -type f -user "$(id -u)" \
-            ! -path "$work/sims/*.typed" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
-  [ -z "$found" ] || fail "password $pw left in: $found"
+            ! -name '*.typed' -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  [ -z "$found" ] || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet left in: $found"
 done
 
 # 6. Stopped mid-task. A router whose console never answers keeps the task
@@ -368,7 +383,7 @@ find "$work/tmp" "$work/home" -newer "$work/stop-start" -type f | sed "s|$work/|
 no_password_in "$work/tmp" "$work/home" "$work/cli-argv" "$work/ansible.log"
 for pw in $STOP_PASSWORDS; do
   found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/stop-start" -type f -user "$(id -u)" \
-            ! -path "$work/stopped.out" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
-  [ -z "$found" ] || fail "the stopped task left password $pw in: $found"
+            ! -path "$work/stopped.out" ! -name '*.typed' -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  [ -z "$found" ] || fail "the stopped task left $(password_name "$pw" $STOP_PASSWORDS) in: $found"
 done
 echo "PASS"

@@ -117,8 +117,7 @@ done
 ansible-doc -t module -j "$module" >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
 # The module imports the collection's module_utils: the installed tree is on
 # the path as the package ansible_collections.
-PYTHONPATH="$ANSIBLE_COLLECTIONS_PATH" "$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' ||
-  fail "documentation and argument_spec differ"
+PYTHONPATH="$ANSIBLE_COLLECTIONS_PATH" "$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
 import json, runpy, sys, yaml
 doc = json.load(open(sys.argv[1]))[sys.argv[3]]
 # The module's own names, loaded from its file (its main() is not run).
@@ -206,6 +205,21 @@ password_name() {
     [ "$pw_each" = "$pw_wanted" ] && { echo "password number $pw_n of its list"; return; }
   done
   echo "a password"
+}
+# The files written since <marker> that hold <password>, anywhere a task
+# could have left one: this run's scratch directory, and the machine's
+# temporary directories but for other runs of this test (a machine may run
+# several at once); never the transcripts of simulated routers, which hold
+# what the routers were typed.
+#   files_holding <password> <marker> [find tests...]
+files_holding() {
+  pw_held=$1 marker=$2
+  shift 2
+  {
+    find "$work" -xdev -newer "$marker" -type f ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} +
+    find /tmp /var/tmp /dev/shm -xdev -newer "$marker" -type f -user "$(id -u)" ! -path '/tmp/firmcast-ansible-*' \
+      ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} +
+  } 2>/dev/null || true
 }
 no_password_in() {
   for pw in $PASSWORDS; do
@@ -351,11 +365,8 @@ for pw in $FLEET_PASSWORDS; do
   for f in "$work"/fleet-*.out "$work/ansible.log" "$work/cli-argv" "$work/cli-routers"; do
     ! grep -qF -- "$pw" "$f" || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet appears in $f"
   done
-  # Every file written since, anywhere a task could have left one; not the
-  # transcripts of simulated routers (this run's or another's), which hold
-  # what the routers were typed.
-  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/fleet-start" -type f -user "$(id -u)" \
-            ! -name '*.typed' -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  # Every file written since, anywhere a task could have left one.
+  found=$(files_holding "$pw" "$work/fleet-start")
   [ -z "$found" ] || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet left in: $found"
 done
 
@@ -382,8 +393,7 @@ echo "--- stopped mid-task; files the host kept:"
 find "$work/tmp" "$work/home" -newer "$work/stop-start" -type f | sed "s|$work/||"
 no_password_in "$work/tmp" "$work/home" "$work/cli-argv" "$work/ansible.log"
 for pw in $STOP_PASSWORDS; do
-  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/stop-start" -type f -user "$(id -u)" \
-            ! -path "$work/stopped.out" ! -name '*.typed' -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
+  found=$(files_holding "$pw" "$work/stop-start" ! -path "$work/stopped.out")
   [ -z "$found" ] || fail "the stopped task left $(password_name "$pw" $STOP_PASSWORDS) in: $found"
 done
 echo "PASS"

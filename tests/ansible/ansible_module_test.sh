@@ -206,11 +206,18 @@ password_name() {
   done
   echo "a password"
 }
+# A marker for files_holding: the time it was made, and the files the
+# machine's temporary directories held then.
+#   mark <marker>
+mark() {
+  touch "$1"
+  find /tmp /var/tmp /dev/shm -xdev -type f >"$1.before" 2>/dev/null || true
+}
 # The files written since <marker> that hold <password>, anywhere a task
-# could have left one: this run's scratch directory, and the machine's
-# temporary directories but for other runs of this test (a machine may run
-# several at once); never the transcripts of simulated routers, which hold
-# what the routers were typed.
+# could have left one: this run's scratch directory, and the files that
+# have come into the machine's temporary directories since, but for other
+# runs of this test (a machine may run several at once); never the
+# transcripts of simulated routers, which hold what the routers were typed.
 #   files_holding <password> <marker> [find tests...]
 files_holding() {
   pw_held=$1 marker=$2
@@ -218,7 +225,7 @@ files_holding() {
   {
     find "$work" -xdev -newer "$marker" -type f ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} +
     find /tmp /var/tmp /dev/shm -xdev -newer "$marker" -type f -user "$(id -u)" ! -path '/tmp/firmcast-ansible-*' \
-      ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} +
+      ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} + | grep -vxF -f "$marker.before"
   } 2>/dev/null || true
 }
 no_password_in() {
@@ -307,7 +314,7 @@ start_sims fleet 5 "the simulated fleet" \
   --router 127.0.2.4 --login-password Dflt4pw --admin-password Dflt4ad \
   --router 127.0.2.5 --login-password Fl5pAss --admin-password Fl5pAss
 : >"$work/cli-argv"
-touch "$work/fleet-start"
+mark "$work/fleet-start"
 # The rollout's options (--max-failures, --retry, --per-site, site=NAME) go
 # along; a program without them fails the rounds.
 rollout=true
@@ -378,7 +385,7 @@ STOP_PASSWORDS="St0pLg9 St0pAd9"
 pids="$pids $!"
 wait_for 150 grep -q '^READY' "$work/sims/stop.ready" || fail "the silent router did not start"
 : >"$work/cli-argv"
-touch "$work/stop-start"
+mark "$work/stop-start"
 (cd "$work" && ANSIBLE_PIPELINING=True exec setsid ansible-playbook -vvv -i "$here/sites.yml" "$here/stopped_task.yml") \
   >"$work/stopped.out" 2>&1 &
 stopper=$!

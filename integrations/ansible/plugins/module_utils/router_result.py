@@ -87,6 +87,14 @@ def upgrade_revisions(line, built_in):
     return before, None
 
 
+def needs_built_in_revision(lines, kind):
+    """Whether some router's revision after is the built-in one: an upgrade
+    that took the image without a verify, or a check's plan upgrade."""
+    if kind == UPGRADE:
+        return any(line.get('result') == 'ok' and line.get('revision_after') is None for line in lines)
+    return any(line.get('plan') == PLAN_UPGRADE for line in lines)
+
+
 def revisions(line, kind, built_in):
     return upgrade_revisions(line, built_in) if kind == UPGRADE else check_revisions(line, built_in)
 

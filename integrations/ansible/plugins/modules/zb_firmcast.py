@@ -610,14 +610,14 @@ from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options impo
     CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_results import (
-    CLI_NAME, EXIT_INTERRUPTED, PLAN_UPGRADE, never_started)
+    CLI_NAME, EXIT_INTERRUPTED, never_started)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_runner import (
     LANGUAGES, CliRunner, ListPipe, built_in_revision, own_complaint, password_input)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.router_diff import task_diff
 from ansible_collections.zbfirmcast.router.plugins.module_utils.router_list import (
     address_fault, list_text, routers_fault, some_without_passwords)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.router_result import (
-    CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, router_entry)
+    CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, needs_built_in_revision, router_entry)
 
 
 def argument_spec():
@@ -666,12 +666,10 @@ def find_cli(module):
     return cli
 
 
-def needs_built_in(lines, kind):
-    """Whether some router's revision after is the built-in one: an upgrade
-    that took the image without a verify, or a check's plan upgrade."""
-    if kind == UPGRADE:
-        return any(line.get('result') == 'ok' and line.get('revision_after') is None for line in lines)
-    return any(line.get('plan') == PLAN_UPGRADE for line in lines)
+def password_options(login_password, admin_password):
+    """--password-stdin (and --separate-admin) and the input they read."""
+    args = ['--password-stdin'] + (['--separate-admin'] if admin_password is not None else [])
+    return args, password_input(login_password, admin_password)
 
 
 def single_call(module, kind):
@@ -685,10 +683,7 @@ def single_call(module, kind):
     args, data = [], None
     # The check logs in with the passwords, when the task gives them.
     if login_password is not None:
-        args.append('--password-stdin')
-        if admin_password is not None:
-            args.append('--separate-admin')
-        data = password_input(login_password, admin_password)
+        args, data = password_options(login_password, admin_password)
     return [dict(address=params['router'])], args + ['--', params['router']], data, None
 
 
@@ -706,10 +701,7 @@ def fleet_call(module, kind):
     if some_without:
         # The routers without passwords of their own take the task's; a check
         # without them logs in with empty passwords, as the single check does.
-        args.append('--password-stdin')
-        if admin_password is not None:
-            args.append('--separate-admin')
-        data = password_input(login_password if login_password is not None else '', admin_password)
+        args, data = password_options(login_password if login_password is not None else '', admin_password)
     return routers, args, data, list_text(routers, some_without and admin_password is not None)
 
 
@@ -766,7 +758,7 @@ def main():
     rc, stdout, stderr, lines = run_program(runner, command, program_options(params, command, form) + call_args,
                                             data, list_data)
 
-    built_in = built_in_revision(runner.version_text()) if needs_built_in(lines, kind) else None
+    built_in = built_in_revision(runner.version_text()) if needs_built_in_revision(lines, kind) else None
     last = last_line_of_each(lines)
     items = [router_entry(entry, last.get(entry['address']), kind, built_in) for entry in entries]
     result = dict(changed=any(item['changed'] for item in items), routers=items, rc=rc, stdout=stdout,

@@ -9,7 +9,7 @@ __metaclass__ = type
 import pytest
 
 from ansible_collections.zbfirmcast.router.plugins.module_utils.router_result import (
-    CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, router_entry)
+    CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, needs_built_in_revision, router_entry)
 
 BUILT_IN = '3.02.15'
 
@@ -121,3 +121,14 @@ def test_without_the_built_in_revision_the_revision_after_is_unknown():
 ])
 def test_failure_text(line, kind, text):
     assert failure_text(router_entry({'address': '192.0.2.1'}, line, kind, BUILT_IN)) == text
+
+
+@pytest.mark.parametrize('lines, kind, needed', [
+    ([upgrade_line('ok')], UPGRADE, True),
+    ([upgrade_line('verified', after=BUILT_IN), upgrade_line('skipped')], UPGRADE, False),
+    ([check_line('skip'), check_line('upgrade')], CHECK_MODE, True),
+    ([check_line('refuse', 33074), check_line('skip')], CHECK_ONLY, False),
+    ([], UPGRADE, False),
+])
+def test_the_built_in_revision_is_asked_for_only_where_it_is_the_revision_after(lines, kind, needed):
+    assert needs_built_in_revision(lines, kind) == needed

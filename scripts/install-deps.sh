@@ -19,6 +19,7 @@ packages=(
   desktop-file-utils                               # desktop-file-validate for the package's menu entry
   ansible-core                                     # ansible-playbook and ansible-doc for the Ansible module's test
   python3-voluptuous python3-pycodestyle pylint yamllint  # ansible-test sanity of the Ansible collection, offline
+  ansible-lint python3-pytest python3-pytest-xdist python3-pytest-forked python3-pytest-mock  # ansible-lint, ansible-test units
   lintian appstream                                # the package checks (lintian, appstreamcli)
   dpkg-dev debhelper                               # the Debian packages (dpkg-buildpackage, dh)
   diffoscope-minimal                               # shows how two package builds differ, when they do

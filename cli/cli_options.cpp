@@ -116,21 +116,31 @@ constexpr CliOption OPTIONS[] = {
      "what it was (with --verify; without it the router keeps this PC)",
      true},
     {OptionId::Html, "--html", nullptr, "FILE",
-     "report: 1 つで完結する HTML の報告 (集計、タイムライン、失敗、全ルータの表) を FILE に書きます",
-     "report: writes one self-contained HTML page (counts, timeline, failures, every router) to FILE", true},
+     "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
+     "すべてのルータの表) を FILE に書きます",
+     "report: writes one self-contained HTML page (counts, timeline, failures,\n"
+     "every router) to FILE",
+     true},
     {OptionId::Inventory, "--inventory", nullptr, "FILE",
      "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-     "TFTP ホストとして信頼しているか) を FILE に書きます。FILE が .csv なら CSV、.json なら JSON",
+     "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+     "FILE の名前が .csv なら CSV、.json なら JSON",
      "report: writes one row per router (the revision last seen, whether it is the\n"
      "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
      "CSV for a name ending in .csv, JSON for .json",
      true},
     {OptionId::Junit, "--junit", nullptr, "FILE",
-     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの testcase) を FILE に書きます",
-     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase per router) to FILE", true},
+     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+     "testcase) を FILE に書きます",
+     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
+     "per router) to FILE",
+     true},
     {OptionId::Metrics, "--metrics", nullptr, "FILE",
-     "report: Prometheus のテキスト形式 (node_exporter の textfile collector 用) を FILE に書きます",
-     "report: writes Prometheus text format (for node_exporter's textfile collector) to FILE", true},
+     "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
+     "が読む形) を FILE に書きます",
+     "report: writes the Prometheus text format (as node_exporter's textfile\n"
+     "collector reads it) to FILE",
+     true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -550,21 +560,15 @@ std::string UsageText() {
                                              "ルータの TFTP ホストを none に戻します",
                                              "upgrades the firmware, as the window program does; after a failure\n"
                                              "the router's TFTP host is set back to none"));
-  strText += HelpEntry("report FILE...", Tr("レポート (ロールアウト、その再開、確認。どの形の行も) を読み、ルータごとに\n"
-                                            "最新の結果とそれまでの行が示したこと (最後に見た版、受け取ったイメージの数、\n"
-                                            "試行回数、サイト、確認の計画) をまとめて書きます。読むファイルには何も\n"
-                                            "書きません。読めない行はファイル名と行番号を標準エラー出力に示します。\n"
-                                            "出力ファイルは一時ファイルに書いてから名前を変えます。\n"
-                                            "終了ステータス: 0 すべて読めた, 1 読めない行があった (書けるものは書きます)\n"
-                                            "か出力を書けなかった, 2 使い方の誤り",
-                                            "reads reports (a rollout, its resumes, a check; lines of any form) and,\n"
-                                            "for each router, writes its latest word with what earlier lines said of it\n"
-                                            "(the revision last seen, images received, tries, site, the check's plan).\n"
-                                            "Nothing is written into the reports read; a line that cannot be read is\n"
-                                            "named with its file and line number on standard error. Each output goes to\n"
-                                            "a temporary file that is then renamed into place.\n"
-                                            "Exit status: 0 everything was read, 1 a line could not be read (what could\n"
-                                            "be written is) or an output could not be written, 2 wrong usage"));
+  strText += HelpEntry("report FILE...", Tr("レポート (ロールアウト、再開、確認) を読み、ルータごとの最新の結果とそれまでに\n"
+                                            "分かったこと (最後に見た版、受け取ったイメージ、試行、サイト、計画) を\n"
+                                            "書きます。レポートには何も書き込みません。終了ステータス: 0 すべて読めた,\n"
+                                            "1 読めない行があった (標準エラー出力に示します) か出力を書けなかった",
+                                            "reads reports (a rollout, its resumes, a check) and writes each router's\n"
+                                            "latest word with what earlier lines said (revision last seen, images\n"
+                                            "received, tries, site, plan); the reports are only read. Exit status: 0 all\n"
+                                            "read, 1 a line could not be read (named on standard error) or an output\n"
+                                            "could not be written"));
   const std::span<const CliOption> table = CliOptionTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!table[i].bPublic || table[i].pszHelp == nullptr) continue;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "cli/cli_language.h"
 #include "cli/start_window.h"
@@ -31,73 +32,79 @@ std::string ZoneOffset(fleet::WallTime tWhen) {
   return sz;
 }
 
-std::string ResultMeaning(fleet::Result result) {
-  switch (result) {
-    case fleet::Result::Ok: return Tr("更新しました (確認では: 応答がありました)", "upgraded (for a check: it answered)");
-    case fleet::Result::Skipped: return Tr("既に内蔵の版で動いています", "runs the built-in revision already");
-    case fleet::Result::Verified: return Tr("更新し、新しい版を確かめました", "upgraded, and the new revision proven");
-    case fleet::Result::Failed: return Tr("失敗しました", "the run failed");
-    case fleet::Result::Refused: return Tr("新しい版なのでダウングレードしませんでした", "a newer revision: not downgraded");
-    case fleet::Result::NotVerified: return Tr("更新の後も古い版のままです", "upgraded, but back with the old revision");
-    case fleet::Result::VerifyTimeout: return Tr("更新の後、時間内に応答がありません", "upgraded, but not back in time");
-    case fleet::Result::VerifyUnknown: return Tr("更新の後、版を示しません", "upgraded, but it shows no revision");
-    case fleet::Result::Interrupted: return Tr("中断しました (または開始しませんでした)", "interrupted (or never started)");
-    case fleet::Result::Timeout: return Tr("時間の上限で止めました", "stopped at its time limit");
-  }
-  return "";
+// A word for each value of an enumeration, in both languages.
+template <typename Enum>
+struct Word {
+  Enum value;
+  const char* pszJapanese;
+  const char* pszEnglish;
+};
+
+template <typename Enum, std::size_t N>
+std::function<std::string(Enum)> WordsOf(const Word<Enum> (&table)[N]) {
+  return [&table](Enum value) {
+    for (const Word<Enum>& word : table)
+      if (word.value == value) return std::string(Tr(word.pszJapanese, word.pszEnglish));
+    return std::string();
+  };
 }
 
-std::string PlanMeaning(fleet::Plan plan) {
-  switch (plan) {
-    case fleet::Plan::Upgrade: return Tr("更新します", "would be upgraded");
-    case fleet::Plan::Skip: return Tr("既に内蔵の版です", "runs the built-in revision already");
-    case fleet::Plan::Refuse: return Tr("更新しません (新しい版、別の機種、パスワード)", "would be refused (newer, another model, password)");
-    case fleet::Plan::Unreachable: return Tr("応答がありません", "no console answered");
-  }
-  return "";
-}
+using fleet::Plan;
+using fleet::Result;
+using fleet::ResultClass;
+using fleet::StopCause;
+using fleet::TimedPhase;
+using fleet::Trust;
 
-std::string ClassName(fleet::ResultClass resultClass) {
-  switch (resultClass) {
-    case fleet::ResultClass::Done: return Tr("完了", "done");
-    case fleet::ResultClass::Refused: return Tr("拒否", "refused");
-    case fleet::ResultClass::Failed: return Tr("失敗", "failed");
-    case fleet::ResultClass::TimedOut: return Tr("時間切れ", "timed out");
-    case fleet::ResultClass::Interrupted: return Tr("中断", "interrupted");
-  }
-  return "";
-}
+constexpr Word<Result> RESULT_MEANINGS[] = {
+    {Result::Ok, "更新しました (確認では: 応答がありました)", "upgraded (for a check: it answered)"},
+    {Result::Skipped, "既に内蔵の版で動いています", "runs the built-in revision already"},
+    {Result::Verified, "更新し、新しい版を確かめました", "upgraded, and the new revision proven"},
+    {Result::Failed, "失敗しました", "the run failed"},
+    {Result::Refused, "新しい版なのでダウングレードしませんでした", "a newer revision: not downgraded"},
+    {Result::NotVerified, "更新の後も古い版のままです", "upgraded, but back with the old revision"},
+    {Result::VerifyTimeout, "更新の後、時間内に応答がありません", "upgraded, but not back in time"},
+    {Result::VerifyUnknown, "更新の後、版を示しません", "upgraded, but it shows no revision"},
+    {Result::Interrupted, "中断しました (または開始しませんでした)", "interrupted (or never started)"},
+    {Result::Timeout, "時間の上限で止めました", "stopped at its time limit"},
+};
 
-std::string PhaseName(fleet::TimedPhase phase) {
-  switch (phase) {
-    case fleet::TimedPhase::Console: return Tr("コンソール", "console");
-    case fleet::TimedPhase::Transfer: return Tr("転送", "transfer");
-    case fleet::TimedPhase::Flashing: return Tr("フラッシュ書き込み", "flash write");
-    case fleet::TimedPhase::Verify: return Tr("確認", "verify");
-    case fleet::TimedPhase::Cleanup: return Tr("後始末", "clean-up");
-  }
-  return "";
-}
+constexpr Word<Plan> PLAN_MEANINGS[] = {
+    {Plan::Upgrade, "更新します", "would be upgraded"},
+    {Plan::Skip, "既に内蔵の版です", "runs the built-in revision already"},
+    {Plan::Refuse, "更新しません (新しい版、別の機種、パスワード)", "would be refused (newer, another model, password)"},
+    {Plan::Unreachable, "応答がありません", "no console answered"},
+};
 
-std::string StopName(fleet::StopCause cause) {
-  switch (cause) {
-    case fleet::StopCause::Canary: return Tr("カナリアの失敗", "canary failed");
-    case fleet::StopCause::FailureLimit: return Tr("失敗の上限", "failure limit");
-    case fleet::StopCause::Window: return Tr("開始の期限", "start window ended");
-    case fleet::StopCause::Interrupt: return Tr("中断", "interrupted");
-    case fleet::StopCause::Unknown: return Tr("停止", "stopped");
-  }
-  return "";
-}
+constexpr Word<ResultClass> CLASS_NAMES[] = {
+    {ResultClass::Done, "完了", "done"},
+    {ResultClass::Refused, "拒否", "refused"},
+    {ResultClass::Failed, "失敗", "failed"},
+    {ResultClass::TimedOut, "時間切れ", "timed out"},
+    {ResultClass::Interrupted, "中断", "interrupted"},
+};
 
-std::string TrustName(fleet::Trust trust) {
-  switch (trust) {
-    case fleet::Trust::Yes: return Tr("はい", "yes");
-    case fleet::Trust::No: return Tr("いいえ", "no");
-    case fleet::Trust::Unknown: return Tr("不明", "unknown");
-  }
-  return "";
-}
+constexpr Word<TimedPhase> PHASE_NAMES[] = {
+    {TimedPhase::Console, "コンソール", "console"},
+    {TimedPhase::Transfer, "転送", "transfer"},
+    {TimedPhase::Flashing, "フラッシュ書き込み", "flash write"},
+    {TimedPhase::Verify, "確認", "verify"},
+    {TimedPhase::Cleanup, "後始末", "clean-up"},
+};
+
+constexpr Word<StopCause> STOP_NAMES[] = {
+    {StopCause::Canary, "カナリアの失敗", "canary failed"},
+    {StopCause::FailureLimit, "失敗の上限", "failure limit"},
+    {StopCause::Window, "開始の期限", "start window ended"},
+    {StopCause::Interrupt, "中断", "interrupted"},
+    {StopCause::Unknown, "停止", "stopped"},
+};
+
+constexpr Word<Trust> TRUST_NAMES[] = {
+    {Trust::Yes, "はい", "yes"},
+    {Trust::No, "いいえ", "no"},
+    {Trust::Unknown, "不明", "unknown"},
+};
 
 std::string Count(std::size_t n) { return std::to_string(n); }
 
@@ -169,17 +176,18 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   w.strByRevision = Tr("最後に見た版ごとのルータ", "Routers by the revision last seen");
   w.strCount = Tr("台数", "Routers");
   w.strMeaning = Tr("意味", "Meaning");
-  w.resultMeaning = ResultMeaning;
-  w.planMeaning = PlanMeaning;
-  w.className = ClassName;
+  w.resultMeaning = WordsOf(RESULT_MEANINGS);
+  w.planMeaning = WordsOf(PLAN_MEANINGS);
+  w.className = WordsOf(CLASS_NAMES);
   w.strNoSite = Tr("(サイトなし)", "(no site)");
   w.strNeverSeen = Tr("(不明)", "(never seen)");
   w.strBuiltIn = Tr("(内蔵)", "(built-in)");
 
   w.strTimelineTitle = Tr("ルータごとの段階の時間", "Each router's phases over time");
+  w.stopName = WordsOf(STOP_NAMES);
   std::string strStops;
   for (const fleet::RolloutStop& stop : summary.vecStops)
-    strStops += (strStops.empty() ? "" : ", ") + StopName(stop.cause) + " " + LocalTimeWithZone(stop.tAt) +
+    strStops += (strStops.empty() ? "" : ", ") + w.stopName(stop.cause) + " " + LocalTimeWithZone(stop.tAt) +
                 (bEnglish ? " (" + Count(stop.nRoutersLeftOut) + " not started)"
                           : " (未開始 " + Count(stop.nRoutersLeftOut) + " 台)");
   w.strTimelineDesc =
@@ -190,12 +198,11 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
                      (strStops.empty() ? "なし" : strStops) + "。図の下の表に同じ時刻があります。";
   w.strTimelineCaption = Tr("1 行に 1 台のルータ。縦の破線はロールアウトが新しいルータを始めなくなった時点です。",
                             "One row per router. A dashed line marks where the rollout stopped starting routers.");
-  w.phaseName = PhaseName;
+  w.phaseName = WordsOf(PHASE_NAMES);
   w.strWholeRun = Tr("実行 (段階の記録なし)", "a run (no phases recorded)");
   w.strCheck = Tr("確認", "a check");
   w.strLeftOut = Tr("未開始", "not started");
   w.strStop = Tr("停止", "stop");
-  w.stopName = StopName;
   w.strStops = Tr("ロールアウトの停止", "The rollout's stops");
   w.strStopAt = Tr("時刻", "At");
   w.strLeftOutCount = Tr("未開始のルータ", "Routers not started");
@@ -221,7 +228,7 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   w.strStarted = Tr("開始", "Started");
   w.strEnded = Tr("終了", "Ended");
   w.strSeconds = Tr("秒", "Seconds");
-  w.trustName = TrustName;
+  w.trustName = WordsOf(TRUST_NAMES);
   w.strRoutersCaption = Tr("すべてのルータの最新の結果 (列の見出しで並べ替え)", "Every router's latest word (sort by a column's heading)");
   w.strFilter = Tr("絞り込み", "Filter");
   w.strFilterResults = Tr("表示する結果", "Results shown");

@@ -91,63 +91,72 @@ std::string NumberCell(long long nValue) { return "<td class=\"n\">" + std::to_s
 
 // ---- the counts -------------------------------------------------------------
 
+// A section with its heading, which names it for the landmarks.
+std::string SectionStart(const char* pszId, const std::string& strHeading) {
+  return std::string("<section aria-labelledby=\"") + pszId + "\"><h2 id=\"" + pszId + "\">" + E(strHeading) + "</h2>";
+}
+
+// A table's opening: its id, its caption and its column headings (true:
+// a column of numbers); a wide one spans the page.
+std::string TableHead(const char* pszId, const std::string& strCaption,
+                      const std::vector<std::pair<std::string, bool>>& vecColumns, bool bWide = false) {
+  std::string strHtml = std::string("<table id=\"") + pszId + "\"" + (bWide ? " class=\"wide\"" : "") + "><caption>" +
+                        E(strCaption) + "</caption><thead><tr>";
+  for (const auto& [strHeading, bNumber] : vecColumns)
+    strHtml += std::string("<th scope=\"col\"") + (bNumber ? " class=\"n\"" : "") + ">" + E(strHeading) + "</th>";
+  return strHtml + "</tr></thead><tbody>";
+}
+
+// A row of the counts by result or by plan: its name, what it means, how many.
+struct MeaningRow {
+  std::string strName;
+  const char* pszClass;
+  std::string strMeaning;
+  int nCount;
+};
+
+std::string MeaningTable(const char* pszId, const char* pszKeyAttribute, const std::string& strCaption,
+                         const std::string& strHeading, const std::vector<MeaningRow>& vecRows, const HtmlWords& words) {
+  std::string strHtml = TableHead(pszId, strCaption, {{strHeading, false}, {words.strMeaning, false}, {words.strCount, true}});
+  for (const MeaningRow& row : vecRows)
+    strHtml += std::string("<tr ") + pszKeyAttribute + "=\"" + E(row.strName) + "\"><th scope=\"row\" class=\"" +
+               row.pszClass + "\">" + E(row.strName) + "</th><td>" + E(row.strMeaning) + "</td>" + NumberCell(row.nCount) +
+               "</tr>";
+  return strHtml + "</tbody></table>";
+}
+
 std::string Counts(const RolloutSummary& summary, const HtmlWords& words) {
-  std::string strHtml = "<section aria-labelledby=\"counts\"><h2 id=\"counts\">" + E(words.strCounts) +
-                        "</h2><div class=\"counts\">";
-  // By result, in the table's order.
-  std::string strResults = "<table id=\"count-results\"><caption>" + E(words.strByResult) +
-                           "</caption><thead><tr><th scope=\"col\">" + E(words.strResult) + "</th><th scope=\"col\">" +
-                           E(words.strMeaning) + "</th><th scope=\"col\" class=\"n\">" + E(words.strCount) +
-                           "</th></tr></thead><tbody>";
-  for (const ResultInfo& info : ResultTable()) {
-    auto it = summary.byResult.find(info.result);
-    if (it == summary.byResult.end()) continue;
-    strResults += std::string("<tr data-result=\"") + info.pszName + "\"><th scope=\"row\" class=\"" +
-                  ClassOf(info.result) + "\">" + info.pszName + "</th><td>" + E(words.resultMeaning(info.result)) +
-                  "</td><td class=\"n\">" + std::to_string(it->second) + "</td></tr>";
-  }
-  strHtml += strResults + "</tbody></table>";
-  // By plan, when a check was read.
-  if (!summary.byPlan.empty()) {
-    std::string strPlans = "<table id=\"count-plans\"><caption>" + E(words.strByPlan) +
-                           "</caption><thead><tr><th scope=\"col\">" + E(words.strPlan) + "</th><th scope=\"col\">" +
-                           E(words.strMeaning) + "</th><th scope=\"col\" class=\"n\">" + E(words.strCount) +
-                           "</th></tr></thead><tbody>";
-    for (const PlanInfo& info : PlanTable()) {
-      auto it = summary.byPlan.find(info.plan);
-      if (it == summary.byPlan.end()) continue;
-      strPlans += std::string("<tr data-plan=\"") + info.pszName + "\"><th scope=\"row\">" + info.pszName +
-                  "</th><td>" + E(words.planMeaning(info.plan)) + "</td><td class=\"n\">" +
-                  std::to_string(it->second) + "</td></tr>";
-    }
-    strHtml += strPlans + "</tbody></table>";
-  }
+  std::string strHtml = SectionStart("counts", words.strCounts) + "<div class=\"counts\">";
+  // By result and by plan (when a check was read), in their tables' order.
+  std::vector<MeaningRow> vecResults, vecPlans;
+  for (const ResultInfo& info : ResultTable())
+    if (auto it = summary.byResult.find(info.result); it != summary.byResult.end())
+      vecResults.push_back({info.pszName, ClassOf(info.result), words.resultMeaning(info.result), it->second});
+  for (const PlanInfo& info : PlanTable())
+    if (auto it = summary.byPlan.find(info.plan); it != summary.byPlan.end())
+      vecPlans.push_back({info.pszName, "", words.planMeaning(info.plan), it->second});
+  strHtml += MeaningTable("count-results", "data-result", words.strByResult, words.strResult, vecResults, words);
+  if (!vecPlans.empty()) strHtml += MeaningTable("count-plans", "data-plan", words.strByPlan, words.strPlan, vecPlans, words);
   // By site: the routers, and how their latest words ended.
-  std::string strSites = "<table id=\"count-sites\"><caption>" + E(words.strBySite) +
-                         "</caption><thead><tr><th scope=\"col\">" + E(words.strSite) +
-                         "</th><th scope=\"col\" class=\"n\">" + E(words.strCount) + "</th>";
-  for (ResultClass resultClass : RESULT_CLASSES)
-    strSites += "<th scope=\"col\" class=\"n\">" + E(words.className(resultClass)) + "</th>";
-  strSites += "</tr></thead><tbody>";
+  std::vector<std::pair<std::string, bool>> vecSiteColumns = {{words.strSite, false}, {words.strCount, true}};
+  for (ResultClass resultClass : RESULT_CLASSES) vecSiteColumns.push_back({words.className(resultClass), true});
+  strHtml += TableHead("count-sites", words.strBySite, vecSiteColumns);
   for (const auto& [strSite, counts] : summary.bySite) {
-    strSites += "<tr data-site=\"" + E(strSite) + "\"><th scope=\"row\">" +
-                E(strSite.empty() ? words.strNoSite : strSite) + "</th>" + NumberCell(counts.nRouters);
+    strHtml += "<tr data-site=\"" + E(strSite) + "\"><th scope=\"row\">" +
+               E(strSite.empty() ? words.strNoSite : strSite) + "</th>" + NumberCell(counts.nRouters);
     for (ResultClass resultClass : RESULT_CLASSES) {
       auto it = counts.byClass.find(resultClass);
-      strSites += NumberCell(it == counts.byClass.end() ? 0 : it->second);
+      strHtml += NumberCell(it == counts.byClass.end() ? 0 : it->second);
     }
-    strSites += "</tr>";
+    strHtml += "</tr>";
   }
-  strHtml += strSites + "</tbody></table>";
+  strHtml += "</tbody></table>";
   // By the revision last seen.
-  std::string strRevisions = "<table id=\"count-revisions\"><caption>" + E(words.strByRevision) +
-                             "</caption><thead><tr><th scope=\"col\">" + E(words.strLastSeen) +
-                             "</th><th scope=\"col\" class=\"n\">" + E(words.strCount) + "</th></tr></thead><tbody>";
+  strHtml += TableHead("count-revisions", words.strByRevision, {{words.strLastSeen, false}, {words.strCount, true}});
   for (const auto& [strRevision, nRouters] : summary.byRevision)
-    strRevisions += "<tr data-revision=\"" + E(strRevision) + "\"><th scope=\"row\">" +
-                    E(strRevision.empty() ? words.strNeverSeen : strRevision) + "</th>" + NumberCell(nRouters) + "</tr>";
-  strHtml += strRevisions + "</tbody></table>";
-  return strHtml + "</div></section>";
+    strHtml += "<tr data-revision=\"" + E(strRevision) + "\"><th scope=\"row\">" +
+               E(strRevision.empty() ? words.strNeverSeen : strRevision) + "</th>" + NumberCell(nRouters) + "</tr>";
+  return strHtml + "</tbody></table></div></section>";
 }
 
 // ---- the timeline -----------------------------------------------------------
@@ -290,7 +299,7 @@ std::string PhaseCell(const ReportLine& line, TimedPhase phase, const HtmlWords&
 
 std::string Timeline(const std::vector<RouterHistory>& vecRouters, const RolloutSummary& summary,
                      const HtmlWords& words) {
-  std::string strHtml = "<section aria-labelledby=\"timeline\"><h2 id=\"timeline\">" + E(words.strTimeline) + "</h2>";
+  std::string strHtml = SectionStart("timeline", words.strTimeline);
   strHtml += "<ul class=\"legend\">";
   for (TimedPhase phase : PHASES)
     strHtml += std::string("<li><span class=\"swatch sw-") + TimedPhaseName(phase) + "\"></span>" +
@@ -306,9 +315,8 @@ std::string Timeline(const std::vector<RouterHistory>& vecRouters, const Rollout
   if (summary.vecStops.empty()) {
     strHtml += "<p id=\"stops-none\">" + E(words.strNoStops) + "</p>";
   } else {
-    strHtml += "<table id=\"stops\"><thead><tr><th scope=\"col\">" + E(words.strStop) + "</th><th scope=\"col\">" +
-               E(words.strStopAt) + "</th><th scope=\"col\" class=\"n\">" + E(words.strLeftOutCount) +
-               "</th></tr></thead><tbody>";
+    strHtml += TableHead("stops", words.strStops,
+                         {{words.strStop, false}, {words.strStopAt, false}, {words.strLeftOutCount, true}});
     for (const RolloutStop& stop : summary.vecStops)
       strHtml += std::string("<tr data-cause=\"") + StopCauseName(stop.cause) + "\"><th scope=\"row\">" +
                  E(words.stopName(stop.cause)) + "</th>" + TimeCell(stop.tAt, words) + NumberCell(stop.nRoutersLeftOut) +
@@ -316,11 +324,11 @@ std::string Timeline(const std::vector<RouterHistory>& vecRouters, const Rollout
     strHtml += "</tbody></table>";
   }
   // The same times as a table.
-  strHtml += "<details><summary>" + E(words.strTimelineTable) + "</summary><div class=\"scroll\"><table id=\"timeline-table\">" +
-             "<caption>" + E(words.strTimelineTitle) + "</caption><thead><tr><th scope=\"col\">" + E(words.strAddress) +
-             "</th><th scope=\"col\">" + E(words.strRun) + "</th><th scope=\"col\">" + E(words.strResult) + "</th>";
-  for (TimedPhase phase : PHASES) strHtml += "<th scope=\"col\">" + E(words.phaseName(phase)) + "</th>";
-  strHtml += "</tr></thead><tbody>";
+  std::vector<std::pair<std::string, bool>> vecColumns = {{words.strAddress, false}, {words.strRun, false},
+                                                          {words.strResult, false}};
+  for (TimedPhase phase : PHASES) vecColumns.push_back({words.phaseName(phase), false});
+  strHtml += "<details><summary>" + E(words.strTimelineTable) + "</summary><div class=\"scroll\">" +
+             TableHead("timeline-table", words.strTimelineTitle, vecColumns);
   for (const RouterHistory& router : vecRouters) {
     for (const ReportLine* pLine : DrawnRuns(router)) {
       strHtml += "<tr data-address=\"" + E(router.strAddress) + "\"><th scope=\"row\">" + E(router.strAddress) + "</th>";
@@ -355,18 +363,19 @@ std::string Failures(const std::vector<RouterHistory>& vecRouters, const HtmlWor
                Cell(word.kind == LineKind::Upgrade ? PhaseName(word.phase) : "", words) +
                Cell(word.strMessage, words, "message") + "</tr>";
   }
-  std::string strHtml = "<section aria-labelledby=\"failures\"><h2 id=\"failures\">" + E(words.strFailures) + "</h2>";
+  std::string strHtml = SectionStart("failures", words.strFailures);
   if (strRows.empty()) return strHtml + "<p id=\"failures-none\">" + E(words.strNoFailures) + "</p></section>";
-  return strHtml + "<div class=\"scroll\"><table id=\"failures-table\" class=\"wide\"><caption>" + E(words.strFailures) +
-         "</caption><thead><tr><th scope=\"col\">" + E(words.strAddress) + "</th><th scope=\"col\">" + E(words.strSite) +
-         "</th><th scope=\"col\">" + E(words.strResult) + "</th><th scope=\"col\">" + E(words.strCode) +
-         "</th><th scope=\"col\">" + E(words.strPhase) + "</th><th scope=\"col\">" + E(words.strMessage) +
-         "</th></tr></thead><tbody>" + strRows + "</tbody></table></div></section>";
+  return strHtml + "<div class=\"scroll\">" +
+         TableHead("failures-table", words.strFailures,
+                   {{words.strAddress, false}, {words.strSite, false}, {words.strResult, false}, {words.strCode, false},
+                    {words.strPhase, false}, {words.strMessage, false}},
+                   true) +
+         strRows + "</tbody></table></div></section>";
 }
 
 std::string Routers(const std::vector<RouterHistory>& vecRouters, const RolloutSummary& summary,
                     const HtmlWords& words) {
-  std::string strHtml = "<section aria-labelledby=\"routers\"><h2 id=\"routers\">" + E(words.strRouters) + "</h2>";
+  std::string strHtml = SectionStart("routers", words.strRouters);
   // The filters work only with the script, which shows them.
   strHtml += "<div id=\"routers-filters\" class=\"filters\" role=\"search\" hidden><label for=\"filter-text\">" +
              E(words.strFilter) + "</label> <input type=\"search\" id=\"filter-text\" autocomplete=\"off\">" +
@@ -379,14 +388,14 @@ std::string Routers(const std::vector<RouterHistory>& vecRouters, const RolloutS
   }
   strHtml += "</fieldset><p id=\"routers-shown\" aria-live=\"polite\" data-template=\"" + E(words.strShownTemplate) +
              "\"></p></div>";
-  const std::string* pHeads[] = {&words.strAddress, &words.strSite, &words.strResult, &words.strPlan,
-                                 &words.strRevisionBefore, &words.strRevisionAfter, &words.strLastSeen,
-                                 &words.strHostAfter, &words.strTrusts, &words.strImages, &words.strTries,
-                                 &words.strStarted, &words.strEnded, &words.strSeconds};
-  strHtml += "<div class=\"scroll\"><table id=\"routers-table\" class=\"wide\"><caption>" + E(words.strRoutersCaption) +
-             "</caption><thead><tr>";
-  for (const std::string* pHead : pHeads) strHtml += "<th scope=\"col\">" + E(*pHead) + "</th>";
-  strHtml += "</tr></thead><tbody>";
+  strHtml += "<div class=\"scroll\">" +
+             TableHead("routers-table", words.strRoutersCaption,
+                       {{words.strAddress, false}, {words.strSite, false}, {words.strResult, false}, {words.strPlan, false},
+                        {words.strRevisionBefore, false}, {words.strRevisionAfter, false}, {words.strLastSeen, false},
+                        {words.strHostAfter, false}, {words.strTrusts, false}, {words.strImages, true},
+                        {words.strTries, true}, {words.strStarted, false}, {words.strEnded, false},
+                        {words.strSeconds, true}},
+                       true);
   for (const RouterHistory& router : vecRouters) {
     const ReportLine& word = router.word;
     const bool bUpgrade = word.kind == LineKind::Upgrade;

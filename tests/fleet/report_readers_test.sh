@@ -121,6 +121,10 @@ status=0
   --metrics "$work/rollout.jsonl" 2>"$work/err" || status=$?
 [ "$status" -eq 2 ] || fail "an output that is a report read: exit status $status, expected 2"
 [ ! -e "$work/new.html" ] && [ ! -e "$work/rollout.jsonl.csv" ] || fail "an output was written though the command was refused"
+ln -s "$work/check.jsonl" "$work/link.xml"
+status=0
+"$cli" report "$work/check.jsonl" --junit "$work/link.xml" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] || fail "an output linked to a report read: exit status $status, expected 2"
 [ "$(sha256sum "$work/check.jsonl" "$work/rollout.jsonl")" = "$sums" ] || fail "a report read was changed"
 
 # A line that is no report line is named with its file and number; the rest counts.

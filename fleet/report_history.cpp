@@ -70,7 +70,7 @@ const char* StopCauseName(StopCause cause) {
 }
 
 bool IsLeftOut(const ReportLine& line) {
-  return line.kind == LineKind::Upgrade && line.phase == ReportPhase::NotStarted && line.nTries == 0;
+  return line.kind == LineKind::Upgrade && line.phase == ReportPhase::NotStarted;
 }
 
 Outcome OutcomeOf(const RouterHistory& router) {

@@ -123,7 +123,8 @@ class CReportHistory {
   std::size_t m_nLines = 0;
 };
 
-// The line is a router that the rollout's stop left out: never started.
+// The line is a router that the rollout's stop left out: never started
+// (its phase "not-started").
 bool IsLeftOut(const ReportLine& line);
 
 // What a router's latest word means for the rollout, as test reports count

@@ -88,7 +88,7 @@ constexpr Word<TimedPhase> PHASE_NAMES[] = {
     {TimedPhase::Console, "コンソール", "console"},
     {TimedPhase::Transfer, "転送", "transfer"},
     {TimedPhase::Flashing, "フラッシュ書き込み", "flash write"},
-    {TimedPhase::Verify, "確認", "verify"},
+    {TimedPhase::Verify, "新しい版の確認", "verify"},
     {TimedPhase::Cleanup, "後始末", "clean-up"},
 };
 
@@ -200,7 +200,7 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
                             "One row per router. A dashed line marks where the rollout stopped starting routers.");
   w.phaseName = WordsOf(PHASE_NAMES);
   w.strWholeRun = Tr("実行 (段階の記録なし)", "a run (no phases recorded)");
-  w.strCheck = Tr("確認", "a check");
+  w.strCheck = Tr("ルータの確認 (check)", "a check");
   w.strLeftOut = Tr("未開始", "not started");
   w.strStop = Tr("停止", "stop");
   w.strStops = Tr("ロールアウトの停止", "The rollout's stops");

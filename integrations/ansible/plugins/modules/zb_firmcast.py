@@ -487,6 +487,14 @@ routers:
               C(not-started) (a router of the list the run never began).
           type: str
           sample: done
+        phases:
+          description:
+            - Upgrade only, from the report's form 4 on. When each phase the run went
+              through began and ended (C(console), C(transfer), C(flashing),
+              C(verify), C(cleanup)), each a dict of C(began) and C(ended) (UTC
+              times with milliseconds); empty for a router the run never began.
+          type: dict
+          sample: {"console": {"began": "2026-12-15T13:45:01.250Z", "ended": "2026-12-15T13:45:03.020Z"}}
         tftp_host_after:
           description:
             - Upgrade only. The router's TFTP host when the run ended, as far

@@ -2,7 +2,7 @@
 
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
 
@@ -12,9 +12,9 @@ std::vector<std::string> CCheckFleet::ChildArguments(const std::string& strProgr
   std::vector<std::string> vecArgs = {strProgram, "check", job.strAddress};
   if (job.bSeparateAdmin) vecArgs.push_back("--separate-admin");
   // The revision options as an upgrade's child gets them; nothing to verify.
-  for (std::string& strOption : RevisionChildOptions(m_bForce, m_bAllowDowngrade, 0, false))
+  for (std::string& strOption : fleet::RevisionChildOptions(m_bForce, m_bAllowDowngrade, 0, false))
     vecArgs.push_back(std::move(strOption));
-  vecArgs.push_back(CHILD_OPTION);
+  vecArgs.push_back(fleet::CHILD_OPTION);
   return vecArgs;
 }
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "cli/cli_language.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/shown_word.h"
-#include "cli/start_window.h"
+#include "fleet/start_window.h"
 
 namespace cli {
 
@@ -124,8 +124,8 @@ constexpr CliOption OPTIONS[] = {
      true},
     {OptionId::Help, "--help", "-h", nullptr, "この説明", "this help", true},
     {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
-    {OptionId::Child, CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
-    {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::Child, fleet::CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::CleanupOnly, fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
@@ -269,7 +269,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       break;
     }
     case OptionId::StopStartingAt:
-      if (!ParseStopTime(strValue, std::chrono::system_clock::now()))
+      if (!fleet::ParseStopTime(strValue, std::chrono::system_clock::now()))
         return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
                   "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
                ShownWord(strValue);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cli/fd_output.h"
-#include "cli/fleet_file.h"
+#include "fleet/fleet_file.h"
 #include "fleet/results.h"
-#include "cli/resume_report.h"
-#include "cli/start_window.h"
+#include "fleet/resume_report.h"
+#include "fleet/start_window.h"
 #include "cli/fleet_supervisor.h"
 #include "cli/fleet_texts.h"
 
@@ -33,9 +33,12 @@ std::string ThisProgram() {
 int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
   // Every file is read and checked before anything is asked: the fleet
   // file, then the report, then the passwords.
-  FleetFile file;
-  if (!ReadFleetFile(command.strRoutersFile, file, strError)) return EXIT_USAGE;
-  for (const FleetRouter& r : file.vecRouters) {
+  fleet::FleetFile file;
+  if (fleet::FleetFileError error; !fleet::ReadFleetFile(command.strRoutersFile, file, error)) {
+    strError = FleetFileErrorText(command.strRoutersFile, error);
+    return EXIT_USAGE;
+  }
+  for (const fleet::FleetRouter& r : file.vecRouters) {
     if (r.bOwnPasswords && command.bSeparateAdmin && !r.strAdmin) {
       strError = SeparateAdminNeedsAdminText(command.strRoutersFile, r.nLine);
       return EXIT_USAGE;
@@ -44,7 +47,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   FleetSettings settings;
   if (!command.strStopStartingAt.empty()) {
     // HH:MM is always ahead; a date and time may have passed already.
-    settings.tStopStarting = ParseStopTime(command.strStopStartingAt, std::chrono::system_clock::now());
+    settings.tStopStarting = fleet::ParseStopTime(command.strStopStartingAt, std::chrono::system_clock::now());
     if (!settings.tStopStarting || *settings.tStopStarting <= std::chrono::system_clock::now()) {
       strError = StopTimePastText(command.strStopStartingAt);
       return EXIT_USAGE;
@@ -54,10 +57,13 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   std::string strReportPath = command.strReportPath;
   if (!command.strResumePath.empty()) {
     std::map<std::uint32_t, fleet::Result> mapLastResult;
-    if (!ReadResumeReport(command.strResumePath, mapLastResult, strError)) return EXIT_USAGE;
-    std::vector<FleetRouter> vecLeft;
-    for (FleetRouter& r : file.vecRouters) {
-      auto it = mapLastResult.find(FleetAddressNumber(r.strAddress).value_or(0));
+    if (fleet::ResumeError error; !fleet::ReadResumeReport(command.strResumePath, mapLastResult, error)) {
+      strError = ResumeErrorText(command.strResumePath, error);
+      return EXIT_USAGE;
+    }
+    std::vector<fleet::FleetRouter> vecLeft;
+    for (fleet::FleetRouter& r : file.vecRouters) {
+      auto it = mapLastResult.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
       if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
     }
     const size_t nDone = file.vecRouters.size() - vecLeft.size();
@@ -66,7 +72,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
     WriteAll(nSayFd, std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
     if (file.vecRouters.empty()) return EXIT_OK;
     file.bAllPasswords = true;
-    for (const FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
+    for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
     if (strReportPath.empty()) strReportPath = command.strResumePath;
   }
   if (!strReportPath.empty()) {
@@ -84,7 +90,7 @@ int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPa
   }
 
   std::vector<FleetJob> vecJobs;
-  for (const FleetRouter& r : file.vecRouters) {
+  for (const fleet::FleetRouter& r : file.vecRouters) {
     FleetJob job;
     job.strAddress = r.strAddress;
     job.strSite = r.strSite;

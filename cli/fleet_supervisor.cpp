@@ -15,15 +15,15 @@
 
 #include "cli/error_line.h"
 #include "cli/fd_output.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 #include "texts/error_message.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
-#include "cli/rollout_plan.h"
+#include "fleet/rollout_plan.h"
 #include "cli/report_file.h"
 #include "fleet/unreachable.h"
 #include "cli/signal_pipe.h"
-#include "cli/start_window.h"
+#include "fleet/start_window.h"
 #include "console/console_errors.h"
 #include "platform/sjis_text.h"
 
@@ -32,6 +32,8 @@ extern char** environ;
 namespace cli {
 
 namespace {
+
+using namespace fleet;
 
 using Clock = std::chrono::steady_clock;
 using WallClock = std::chrono::system_clock;

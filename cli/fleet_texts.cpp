@@ -1,8 +1,11 @@
 #include "cli/fleet_texts.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/cli_language.h"
+#include "cli/shown_word.h"
+#include "run/run_states.h"
 #include "tftp/tftp_client.h"
 
 namespace cli {
@@ -246,6 +249,49 @@ std::string ListTooOpenText(const std::string& strPath, const std::string& strMo
              : "ルータの一覧 '" + strPath + "' のアクセス権 " + strMode +
                    " は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '" + strPath +
                    "')";
+}
+
+std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error) {
+  switch (error.fault) {
+    case fleet::ResumeFault::LineUnreadable: return ResumeLineUnreadableText(strPath, error.nLine);
+    case fleet::ResumeFault::TooLarge: return ResumeTooLargeText(strPath, fleet::MAX_RESUME_MIB);
+    case fleet::ResumeFault::CannotRead:
+    case fleet::ResumeFault::None: break;
+  }
+  return CannotReadResumeText(strPath, std::strerror(error.nErrno));
+}
+
+std::string FleetFileFaultText(const fleet::FleetFileError& error) {
+  using fleet::FleetFileFault;
+  const std::string strWhere = error.nLine > 0 ? LineText(error.nLine) : std::string();
+  switch (error.fault) {
+    case FleetFileFault::ControlByte: return strWhere + ControlByteText(ShownWord(error.strWord), error.nColumn);
+    case FleetFileFault::NotAnAddress: return strWhere + NotAnAddressText(ShownWord(error.strWord));
+    case FleetFileFault::TwoSites: return strWhere + TEXT_TWO_SITES;
+    case FleetFileFault::BadSiteName: return strWhere + BadSiteNameText(ShownWord(error.strWord), fleet::MAX_SITE_NAME);
+    case FleetFileFault::ListedTwice: return strWhere + ListedTwiceText(error.strWord, error.nFirstLine);
+    case FleetFileFault::TooManyWords: return strWhere + TEXT_TOO_MANY_WORDS;
+    case FleetFileFault::PasswordNotSjis: return strWhere + PasswordNotSjisText(error.bAdmin);
+    case FleetFileFault::PasswordTooLong: return strWhere + PasswordTooLongText(error.bAdmin, MAX_PASSWORD_BYTES);
+    case FleetFileFault::NoAddress: return TEXT_NO_ADDRESS;
+    default: return strWhere;
+  }
+}
+
+std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error) {
+  using fleet::FleetFileFault;
+  switch (error.fault) {
+    case FleetFileFault::CannotOpen: return CannotOpenListText(strPath, std::strerror(error.nErrno));
+    case FleetFileFault::NotRegular: return NotRegularListText(strPath);
+    case FleetFileFault::TooLarge: return ListTooLargeText(strPath, fleet::MAX_LIST_MIB);
+    case FleetFileFault::CannotRead: return CannotReadListText(strPath, std::strerror(error.nErrno));
+    case FleetFileFault::TooOpen: {
+      char szMode[8];
+      std::snprintf(szMode, sizeof szMode, "%04o", error.nMode);
+      return ListTooOpenText(strPath, szMode);
+    }
+    default: return strPath + ": " + FleetFileFaultText(error);
+  }
 }
 
 }  // namespace cli

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cli/fleet_table.h"
+#include "fleet/fleet_file.h"
+#include "fleet/resume_report.h"
 
 namespace cli {
 
@@ -81,6 +83,8 @@ std::string ResumeLineUnreadableText(const std::string& strPath, int nLine);
 std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB);
 // What is left to do: done routers skipped, routers to run.
 std::string ResumeCountsText(size_t nDone, size_t nLeft);
+// What is wrong with the earlier report, as the program says it.
+std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error);
 // --stop-starting-at names a moment that has passed.
 std::string StopTimePastText(const std::string& strWhen);
 
@@ -100,5 +104,10 @@ std::string NotRegularListText(const std::string& strPath);
 std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);
 std::string CannotReadListText(const std::string& strPath, const std::string& strWhy);
 std::string ListTooOpenText(const std::string& strPath, const std::string& strMode);
+// A fault of the fleet file's text, "3 行目: ..." (a line's fault begins
+// with its line), never with a password in it.
+std::string FleetFileFaultText(const fleet::FleetFileError& error);
+// What is wrong with the fleet file, as the program says it (its path first).
+std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
 
 }  // namespace cli

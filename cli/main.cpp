@@ -20,7 +20,7 @@
 #include "cli/exit_status.h"
 #include "cli/fd_output.h"
 #include "cli/fleet_command.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/password_rules.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
@@ -59,7 +59,7 @@ struct ReportTargets {
   // the line whole.
   bool Write(const fleet::ReportLine& report) {
     std::string strJson = fleet::WriteReportLine(report);
-    if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
+    if (bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildReportLine(strJson));
     std::string strWhy;
     if (file.IsOpen() && !file.Append(strJson, strWhy)) {
       cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
@@ -167,7 +167,7 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.bQuiet = options.bQuiet;
   command.nTimeoutSeconds = options.nTimeoutSeconds;
   command.vecRunOptions =
-      cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
+      fleet::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   command.strResumePath = options.strResumeFile;
   command.nRetries = options.nRetries;
   if (options.nRetryDelaySeconds >= 0) command.nRetryDelaySeconds = options.nRetryDelaySeconds;
@@ -259,13 +259,13 @@ int main(int argc, char** argv) {
       report.Write(result);
     };
     // The fleet's table shows what its child is doing.
-    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(cli::TEXT_CHECKING));
+    if (options.bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(cli::TEXT_CHECKING));
     // With the report on standard output, the person's lines go to standard error.
     // -q and a fleet's child: no verdict line, only the errors.
     const int nOutFd = options.bQuiet || options.bChild ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
     int status = check.Run(result, nOutFd, STDERR_FILENO);
     // Over: the table's status column is left for the plan in its result column.
-    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(""));
+    if (options.bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(""));
     if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
     return status;
   }
@@ -296,10 +296,10 @@ int main(int argc, char** argv) {
     upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
       if (!bRevisionTold && upgrade.HasRevisionBefore()) {
         bRevisionTold = true;
-        cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
+        cli::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
       }
-      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(fleet::PhaseName(now.phase)));
-      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
+      cli::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
+      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
     };
   }
   fleet::ReportLine result;

@@ -9,7 +9,7 @@
 #include "cli/cli_language.h"
 #include "cli/cli_window.h"
 #include "cli/fd_output.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/text_width.h"
 #include "tftp/tftp_client.h"
 
@@ -147,7 +147,7 @@ class CChildDisplay final : public IProgressDisplay {
     if (strText == m_strStatus) return;
     SendPendingPercent();
     m_strStatus = strText;
-    WriteAll(m_nOutFd, ChildStatusLine(strText));
+    WriteAll(m_nOutFd, fleet::ChildStatusLine(strText));
   }
   // The fleet redraws its table at most ten times a second and prints a
   // plain line at each tenth, so a line for each of the hundred steps would
@@ -166,7 +166,7 @@ class CChildDisplay final : public IProgressDisplay {
     SendPendingPercent();
     if (nFlashSeconds < 0 || nFlashSeconds == m_nFlashSeconds) return;
     m_nFlashSeconds = nFlashSeconds;
-    WriteAll(m_nOutFd, ChildFlashLine(nFlashSeconds));
+    WriteAll(m_nOutFd, fleet::ChildFlashLine(nFlashSeconds));
   }
   void Message(const std::string& strLine) override { WriteAll(m_nErrFd, strLine + "\n"); }
   void Finish() override { SendPendingPercent(); }
@@ -178,7 +178,7 @@ class CChildDisplay final : public IProgressDisplay {
   void SendPercent(std::int64_t nNow) {
     m_nSentPercent = m_nPercent;
     m_nSentMs = nNow;
-    WriteAll(m_nOutFd, ChildPercentLine(m_nPercent));
+    WriteAll(m_nOutFd, fleet::ChildPercentLine(m_nPercent));
   }
   void SendPendingPercent() {
     if (m_nPercent >= 0 && m_nPercent != m_nSentPercent) SendPercent(LoopNowMs());

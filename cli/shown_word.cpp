@@ -33,10 +33,5 @@ std::string ShownWord(const std::string& strWord) {
   return strShown;
 }
 
-std::size_t FirstControlByte(const std::string& strText) {
-  for (std::size_t i = 0; i < strText.size(); ++i)
-    if (strText[i] != '\t' && IsControl(static_cast<unsigned char>(strText[i]))) return i;
-  return std::string::npos;
-}
 
 }  // namespace cli

@@ -20,8 +20,4 @@ std::string ShownWord(const std::string& strWord);
 // Appends the byte, a control byte (below 0x20, and 0x7F) as "\xNN".
 void AppendShownByte(std::string& strOut, unsigned char c);
 
-// Where the text's first control byte other than tab (a NUL, an escape)
-// stands, or std::string::npos.
-std::size_t FirstControlByte(const std::string& strText);
-
 }  // namespace cli

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 
 using namespace cli;
+using namespace fleet;
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "cli/rollout_plan.h"
+#include "fleet/rollout_plan.h"
 
 #include <algorithm>
 
-namespace cli {
+namespace fleet {
 
 CRolloutPlan::CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules& rules)
     : m_vecSites(std::move(vecSites)), m_rules(rules), m_vecTries(m_vecSites.size(), 0) {
@@ -114,4 +114,4 @@ std::vector<size_t> CRolloutPlan::TakeAbandoned() {
 
 bool CRolloutPlan::IsOver() const { return m_nRunning == 0 && (m_queue.empty() || m_stop != RolloutStop::NONE); }
 
-}  // namespace cli
+}  // namespace fleet

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace cli {
+namespace fleet {
 
 // The moment the text names, as seen at tNow; none when it names none.
 std::optional<std::chrono::system_clock::time_point> ParseStopTime(const std::string& strText,
@@ -17,4 +17,4 @@ std::optional<std::chrono::system_clock::time_point> ParseStopTime(const std::st
 // The moment in local time for people: "2026-12-16 03:00:00".
 std::string LocalTimeText(std::chrono::system_clock::time_point tWhen);
 
-}  // namespace cli
+}  // namespace fleet

@@ -1,8 +1,8 @@
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 
 #include <charconv>
 
-namespace cli {
+namespace fleet {
 
 namespace {
 
@@ -85,4 +85,4 @@ ChildEvent ParseChildLine(const std::string& strLine) {
   return e;
 }
 
-}  // namespace cli
+}  // namespace fleet

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace fleet {
 
 // The longest wait before a retry, however often the delay was doubled.
 inline constexpr std::chrono::hours MAX_RETRY_WAIT{24};
@@ -104,4 +104,4 @@ class CRolloutPlan {
   std::vector<size_t> m_vecFailed;
 };
 
-}  // namespace cli
+}  // namespace fleet

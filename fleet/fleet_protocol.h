@@ -24,20 +24,20 @@
 //      tftphost the router's TFTP host setting as read before the run
 //               changed it, as the report's "tftp_host_before" object
 //      revision the revision the greeting showed at the login (empty: none)
-//      report   the run's report object (run_report.h), always last, once
+//      report   the run's report object (fleet/report_line.h), always last, once
 //    The child ends as if interrupted when the parent dies, and takes every
 //    signal after its first as the same stop (the parent kills it to end it
 //    at once).
 //    Its standard error carries the lines for people; the parent keeps the
 //    last of them for a run that ends without a report.
-// The report object itself is the report file's form (run_report.h); this
+// The report object itself is the report file's form (fleet/report_line.h); this
 // protocol only carries it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace fleet {
 
 // The option that makes a run the fleet's child (in the option table too).
 inline constexpr const char* CHILD_OPTION = "--child";
@@ -86,4 +86,4 @@ struct ChildEvent {
 };
 ChildEvent ParseChildLine(const std::string& strLine);
 
-}  // namespace cli
+}  // namespace fleet

@@ -1,10 +1,10 @@
-#include "cli/start_window.h"
+#include "fleet/start_window.h"
 
 #include <cstdio>
 #include <ctime>
 #include <regex>
 
-namespace cli {
+namespace fleet {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string LocalTimeText(WallClock::time_point tWhen) {
   return sz;
 }
 
-}  // namespace cli
+}  // namespace fleet

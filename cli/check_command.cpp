@@ -54,12 +54,10 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   // what an upgrade with the real ones would do.
   const bool bNoPlan = !m_bPasswordsGiven && (facts.nConnectCode == ERR_BAD_LOGIN_PASSWORD ||
                                               facts.nConnectCode == ERR_BAD_ADMIN_PASSWORD);
-  int status = EXIT_OK;
   if (bStopped) {
     report.result = fleet::Result::Interrupted;
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
-    status = ExitForSignal(m_nStopSignal);
   } else if (bNoPlan) {
     report.result = fleet::Result::Ok;
     report.nCode = 0;
@@ -75,7 +73,6 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     if (plan.plan == CheckPlan::Unreachable) {
       report.result = fleet::Result::Failed;
       WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
-      status = EXIT_FAILED;
     } else {
       report.result = fleet::Result::Ok;
       if (outFd >= 0)
@@ -87,7 +84,12 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   report.dSeconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
   SignalTarget() = 0;
   DestroyHandle();
-  return status;
+  return ExitStatusOf(Outcome(report));
+}
+
+fleet::FleetOutcome CCheckCommand::Outcome(const fleet::ReportLine& report) const {
+  const bool bInterrupted = report.result == fleet::Result::Interrupted;
+  return fleet::SingleRunOutcome(fleet::InfoOf(report.result).resultClass, bInterrupted ? m_nStopSignal : 0);
 }
 
 void CCheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
@@ -108,7 +110,7 @@ LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (++m_nSignals >= 2) {
         WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
-        std::_Exit(ExitForSignal(m_nStopSignal));
+        std::_Exit(ExitStatusOf(fleet::SingleRunOutcome(fleet::ResultClass::Interrupted, m_nStopSignal)));
       }
       // The check changes nothing on the router: it stops at once.
       m_check.Stop();

@@ -44,6 +44,8 @@ CCliText g_textNotStartedLimit{"失敗の上限 (--max-failures) に達したの
                                "Not started because the failure limit (--max-failures) was reached"};
 CCliText g_textNotStartedTime{"開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
                               "Not started because the start window (--stop-starting-at) had ended"};
+CCliText g_textNotStartedReport{"レポートを書けなかったので開始しませんでした",
+                                "Not started because the report could not be written"};
 CCliText g_textNoAddress{"ファイルにルータのアドレスがありません", "the file holds no router address"};
 
 }  // namespace
@@ -67,6 +69,7 @@ const char* const& TEXT_TWO_SITES = g_textTwoSites.Shown();
 const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Shown();
 const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
 const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
+const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE = g_textNotStartedReport.Shown();
 
 std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
   return Tr("サイト名 \"", "the site name \"") + strShownName +
@@ -102,6 +105,23 @@ std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted) {
                    std::to_string(nNotStarted) + " routers were not started"
              : strWhen + " (--stop-starting-at) を過ぎたので止めました。開始しなかったルータ " +
                    std::to_string(nNotStarted) + " 台";
+}
+std::string ReportLostStoppedText(size_t nNotStarted) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the rollout stopped: a router's line could not be written to the report; " +
+                   std::to_string(nNotStarted) + " routers were not started"
+             : "レポートにルータの行を書けなかったので止めました。開始しなかったルータ " + std::to_string(nNotStarted) +
+                   " 台";
+}
+std::string WithoutLineText(const std::vector<std::string>& vecAddresses) {
+  std::string strList;
+  for (const std::string& s : vecAddresses) strList += (strList.empty() ? "" : ", ") + s;
+  return Tr("レポートは不完全です。行のないルータ: ", "the report is incomplete; no line for: ") + strList;
+}
+std::string PlanCountsText(int nUpgrade, int nSkip, int nRefuse, int nUnreachable) {
+  return Tr("計画: 更新 ", "plans: upgrade ") + std::to_string(nUpgrade) + Tr("  スキップ ", "  skip ") +
+         std::to_string(nSkip) + Tr("  拒否 ", "  refuse ") + std::to_string(nRefuse) + Tr("  応答なし ", "  unreachable ") +
+         std::to_string(nUnreachable);
 }
 std::string StoppedByText(const std::string& strResult) {
   return Tr("ロールアウトを止めたルータ: ", "stopped the rollout: ") + strResult;
@@ -150,6 +170,7 @@ std::string MoreRoutersText(size_t nHidden) {
 
 std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
   std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone) + Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
+  if (c.nTimedOut > 0) s += Tr("  時間切れ ", "  timed out ") + std::to_string(c.nTimedOut);
   if (c.nInterrupted > 0) s += Tr("  中断 ", "  interrupted ") + std::to_string(c.nInterrupted);
   s += Tr("  実行中 ", "  running ") + std::to_string(c.nRunning) + Tr("  待機中 ", "  waiting ") +
        std::to_string(c.nWaiting);
@@ -190,9 +211,6 @@ std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses) {
          strList;
 }
 
-std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy) {
-  return Tr("レポート '", "cannot open the report '") + strPath + Tr("' を開けません: ", "': ") + strWhy;
-}
 std::string CannotMakePipeText(const std::string& strWhy) { return Tr("パイプを作れません: ", "cannot make a pipe: ") + strWhy; }
 std::string PollFailedText(const std::string& strWhy) { return Tr("poll が失敗しました: ", "poll failed: ") + strWhy; }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "cli/fleet_table.h"
 #include "fleet/fleet_file.h"
@@ -59,7 +60,6 @@ std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
 extern const char* const& TEXT_NO_OWN_FILE;
 // The routers still writing their flash ROM when the fleet was stopped.
 std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses);
-std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
 
@@ -70,12 +70,19 @@ std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
 extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
+extern const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE;
 // The summary's lines on a rollout that stopped starting routers: why, and
 // how many were left; then each router that stopped it, with its result.
 std::string CanaryStoppedText(size_t nNotStarted);
 std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted);
 std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted);
+std::string ReportLostStoppedText(size_t nNotStarted);
 std::string StoppedByText(const std::string& strResult);
+// The report is missing the lines of these routers.
+std::string WithoutLineText(const std::vector<std::string>& vecAddresses);
+// The check fleet's summary of its plans:
+// "plans: upgrade 3  skip 1  refuse 3  unreachable 1".
+std::string PlanCountsText(int nUpgrade, int nSkip, int nRefuse, int nUnreachable);
 
 // --resume: the earlier report.
 std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy);

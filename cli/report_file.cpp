@@ -34,6 +34,12 @@ bool CReportFile::Append(const std::string& strLine, std::string& strWhy) {
   return true;
 }
 
+std::string CReportFile::Write(const fleet::ReportLine& line) {
+  std::string strWhy;
+  if (IsOpen() && !Append(fleet::WriteReportLine(line), strWhy)) return strWhy.empty() ? ::strerror(EIO) : strWhy;
+  return "";
+}
+
 std::string ReportWriteFailedText(const std::string& strWhy) {
   return Tr("レポートを書けませんでした: ", "the report could not be written: ") + strWhy;
 }

@@ -4,15 +4,17 @@
 
 #include <string>
 
+#include "fleet/report_sink.h"
+
 namespace cli {
 
 // The report file, opened for appending before the run starts (so a file
 // that cannot be written stops the program before it touches a router).
-// "-" is standard output.
-class CReportFile {
+// "-" is standard output. Not opened, it takes every line and keeps none.
+class CReportFile final : public fleet::IReportSink {
  public:
   CReportFile() = default;
-  ~CReportFile();
+  ~CReportFile() override;
   CReportFile(const CReportFile&) = delete;
   CReportFile& operator=(const CReportFile&) = delete;
   // Returns "" or the message that says why it cannot be opened.
@@ -23,6 +25,8 @@ class CReportFile {
   // full disk) is taken back: the file never ends in half a line. False,
   // with the reason in strWhy, when the line could not be written whole.
   bool Append(const std::string& strLine, std::string& strWhy);
+  // The line as JSON, appended; "" or why it could not be.
+  std::string Write(const fleet::ReportLine& line) override;
 
  private:
   int m_nFd = -1;

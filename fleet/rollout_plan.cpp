@@ -4,8 +4,11 @@
 
 namespace fleet {
 
-CRolloutPlan::CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules& rules)
+CRolloutPlan::CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules& rules, Clock::time_point tNow,
+                           std::chrono::system_clock::time_point tWallNow)
     : m_vecSites(std::move(vecSites)), m_rules(rules), m_vecTries(m_vecSites.size(), 0) {
+  if (m_rules.tStopStarting)
+    m_tStopStarting = tNow + std::chrono::duration_cast<Clock::duration>(*m_rules.tStopStarting - tWallNow);
   for (size_t i = 0; i < m_vecSites.size(); ++i) m_queue.push_back({i, Clock::time_point::min()});
   m_nCanaryLeft = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(0, m_rules.nCanary)), m_vecSites.size()));
   m_rules.nJobs = std::max(1, m_rules.nJobs);
@@ -30,8 +33,8 @@ bool CRolloutPlan::MayStartNow(const Waiting& w, Clock::time_point tNow) const {
 
 std::optional<size_t> CRolloutPlan::NextToStart(Clock::time_point tNow) {
   if (m_stop != RolloutStop::NONE || m_queue.empty()) return std::nullopt;
-  if (m_rules.tStopStarting && tNow >= *m_rules.tStopStarting) {
-    StopWith(RolloutStop::TIME);
+  if (m_tStopStarting && tNow >= *m_tStopStarting) {
+    StopStarting(RolloutStop::TIME);
     return std::nullopt;
   }
   if (m_nRunning >= m_rules.nJobs) return std::nullopt;
@@ -80,24 +83,22 @@ bool CRolloutPlan::Ended(size_t nRouter, RouterOutcome outcome, Clock::time_poin
   if (m_stop != RolloutStop::NONE) return false;
   if (bCanary) {
     m_vecStoppedBy.push_back(nRouter);
-    StopWith(RolloutStop::CANARY);
+    StopStarting(RolloutStop::CANARY);
   } else if (FailureLimitReached()) {
     m_vecStoppedBy = m_vecFailed;
-    StopWith(RolloutStop::FAILURE_LIMIT);
+    StopStarting(RolloutStop::FAILURE_LIMIT);
   }
   return false;
 }
 
-void CRolloutPlan::StopWith(RolloutStop why) {
+void CRolloutPlan::StopStarting(RolloutStop why) {
   if (m_stop == RolloutStop::NONE) m_stop = why;
 }
-
-void CRolloutPlan::Interrupt() { StopWith(RolloutStop::INTERRUPT); }
 
 std::optional<CRolloutPlan::Clock::time_point> CRolloutPlan::NextWake(Clock::time_point tNow) const {
   if (m_stop != RolloutStop::NONE || m_queue.empty()) return std::nullopt;
   std::optional<Clock::time_point> tWake;
-  if (m_rules.tStopStarting) tWake = std::max(*m_rules.tStopStarting, tNow);
+  if (m_tStopStarting) tWake = std::max(*m_tStopStarting, tNow);
   for (const Waiting& w : m_queue)
     if (w.tReady > tNow && (!tWake || w.tReady < *tWake)) tWake = w.tReady;
   return tWake;

@@ -4,6 +4,7 @@
 // failure limit, the end of the start window and the limit per site. Pure
 // logic on a clock the caller gives: the fleet loop asks it which router to
 // start now, tells it how each run ended, and sleeps until NextWake().
+// The rules are what the front end read from its options, once.
 #pragma once
 
 #include <chrono>
@@ -19,16 +20,20 @@ namespace fleet {
 // The longest wait before a retry, however often the delay was doubled.
 inline constexpr std::chrono::hours MAX_RETRY_WAIT{24};
 
+inline constexpr int DEFAULT_JOBS = 4;
+inline constexpr std::chrono::seconds DEFAULT_RETRY_DELAY{30};
+
 struct RolloutRules {
-  int nJobs = 4;
+  int nJobs = DEFAULT_JOBS;
   int nCanary = 0;   // the first N routers run alone first; 0: no canary
   int nRetries = 0;  // further tries of a router whose console could not be reached
-  std::chrono::milliseconds retryDelay{30000};  // before its first retry; doubled for each further one
+  std::chrono::milliseconds retryDelay{DEFAULT_RETRY_DELAY};  // before its first retry; doubled for each further one
   int nMaxFailures = 0;         // stop starting at this many failures; 0: no limit
   int nMaxFailuresPercent = 0;  // or at this share of the fleet (1..100); 0: not given
   int nPerSite = 0;             // at most this many routers of one site at once; 0: no limit
-  // No router starts at or after this moment.
-  std::optional<std::chrono::steady_clock::time_point> tStopStarting;
+  // No router starts at or after this moment (as the user named it, on
+  // the wall clock; the plan keeps it on its own clock).
+  std::optional<std::chrono::system_clock::time_point> tStopStarting;
 };
 
 // How one run of a router ended, as far as the plan cares.
@@ -39,15 +44,26 @@ enum class RouterOutcome {
 };
 
 // Why the rollout stopped starting routers.
-enum class RolloutStop { NONE, CANARY, FAILURE_LIMIT, TIME, INTERRUPT };
+enum class RolloutStop {
+  NONE,
+  CANARY,
+  FAILURE_LIMIT,
+  TIME,
+  INTERRUPT,    // a stop from outside (Ctrl-C, a signal)
+  REPORT_LOST,  // a router's report line could not be written
+};
 
 class CRolloutPlan {
  public:
   using Clock = std::chrono::steady_clock;
 
   // One site name per router in the file's order ("": no site; such a
-  // router is held by no site's limit).
-  CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules& rules);
+  // router is held by no site's limit). tNow and tWallNow are one moment
+  // on the plan's clock and on the wall clock: the start window's end is
+  // put on the plan's clock there, so that a change of the wall clock
+  // later does not move it.
+  CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules& rules, Clock::time_point tNow = {},
+               std::chrono::system_clock::time_point tWallNow = {});
 
   // The router to start now, counted as running and as one more try; none
   // when nothing may start now. Passing the end of the start window stops
@@ -57,7 +73,9 @@ class CRolloutPlan {
   // line yet); false: this was its last run.
   bool Ended(size_t nRouter, RouterOutcome outcome, Clock::time_point tNow);
   // Ctrl-C (or another stopping signal): nothing more starts.
-  void Interrupt();
+  void Interrupt() { StopStarting(RolloutStop::INTERRUPT); }
+  // Nothing more starts, for this reason (the first reason stays).
+  void StopStarting(RolloutStop why);
 
   // When the loop must look again without any other event: the earliest
   // retry or the end of the start window, if one lies ahead.
@@ -88,11 +106,11 @@ class CRolloutPlan {
   };
 
   bool MayStartNow(const Waiting& w, Clock::time_point tNow) const;
-  void StopWith(RolloutStop why);
   bool FailureLimitReached() const;
 
   std::vector<std::string> m_vecSites;
   RolloutRules m_rules;
+  std::optional<Clock::time_point> m_tStopStarting;  // the window's end on the plan's clock
   std::deque<Waiting> m_queue;
   std::vector<int> m_vecTries;
   std::map<std::string, int> m_mapRunningPerSite;

@@ -79,6 +79,7 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
   FleetCounts counts;
   counts.nDone = 3;
   counts.nFailed = 1;
+  counts.nTimedOut = 1;
   counts.nInterrupted = 2;
   std::vector<std::pair<const char*, std::function<std::string()>>> makers = {
       {"ErrorLine", [] { return ErrorLine(ERR_BAD_LOGIN_PASSWORD); }},
@@ -98,7 +99,6 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"CannotStartText", [] { return CannotStartText("No such file"); }},
       {"SeparateAdminNeedsAdminText", [] { return SeparateAdminNeedsAdminText("routers", 4); }},
       {"FlashingRoutersText", [] { return FlashingRoutersText({"127.0.1.1", "127.0.1.2"}); }},
-      {"CannotOpenReportText", [] { return CannotOpenReportText("/x/report", "No such file"); }},
       {"CannotMakePipeText", [] { return CannotMakePipeText("Too many open files"); }},
       {"PollFailedText", [] { return PollFailedText("Bad address"); }},
       {"LineText", [] { return LineText(3); }},
@@ -112,6 +112,9 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"ListTooLargeText", [] { return ListTooLargeText("routers", 1); }},
       {"CannotReadListText", [] { return CannotReadListText("routers", "I/O error"); }},
       {"ListTooOpenText", [] { return ListTooOpenText("routers", "0644"); }},
+      {"ReportLostStoppedText", [] { return ReportLostStoppedText(3); }},
+      {"WithoutLineText", [] { return WithoutLineText({"127.0.1.1", "127.0.1.2"}); }},
+      {"PlanCountsText", [] { return PlanCountsText(1, 2, 3, 4); }},
       {"ReportWriteFailedText", [] { return ReportWriteFailedText("No space left on device"); }},
       {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},

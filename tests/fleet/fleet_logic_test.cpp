@@ -12,7 +12,6 @@
 
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
-#include "cli/fleet_supervisor.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
 #include "cli/text_width.h"

@@ -115,7 +115,9 @@ RolloutRules With(RolloutRules r, int RolloutRules::*pField, int nValue) {
 TEST(RolloutPlan, OrderStopsAndRetriesOverATable) {
   const std::vector<std::string> six(6), ten(10);
   RolloutRules stopAt15 = Rules(1);
-  stopAt15.tStopStarting = Clock::time_point{} + 1000h + 15ms;
+  // The window ends 15 ms past the start of the simulation, as the wall
+  // clock names it.
+  stopAt15.tStopStarting = std::chrono::system_clock::time_point{} + 1000h + 15ms;
   const Case cases[] = {
       {"plain: the job limit, in the file's order", Rules(2), {"", "", ""}, {},
        {{0, 0}, {1, 0}, {2, 10}}, {}, RolloutStop::NONE, {}, {}},

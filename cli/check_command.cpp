@@ -7,7 +7,7 @@
 #include "cli/exit_status.h"
 #include "cli/plan_text.h"
 #include "cli/run_facts.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "console/console_errors.h"
 #include "platform/message_loop.h"
 #include "run/check_plan.h"
@@ -63,7 +63,7 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     report.nCode = 0;
     report.strMessage = TEXT_ROUTER_ANSWERED;
     if (outFd >= 0)
-      WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
+      platform::WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
   } else {
     const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
     report.plan = PlanOf(plan.plan);
@@ -72,11 +72,11 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     const std::string strErrorLine = plan.nCode != 0 ? ErrorLine(plan.nCode) : std::string();
     if (plan.plan == CheckPlan::Unreachable) {
       report.result = fleet::Result::Failed;
-      WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
+      platform::WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
     } else {
       report.result = fleet::Result::Ok;
       if (outFd >= 0)
-        WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
+        platform::WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
                             PlanText(report, strErrorLine) + "\n");
     }
   }
@@ -88,14 +88,13 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
 }
 
 fleet::FleetOutcome CCheckCommand::Outcome(const fleet::ReportLine& report) const {
-  const bool bInterrupted = report.result == fleet::Result::Interrupted;
-  return fleet::SingleRunOutcome(fleet::InfoOf(report.result).resultClass, bInterrupted ? m_nStopSignal : 0);
+  return fleet::SingleRunOutcome(report, m_nStopSignal);
 }
 
 void CCheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
 
 void CCheckCommand::ReportConsoleError(int nCode) {
-  WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nCode) + "\n");
+  platform::WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nCode) + "\n");
 }
 
 LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -108,7 +107,7 @@ LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLI_SIGNAL:
       if (m_nStopSignal == 0) m_nStopSignal = wParam != 0 ? static_cast<int>(wParam) : SIGINT;
       if (++m_nSignals >= 2) {
-        WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
+        platform::WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
         std::_Exit(ExitStatusOf(fleet::SingleRunOutcome(fleet::ResultClass::Interrupted, m_nStopSignal)));
       }

@@ -10,7 +10,7 @@
 
 #include "cli/cli_language.h"
 #include "fleet/fleet_protocol.h"
-#include "cli/shown_word.h"
+#include "texts/shown_word.h"
 #include "fleet/start_window.h"
 
 namespace cli {
@@ -168,25 +168,6 @@ bool IsIpv4(const std::string& strText) {
 
 std::string UnknownOptionText(const std::string& strWord) { return Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord); }
 
-// The value of --password-fd: a descriptor's number, 0 or more.
-bool ParseDescriptor(const std::string& strValue, int& nFd) {
-  char* pEnd = nullptr;
-  errno = 0;
-  long n = std::strtol(strValue.c_str(), &pEnd, 10);
-  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
-  nFd = static_cast<int>(n);
-  return true;
-}
-
-// The value of --jobs: a whole number from MIN_JOBS to MAX_JOBS.
-bool ParseJobs(const std::string& strValue, int& nJobs) {
-  char* pEnd = nullptr;
-  long n = std::strtol(strValue.c_str(), &pEnd, 10);
-  if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_JOBS || n > MAX_JOBS) return false;
-  nJobs = static_cast<int>(n);
-  return true;
-}
-
 // A whole number from nMin to nMax.
 bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
   char* pEnd = nullptr;
@@ -249,7 +230,7 @@ std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& o
       if (!ParseNumber(strValue, 1, MAX_PER_SITE, rules.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
       break;
     case OptionId::Jobs:
-      if (!ParseJobs(strValue, rules.nJobs))
+      if (!ParseNumber(strValue, MIN_JOBS, MAX_JOBS, rules.nJobs))
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
                std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
       break;
@@ -267,7 +248,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
     case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
     case OptionId::PasswordFd:
-      if (!ParseDescriptor(strValue, options.nPasswordFd))
+      if (!ParseNumber(strValue, 0, INT_MAX, options.nPasswordFd))
         return Tr("--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください",
                   "--password-fd takes the number of an open file descriptor (0 or more)");
       break;

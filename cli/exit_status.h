@@ -20,6 +20,9 @@ inline constexpr int ExitForSignal(int nSignal) { return 128 + nSignal; }
 // router is done and the report holds every line; else 1 (a failure, a
 // refusal, a timeout, an interrupted run, a router not started, a line the
 // report did not take).
-int ExitStatusOf(const fleet::FleetOutcome& outcome);
+inline int ExitStatusOf(const fleet::FleetOutcome& outcome) {
+  if (outcome.nStopSignal != 0) return ExitForSignal(outcome.nStopSignal);
+  return outcome.AllDone() && !outcome.bReportFailed ? EXIT_OK : EXIT_FAILED;
+}
 
 }  // namespace cli

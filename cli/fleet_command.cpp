@@ -2,22 +2,22 @@
 
 #include <unistd.h>
 
-#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include "cli/exit_status.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "cli/fleet_loop.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
-#include "cli/fleet_words.h"
 #include "cli/passwords.h"
-#include "cli/report_file.h"
+#include "cli/cli_texts.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
 #include "fleet/process_launcher.h"
+#include "fleet/report_file.h"
 #include "fleet/resume_report.h"
 #include "fleet/upgrade_fleet.h"
 
@@ -26,14 +26,12 @@ namespace cli {
 namespace {
 
 std::string ThisProgram() {
-  char sz[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", sz, sizeof sz - 1);
-  if (n <= 0) return {};
-  return std::string(sz, static_cast<size_t>(n));
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
 int UsageError(const std::string& strMessage) {
-  WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n");
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n");
   return EXIT_USAGE;
 }
 
@@ -52,7 +50,7 @@ bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string
   }
   const size_t nDone = file.vecRouters.size() - vecLeft.size();
   file.vecRouters = std::move(vecLeft);
-  WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
+  platform::WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
   file.bAllPasswords = true;
   for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
   return true;
@@ -97,7 +95,7 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
 }
 
 // The rollout itself, on this process's loop; its exit status.
-int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, CReportFile& report,
+int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet::CReportFile& report,
          const std::string& strProgram) {
   fleet::CUpgradeFleet upgrades(options.fleet.run);
   fleet::CCheckFleet checks(options.fleet.run);
@@ -108,15 +106,15 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, CRepor
   const fleet::CSystemFleetClock clock;
   const FleetViewSetup setup{options.fleet, PersonOutputFd(options), options.bQuiet, bCheck ? &checks : nullptr};
   std::unique_ptr<CFleetView> view;
-  if (!options.bQuiet && IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
+  if (!options.bQuiet && platform::IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
   else view = std::make_unique<CPlainLines>(setup, vecJobs);
   // The engine keeps the jobs, and wipes their passwords when it goes.
   fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, *view, report, words, clock});
   const std::string strError = DriveFleet(engine, *view);
   fleet::FleetOutcome outcome = engine.Outcome();
-  if (!strError.empty()) WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
+  if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
   if (outcome.bReportFailed)
-    WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + ReportWriteFailedText(outcome.strReportError) + "\n");
+    platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + ReportWriteFailedText(outcome.strReportError) + "\n");
   return strError.empty() ? ExitStatusOf(outcome) : EXIT_FAILED;
 }
 
@@ -129,10 +127,10 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
   std::string strError;
   if (!ReadRouters(options, file, strError)) return UsageError(strError);
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
-  CReportFile report;
+  fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
-    if (std::string strWhy = report.Open(strReport); !strWhy.empty()) return UsageError(strWhy);
+    if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
     return strError.empty() ? EXIT_USAGE : UsageError(strError);

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cli/fleet_texts.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 
 namespace cli {
 
@@ -23,7 +23,7 @@ int TimeoutUntil(std::optional<Clock::time_point> tA, std::optional<Clock::time_
   return static_cast<int>(std::clamp<long long>(nMs, 0, 3600000));
 }
 
-void TakeSignals(CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& view, int& nStops) {
+void TakeSignals(platform::CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& view, int& nStops) {
   bool bStopSeen = false;
   for (int nSignal : signals.Take()) {
     if (nSignal == SIGWINCH) {
@@ -42,7 +42,7 @@ void TakeSignals(CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& 
 std::string DriveFleet(fleet::CFleetEngine& engine, CFleetView& view) {
   // The stopping signals and the terminal's size, on the loop, with
   // handlers of the fleet's own for that time.
-  CSignalPipe signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH});
+  platform::CSignalPipe signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH});
   if (!signals.IsOpen()) return CannotMakePipeText(std::strerror(errno));
   engine.Start();
   std::vector<pollfd> vecFds;

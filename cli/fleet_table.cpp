@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cli/fleet_texts.h"
-#include "cli/text_width.h"
+#include "texts/text_width.h"
 
 namespace cli {
 

@@ -10,6 +10,7 @@
 
 #include "cli/fleet_table.h"
 #include "fleet/fleet_file.h"
+#include "fleet/fleet_words.h"
 #include "fleet/resume_report.h"
 
 namespace cli {
@@ -116,5 +117,19 @@ std::string ListTooOpenText(const std::string& strPath, const std::string& strMo
 std::string FleetFileFaultText(const fleet::FleetFileError& error);
 // What is wrong with the fleet file, as the program says it (its path first).
 std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
+
+// The words of the report lines the fleet engine writes itself.
+class CFleetWords final : public fleet::IFleetWords {
+ public:
+  std::string NotStartedMessage(fleet::RolloutStop why) const override;
+  std::string KilledMessage() const override;
+  std::string DiedMessage(const fleet::RunDeath& death) const override;
+  std::string CannotStartMessage(const std::string& strWhy) const override;
+};
+
+// "" or why the router cannot take the password (password_rule.h), as the
+// same words wherever one comes from (UTF-8, as typed or read; never the
+// password itself in the message).
+std::string PasswordFault(const std::string& strUtf8, bool bAdmin);
 
 }  // namespace cli

@@ -3,7 +3,7 @@
 #include <sys/ioctl.h>
 
 #include "cli/error_line.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
 #include "fleet/start_window.h"
@@ -25,9 +25,7 @@ RouterPhase PhaseOf(fleet::ResultClass resultClass) {
   return RouterPhase::FAILED;
 }
 
-}  // namespace
-
-FleetCounts CFleetView::CountsOf(const fleet::FleetOutcome& outcome) {
+FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
   FleetCounts counts;
   counts.nDone = outcome.Count(fleet::ResultClass::Done);
   counts.nFailed = outcome.Count(fleet::ResultClass::Failed) + outcome.Count(fleet::ResultClass::Refused);
@@ -35,8 +33,6 @@ FleetCounts CFleetView::CountsOf(const fleet::FleetOutcome& outcome) {
   counts.nInterrupted = outcome.Count(fleet::ResultClass::Interrupted);
   return counts;
 }
-
-namespace {
 
 std::string ErrorLineOf(const fleet::ReportLine& line) { return FormatErrorLine(line.nCode, line.strMessage); }
 
@@ -47,10 +43,16 @@ CFleetView::CFleetView(const FleetViewSetup& setup, const std::vector<fleet::Fle
   for (const fleet::FleetJob& job : vecJobs) m_rows.emplace_back().strAddress = job.strAddress;
 }
 
-void CFleetView::Write(const std::string& strText) const { WriteAll(m_setup.nFd, strText); }
+void CFleetView::Write(const std::string& strText) const { platform::WriteAll(m_setup.nFd, strText); }
 
 int CFleetView::ElapsedSeconds() const {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_tStart).count());
+}
+
+std::vector<std::string> CFleetView::AddressesOf(const std::vector<size_t>& vecRouters) const {
+  std::vector<std::string> vecAddresses;
+  for (size_t n : vecRouters) vecAddresses.push_back(m_rows[n].strAddress);
+  return vecAddresses;
 }
 
 std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
@@ -176,11 +178,7 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
   std::string strText = strWhy.empty() ? "" : TEXT_FLEET_PREFIX + strWhy + "\n";
   for (size_t n : outcome.vecStoppedBy)
     strText += PlainLine(m_rows[n].strAddress, StoppedByText(m_rows[n].strResult));
-  if (outcome.bReportFailed) {
-    std::vector<std::string> vecAddresses;
-    for (size_t n : outcome.vecWithoutLine) vecAddresses.push_back(m_rows[n].strAddress);
-    strText += TEXT_FLEET_PREFIX + WithoutLineText(vecAddresses) + "\n";
-  }
+  if (outcome.bReportFailed) strText += TEXT_FLEET_PREFIX + WithoutLineText(AddressesOf(outcome.vecWithoutLine)) + "\n";
   Write(strText);
 }
 
@@ -192,9 +190,7 @@ void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBa
 void CPlainLines::Stopping() { Write(std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n"); }
 
 void CPlainLines::FlashingAtStop(const std::vector<size_t>& vecRouters) {
-  std::vector<std::string> vecAddresses;
-  for (size_t n : vecRouters) vecAddresses.push_back(m_rows[n].strAddress);
-  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(vecAddresses) + "\n");
+  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
 }
 
 void CPlainLines::ShowSummary(const fleet::FleetOutcome& outcome) {
@@ -233,9 +229,7 @@ void CLiveTable::Draw(bool bForce) {
 }
 
 void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
-  std::vector<std::string> vecAddresses;
-  for (size_t n : vecRouters) vecAddresses.push_back(m_rows[n].strAddress);
-  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(vecAddresses) + "\n");
+  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
   // The table is drawn anew below the warning: redrawn in place, it would
   // overwrite it.
   m_screen = CTableScreen();

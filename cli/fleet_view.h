@@ -50,9 +50,9 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void ShowSummary(const fleet::FleetOutcome& outcome) = 0;
   // Something changed that no line tells (the percent between its steps).
   virtual void Touched() {}
-  static FleetCounts CountsOf(const fleet::FleetOutcome& outcome);
   void Write(const std::string& strText) const;
   int ElapsedSeconds() const;
+  std::vector<std::string> AddressesOf(const std::vector<size_t>& vecRouters) const;
   // The result column of a router's (or its try's) end.
   std::string ResultText(const fleet::RouterEnd& end) const;
 

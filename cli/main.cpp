@@ -17,15 +17,15 @@
 #include "cli/cli_texts.h"
 #include "cli/console_trace.h"
 #include "cli/exit_status.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "cli/fleet_command.h"
+#include "cli/fleet_texts.h"
 #include "fleet/fleet_protocol.h"
-#include "cli/password_rules.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
-#include "cli/report_file.h"
+#include "fleet/report_file.h"
 #include "fleet/report_line.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
 #include "device/zbn30e_profile.h"
@@ -42,7 +42,7 @@ using cli::EXIT_OK;
 using cli::EXIT_USAGE;
 
 int UsageError(const std::string& strMessage) {
-  cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
                                    cli::Tr("使い方は zb-firmcast-cli --help を見てください\n",
                                            "See zb-firmcast-cli --help for the usage\n"));
   return EXIT_USAGE;
@@ -51,20 +51,17 @@ int UsageError(const std::string& strMessage) {
 // Where the report line goes: the report file, and for a fleet child its
 // machine line on standard output (always last, exactly once).
 struct ReportTargets {
-  cli::CReportFile file;
+  fleet::CReportFile file;
   bool bChild = false;
 
   // False (and said on standard error) when the report file could not take
   // the line whole.
   bool Write(const fleet::ReportLine& report) {
-    std::string strJson = fleet::WriteReportLine(report);
-    if (bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildReportLine(strJson));
-    std::string strWhy;
-    if (file.IsOpen() && !file.Append(strJson, strWhy)) {
-      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
-      return false;
-    }
-    return true;
+    if (bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildReportLine(fleet::WriteReportLine(report)));
+    const std::string strWhy = file.Write(report);
+    if (!strWhy.empty())
+      platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+    return strWhy.empty();
   }
 };
 
@@ -85,7 +82,7 @@ void FollowParent(pid_t nParent) {
 
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
-std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
+std::optional<int> GetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals, cli::Passwords& out) {
   if (options.bChild) {
     std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
     if (!strWhy.empty()) return UsageError(strWhy);
@@ -130,7 +127,7 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
 // (nullopt: a text Shift_JIS cannot hold, which GetPasswords refused
 // already). The typed UTF-8 is wiped. Returns an exit status when the
 // program must end without a run.
-std::optional<int> GetSjisPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals,
+std::optional<int> GetSjisPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals,
                                     std::optional<std::string>& login, std::optional<std::string>& admin) {
   cli::Passwords passwords;
   if (std::optional<int> status = GetPasswords(options, signals, passwords)) return status;
@@ -153,7 +150,7 @@ RevisionGate CheckGate(const cli::CliOptions& options) {
 }
 
 // The passwords of a fleet's routers whose line gives none, asked once.
-cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals) {
+cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals) {
   return [&options, &signals](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
@@ -170,7 +167,7 @@ cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, cli::CSignal
 }
 
 // check ADDRESS: the router check on the loop; its exit status.
-int RunCheck(const cli::CliOptions& options, cli::CSignalPipe& signals, ReportTargets& report) {
+int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
   cli::CCheckCommand check(options.strAddress);
   // The passwords only when some are given (or asked for with
   // --separate-admin); without, the check tries empty ones as the window
@@ -194,20 +191,20 @@ int RunCheck(const cli::CliOptions& options, cli::CSignalPipe& signals, ReportTa
     report.Write(result);
   };
   // The fleet's table shows what its child is doing.
-  if (options.bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(cli::TEXT_CHECKING));
+  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(cli::TEXT_CHECKING));
   // With the report on standard output, the person's lines go to standard error.
   // -q and a fleet's child: no verdict line, only the errors.
   const int nOutFd = options.bQuiet || options.bChild ? -1 : cli::PersonOutputFd(options);
   check.Run(result, nOutFd, STDERR_FILENO);
   // Over: the table's status column is left for the plan in its result column.
-  if (options.bChild) cli::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(""));
+  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(""));
   fleet::FleetOutcome outcome = check.Outcome(result);
   outcome.bReportFailed = !report.Write(result);
   return cli::ExitStatusOf(outcome);
 }
 
 // upgrade ADDRESS: one run on the loop; its exit status.
-int RunUpgrade(const cli::CliOptions& options, cli::CSignalPipe& signals, ReportTargets& report) {
+int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
   // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
   std::optional<std::string> login, admin;
   if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
@@ -217,7 +214,7 @@ int RunUpgrade(const cli::CliOptions& options, cli::CSignalPipe& signals, Report
   std::unique_ptr<cli::IProgressDisplay> display =
       options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
       : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
-      : cli::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
+      : platform::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
@@ -234,10 +231,10 @@ int RunUpgrade(const cli::CliOptions& options, cli::CSignalPipe& signals, Report
     upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
       if (!bRevisionTold && upgrade.HasRevisionBefore()) {
         bRevisionTold = true;
-        cli::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
+        platform::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
       }
-      cli::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
-      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
+      platform::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
+      if (now.tftpHostBefore) platform::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
     };
   }
   fleet::ReportLine result;
@@ -260,11 +257,11 @@ int main(int argc, char** argv) {
   cli::CliOptions options;
   if (std::string strError = cli::ParseCommandLine(argc, argv, options); !strError.empty()) return UsageError(strError);
   if (options.command == cli::Command::Help) {
-    cli::WriteAll(STDOUT_FILENO, cli::UsageText());
+    platform::WriteAll(STDOUT_FILENO, cli::UsageText());
     return EXIT_OK;
   }
   if (options.command == cli::Command::Version) {
-    cli::WriteAll(STDOUT_FILENO, cli::VERSION_TEXT);
+    platform::WriteAll(STDOUT_FILENO, cli::VERSION_TEXT);
     return EXIT_OK;
   }
 
@@ -276,13 +273,14 @@ int main(int argc, char** argv) {
     if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
   }
   const pid_t nParent = ::getppid();
-  cli::CSignalPipe signals;
+  platform::CSignalPipe signals;
   if (options.bChild) FollowParent(nParent);
   if (!options.strRoutersFile.empty()) return cli::RunFleet(options, FleetPasswords(options, signals));
   ReportTargets report;
   report.bChild = options.bChild;
   if (!options.strReportFile.empty())
-    if (std::string strWhy = report.file.Open(options.strReportFile); !strWhy.empty()) return UsageError(strWhy);
+    if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
+      return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));
   return options.command == cli::Command::Check ? RunCheck(options, signals, report)

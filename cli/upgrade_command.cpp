@@ -42,8 +42,7 @@ void CUpgradeCommand::SetRevisionOptions(const fleet::RunOptions& options) {
 }
 
 fleet::FleetOutcome CUpgradeCommand::Outcome(const fleet::ReportLine& report) const {
-  const bool bInterrupted = report.result == fleet::Result::Interrupted;
-  return fleet::SingleRunOutcome(fleet::InfoOf(report.result).resultClass, bInterrupted ? m_nStopSignal : 0);
+  return fleet::SingleRunOutcome(report, m_nStopSignal);
 }
 
 int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,

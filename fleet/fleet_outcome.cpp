@@ -13,4 +13,8 @@ FleetOutcome SingleRunOutcome(ResultClass resultClass, int nStopSignal) {
   return outcome;
 }
 
+FleetOutcome SingleRunOutcome(const ReportLine& line, int nStopSignal) {
+  return SingleRunOutcome(InfoOf(line.result).resultClass, line.result == Result::Interrupted ? nStopSignal : 0);
+}
+
 }  // namespace fleet

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/report_line.h"
 #include "fleet/results.h"
 #include "fleet/rollout_plan.h"
 
@@ -38,5 +39,9 @@ struct FleetOutcome {
 // The outcome of a single router's run: its result's class and the signal
 // that stopped it (0: none).
 FleetOutcome SingleRunOutcome(ResultClass resultClass, int nStopSignal);
+// The same from the run's line: the signal counts when the line says the
+// run was interrupted (a run past its time limit, or one that ended well
+// after a signal, was not stopped by it).
+FleetOutcome SingleRunOutcome(const ReportLine& line, int nStopSignal);
 
 }  // namespace fleet

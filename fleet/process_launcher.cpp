@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/fd_output.h"
+
 extern char** environ;
 
 namespace fleet {
@@ -34,15 +36,6 @@ struct ChildPipes {
         if (p[i] >= 0) close(std::exchange(p[i], -1));
   }
 };
-
-void WriteAll(int nFd, const std::string& strText) {
-  for (size_t nDone = 0; nDone < strText.size();) {
-    ssize_t n = write(nFd, strText.data() + nDone, strText.size() - nDone);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    nDone += static_cast<size_t>(n);
-  }
-}
 
 // The last line of what the run wrote for people.
 std::string LastLine(std::string strTail) {
@@ -222,7 +215,7 @@ std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunLis
   // bytes: the pipe takes them at once, and while this end of it is open a
   // child that is gone already cannot make the write fail.
   std::string strSecrets = ChildPasswordInput(request.job.strLogin, request.job.strAdmin);
-  WriteAll(pipes.in[1], strSecrets);
+  platform::WriteAll(pipes.in[1], strSecrets);
   std::fill(strSecrets.begin(), strSecrets.end(), '\0');
   close(std::exchange(pipes.in[0], -1));
   close(std::exchange(pipes.in[1], -1));

@@ -20,7 +20,7 @@
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
 #include "fleet/report_line.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
@@ -95,7 +95,7 @@ class CliRun {
 
  private:
   platform::ManualClock m_clock;
-  cli::CSignalPipe m_signals;
+  platform::CSignalPipe m_signals;
   platform::MessageLoop m_loop;
 };
 

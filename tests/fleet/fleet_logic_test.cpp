@@ -14,7 +14,7 @@
 #include "fleet/fleet_protocol.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
-#include "cli/text_width.h"
+#include "texts/text_width.h"
 
 using namespace cli;
 using namespace fleet;

@@ -26,9 +26,8 @@
 #include "cli/fleet_loop.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
-#include "cli/fleet_words.h"
-#include "cli/report_file.h"
 #include "fleet/process_launcher.h"
+#include "fleet/report_file.h"
 #include "fleet/upgrade_fleet.h"
 
 using namespace cli;
@@ -86,8 +85,8 @@ class FleetSignals : public ::testing::Test {
     FleetSettings settings;
     settings.rules.nJobs = nJobs;
     if (m_rollout) m_rollout(settings);
-    CReportFile report;
-    EXPECT_EQ(report.Open(m_strDir + "/report"), "");
+    fleet::CReportFile report;
+    EXPECT_EQ(report.Open(m_strDir + "/report"), 0);
     int fd = nDisplayFd;
     if (fd < 0) fd = open((m_strDir + "/display").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     fleet::CUpgradeFleet kind(settings.run);

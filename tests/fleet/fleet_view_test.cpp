@@ -14,7 +14,6 @@
 #include "cli/exit_status.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
-#include "cli/fleet_words.h"
 #include "fleet/fleet_engine.h"
 #include "fleet/upgrade_fleet.h"
 #include "tests/fleet/stand_in_launcher.h"

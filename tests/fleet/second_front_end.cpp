@@ -1,7 +1,7 @@
 // A second front end of the fleet engine, to show that it needs none of the
 // command line's code: its own poll() loop, its own observer (a line on
-// standard output for each router that starts and ends), its own report
-// (JSON lines in a file) and its own words, with the real process launcher
+// standard output for each router that starts and ends), the report file
+// of the fleet library and words of its own, with the real process launcher
 // running the real zb-firmcast-cli as each router's run.
 //   fleet_second_front_end <zb-firmcast-cli> <report file> <jobs> ADDRESS...
 // The routers' login password is the first line of standard input. Exits 0
@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "fleet/fleet_engine.h"
 #include "fleet/process_launcher.h"
+#include "fleet/report_file.h"
 #include "fleet/upgrade_fleet.h"
 
 namespace {
@@ -39,18 +39,6 @@ class CPrinter final : public fleet::IFleetObserver {
 
  private:
   const std::vector<fleet::FleetJob>& m_vecJobs;
-};
-
-class CFileSink final : public fleet::IReportSink {
- public:
-  explicit CFileSink(const std::string& strPath) : m_file(strPath, std::ios::app) {}
-  std::string Write(const fleet::ReportLine& line) override {
-    m_file << fleet::WriteReportLine(line) << "\n" << std::flush;
-    return m_file ? "" : "cannot write the report";
-  }
-
- private:
-  std::ofstream m_file;
 };
 
 class CPlainWords final : public fleet::IFleetWords {
@@ -98,7 +86,8 @@ int main(int argc, char** argv) {
   fleet::CUpgradeFleet kind(settings.run);
   fleet::CProcessLauncher launcher(argv[1], kind);
   CPrinter printer(vecJobs);
-  CFileSink sink(argv[2]);
+  fleet::CReportFile sink;
+  if (sink.Open(argv[2]) != 0) return 2;
   const CPlainWords words;
   const fleet::CSystemFleetClock clock;
   fleet::CFleetEngine engine(vecJobs, settings, {kind, launcher, printer, sink, words, clock});

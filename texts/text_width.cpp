@@ -1,8 +1,6 @@
-#include "cli/text_width.h"
+#include "texts/text_width.h"
 
 #include <cstdint>
-
-namespace cli {
 
 namespace {
 
@@ -54,5 +52,3 @@ std::string FitWidth(const std::string& s, int nColumns) {
   }
   return s.substr(0, i);
 }
-
-}  // namespace cli

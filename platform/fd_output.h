@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace cli {
+namespace platform {
 
 // Writes all of strText to nFd (retrying short and interrupted writes);
 // false on an error.
@@ -13,4 +13,4 @@ bool WriteAll(int nFd, const std::string& strText);
 // nFd is a terminal that can redraw a line in place (TERM=dumb cannot).
 bool IsTerminal(int nFd);
 
-}  // namespace cli
+}  // namespace platform

@@ -1,8 +1,6 @@
-#include "cli/shown_word.h"
+#include "texts/shown_word.h"
 
 #include <cstdio>
-
-namespace cli {
 
 namespace {
 
@@ -33,5 +31,3 @@ std::string ShownWord(const std::string& strWord) {
   return strShown;
 }
 
-
-}  // namespace cli

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <string>
 
-namespace cli {
-
 // Longest part of a word that a message shows, in bytes.
 inline constexpr std::size_t SHOWN_WORD_BYTES = 64;
 
@@ -19,5 +17,3 @@ std::string ShownWord(const std::string& strWord);
 
 // Appends the byte, a control byte (below 0x20, and 0x7F) as "\xNN".
 void AppendShownByte(std::string& strOut, unsigned char c);
-
-}  // namespace cli

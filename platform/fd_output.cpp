@@ -1,4 +1,4 @@
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace cli {
+namespace platform {
 
 bool WriteAll(int nFd, const std::string& strText) {
   std::size_t nDone = 0;
@@ -24,4 +24,4 @@ bool IsTerminal(int nFd) {
   return ::isatty(nFd) != 0 && !(pszTerm != nullptr && std::strcmp(pszTerm, "dumb") == 0);
 }
 
-}  // namespace cli
+}  // namespace platform

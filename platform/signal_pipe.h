@@ -13,7 +13,7 @@
 
 #include "platform/event_waiter.h"
 
-namespace cli {
+namespace platform {
 
 class CSignalPipe {
  public:
@@ -48,11 +48,11 @@ class CSignalPipe {
 // The signals that arrive together (read in one look at the pipe) are one
 // stop: only the first of them is handed to onSignal, while the loop waits
 // (the callback posts a message, so the waiting ends).
-class CSignalAwareWaiter final : public platform::EventWaiter {
+class CSignalAwareWaiter final : public EventWaiter {
  public:
   CSignalAwareWaiter(CSignalPipe& pipe, std::function<void(int)> onSignal)
       : m_pipe(pipe), m_fnOnSignal(std::move(onSignal)) {}
-  bool Wait(platform::MessageLoop& loop, int timeoutMs) override;
+  bool Wait(MessageLoop& loop, int timeoutMs) override;
 
  private:
   CSignalPipe& m_pipe;
@@ -60,4 +60,4 @@ class CSignalAwareWaiter final : public platform::EventWaiter {
   std::vector<pollfd> m_vecFds;
 };
 
-}  // namespace cli
+}  // namespace platform

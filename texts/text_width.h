@@ -4,12 +4,8 @@
 
 #include <string>
 
-namespace cli {
-
 // Columns a UTF-8 text takes on a terminal (East Asian wide characters two,
 // control characters none).
 int DisplayWidth(const std::string& strUtf8);
 // The text cut to at most nColumns columns, whole characters only.
 std::string FitWidth(const std::string& strUtf8, int nColumns);
-
-}  // namespace cli

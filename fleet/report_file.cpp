@@ -1,4 +1,4 @@
-#include "cli/report_file.h"
+#include "fleet/report_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,26 +6,21 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/cli_language.h"
-#include "cli/fd_output.h"
-
-namespace cli {
+namespace fleet {
 
 CReportFile::~CReportFile() {
   if (m_bOwnFd && m_nFd >= 0) ::close(m_nFd);
 }
 
-std::string CReportFile::Open(const std::string& strPath) {
+int CReportFile::Open(const std::string& strPath) {
   if (strPath == "-") {
     m_nFd = STDOUT_FILENO;
-    return "";
+    return 0;
   }
   m_nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  if (m_nFd < 0)
-    return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
-           ::strerror(errno);
+  if (m_nFd < 0) return errno;
   m_bOwnFd = true;
-  return "";
+  return 0;
 }
 
 bool CReportFile::Append(const std::string& strLine, std::string& strWhy) {
@@ -34,14 +29,10 @@ bool CReportFile::Append(const std::string& strLine, std::string& strWhy) {
   return true;
 }
 
-std::string CReportFile::Write(const fleet::ReportLine& line) {
+std::string CReportFile::Write(const ReportLine& line) {
   std::string strWhy;
-  if (IsOpen() && !Append(fleet::WriteReportLine(line), strWhy)) return strWhy.empty() ? ::strerror(EIO) : strWhy;
+  if (IsOpen() && !Append(WriteReportLine(line), strWhy)) return strWhy.empty() ? ::strerror(EIO) : strWhy;
   return "";
-}
-
-std::string ReportWriteFailedText(const std::string& strWhy) {
-  return Tr("レポートを書けませんでした: ", "the report could not be written: ") + strWhy;
 }
 
 bool AppendReportLine(int nFd, const std::string& strLine, std::string& strWhy) {
@@ -69,4 +60,4 @@ bool AppendReportLine(int nFd, const std::string& strLine, std::string& strWhy) 
   return true;
 }
 
-}  // namespace cli
+}  // namespace fleet

@@ -1,4 +1,4 @@
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "platform/message_loop.h"
 
-namespace cli {
+namespace platform {
 
 namespace {
 
@@ -66,7 +66,7 @@ std::vector<int> CSignalPipe::Take() {
   return vecSignals;
 }
 
-bool CSignalAwareWaiter::Wait(platform::MessageLoop& loop, int timeoutMs) {
+bool CSignalAwareWaiter::Wait(MessageLoop& loop, int timeoutMs) {
   loop.WatchedDescriptors(m_vecFds);
   m_vecFds.push_back({m_pipe.ReadFd(), POLLIN, 0});
   int n = ::poll(m_vecFds.data(), m_vecFds.size(), timeoutMs);
@@ -83,4 +83,4 @@ bool CSignalAwareWaiter::Wait(platform::MessageLoop& loop, int timeoutMs) {
   return true;
 }
 
-}  // namespace cli
+}  // namespace platform

@@ -160,8 +160,6 @@ void CFleetEngine::Stop(int nSignal) {
   if (!vecFlashing.empty()) m_parts.observer.FlashingAtStop(vecFlashing);
 }
 
-bool CFleetEngine::IsRunning(size_t nRouter) const { return m_vecRouters[nRouter]->pRun != nullptr; }
-
 void CFleetEngine::StartTry(size_t nRouter) {
   Router& r = *m_vecRouters[nRouter];
   r.bCleanupRun = r.bKilled = r.bHung = false;

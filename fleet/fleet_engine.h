@@ -66,7 +66,6 @@ class CFleetEngine {
   bool IsOver() const { return m_bFinished; }
   const FleetOutcome& Outcome() const { return m_outcome; }
   const std::vector<FleetJob>& Jobs() const { return m_vecJobs; }
-  const CRolloutPlan& Plan() const { return m_plan; }
 
  private:
   struct Router;
@@ -93,7 +92,6 @@ class CFleetEngine {
   void TellStop();
   void KillHungRuns();
   void Finish();
-  bool IsRunning(size_t nRouter) const;
 
   std::vector<FleetJob> m_vecJobs;
   const FleetSettings& m_settings;

@@ -10,7 +10,7 @@
 #include "cli/exit_status.h"
 #include "cli/plan_text.h"
 #include "cli/run_facts.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "console/console_errors.h"
 #include "platform/message_loop.h"
 #include "run/check_plan.h"
@@ -63,18 +63,16 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   // what an upgrade with the real ones would do.
   const bool bNoPlan = !m_bPasswordsGiven && (facts.nConnectCode == ERR_BAD_LOGIN_PASSWORD ||
                                               facts.nConnectCode == ERR_BAD_ADMIN_PASSWORD);
-  int status = EXIT_OK;
   if (bStopped) {
     report.result = fleet::Result::Interrupted;
     report.nCode = 0;
     report.strMessage = TEXT_INTERRUPTED;
-    status = ExitForSignal(m_nStopSignal);
   } else if (bNoPlan) {
     report.result = fleet::Result::Ok;
     report.nCode = 0;
     report.strMessage = TEXT_ROUTER_ANSWERED;
     if (outFd >= 0)
-      WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
+      platform::WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " + TEXT_NO_PLAN_WITHOUT_PASSWORDS + "\n");
   } else {
     const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
     report.plan = PlanOf(plan.plan);
@@ -84,12 +82,11 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     const std::string strErrorLine = plan.nCode != 0 ? FormatErrorLine(plan.nCode, strReason) : std::string();
     if (plan.plan == CheckPlan::Unreachable) {
       report.result = fleet::Result::Failed;
-      WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
-      status = EXIT_FAILED;
+      platform::WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
     } else {
       report.result = fleet::Result::Ok;
       if (outFd >= 0)
-        WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
+        platform::WriteAll(outFd, m_strAddress + ": " + TEXT_ROUTER_ANSWERED + "\n" + m_strAddress + ": " +
                             PlanText(report, strErrorLine) + "\n");
     }
   }
@@ -97,13 +94,17 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   report.dSeconds = static_cast<double>(LoopNowMs() - startMs) / 1000.0;
   SignalTarget() = 0;
   DestroyHandle();
-  return status;
+  return ExitStatusOf(Outcome(report));
+}
+
+fleet::FleetOutcome CCheckCommand::Outcome(const fleet::ReportLine& report) const {
+  return fleet::SingleRunOutcome(report, m_nStopSignal);
 }
 
 void CCheckCommand::CheckEnded(bool) { ::PostQuitMessage(0); }
 
 void CCheckCommand::ReportConsoleError(int nCode) {
-  WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nCode) + "\n");
+  platform::WriteAll(m_nErrFd, m_strAddress + ": " + ErrorLine(nCode) + "\n");
 }
 
 LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -116,9 +117,9 @@ LRESULT CCheckCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLI_SIGNAL:
       if (m_nStopSignal == 0) m_nStopSignal = wParam != 0 ? static_cast<int>(wParam) : SIGINT;
       if (++m_nSignals >= 2) {
-        WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
+        platform::WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
         if (onEndNow) onEndNow();
-        std::_Exit(ExitForSignal(m_nStopSignal));
+        std::_Exit(ExitStatusOf(fleet::SingleRunOutcome(fleet::ResultClass::Interrupted, m_nStopSignal)));
       }
       // The check changes nothing on the router: it stops at once.
       m_check.Stop();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/cli_window.h"
+#include "fleet/fleet_outcome.h"
 #include "fleet/report_line.h"
 #include "console/connect_params.h"
 #include "run/revision_gate.h"
@@ -37,6 +38,10 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
   // (130 for Ctrl-C, 143 for SIGTERM). Lines for the person go to outFd (the verdict
   // and the plan; none when outFd < 0) and errFd (errors).
   int Run(fleet::ReportLine& report, int outFd, int errFd);
+  // What the check came to, as the exit status is made from it
+  // (ExitStatusOf): the class of its report's result (a router planned
+  // unreachable failed), and the signal that stopped it.
+  fleet::FleetOutcome Outcome(const fleet::ReportLine& report) const;
 
   // -v: the console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -9,9 +10,9 @@
 #include <cstdlib>
 
 #include "cli/cli_language.h"
-#include "cli/fleet_protocol.h"
-#include "cli/shown_word.h"
-#include "cli/start_window.h"
+#include "fleet/fleet_protocol.h"
+#include "texts/shown_word.h"
+#include "fleet/start_window.h"
 
 namespace cli {
 
@@ -157,8 +158,8 @@ constexpr CliOption OPTIONS[] = {
      true},
     {OptionId::Help, "--help", "-h", nullptr, "この説明", "this help", true},
     {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
-    {OptionId::Child, CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
-    {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::Child, fleet::CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::CleanupOnly, fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
@@ -202,25 +203,6 @@ bool IsIpv4(const std::string& strText) {
 
 std::string UnknownOptionText(const std::string& strWord) { return Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord); }
 
-// The value of --password-fd: a descriptor's number, 0 or more.
-bool ParseDescriptor(const std::string& strValue, int& nFd) {
-  char* pEnd = nullptr;
-  errno = 0;
-  long n = std::strtol(strValue.c_str(), &pEnd, 10);
-  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
-  nFd = static_cast<int>(n);
-  return true;
-}
-
-// The value of --jobs: a whole number from MIN_JOBS to MAX_JOBS.
-bool ParseJobs(const std::string& strValue, int& nJobs) {
-  char* pEnd = nullptr;
-  long n = std::strtol(strValue.c_str(), &pEnd, 10);
-  if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_JOBS || n > MAX_JOBS) return false;
-  nJobs = static_cast<int>(n);
-  return true;
-}
-
 // A whole number from nMin to nMax.
 bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
   char* pEnd = nullptr;
@@ -236,19 +218,72 @@ std::string NumberRangeText(const char* pszOption, int nMin, int nMax) {
          std::to_string(nMax) + Tr(" までの数を指定してください", "");
 }
 
-std::string SecondsRangeText(const char* pszOption, int nMin, int nMax) {
+// A whole number of seconds from nMin to nMax for the option.
+std::string ApplySeconds(const char* pszOption, const std::string& strValue, int nMin, int nMax, int& nOut) {
+  if (ParseNumber(strValue, nMin, nMax, nOut)) return "";
   return std::string(pszOption) + Tr(" には ", " takes a number of seconds from ") + std::to_string(nMin) +
          Tr(" から ", " to ") + std::to_string(nMax) + Tr(" までの秒数を指定してください", "");
 }
 
+// The options of a fleet's rollout, straight into its rules.
+std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& options) {
+  fleet::RolloutRules& rules = options.fleet.rules;
+  int nValue = 0;
+  switch (id) {
+    case OptionId::Resume: options.strResumeFile = strValue; break;
+    case OptionId::Retry:
+      if (!ParseNumber(strValue, 1, MAX_RETRIES, rules.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
+      break;
+    case OptionId::RetryDelay:
+      if (!ParseNumber(strValue, 0, MAX_RETRY_DELAY_SECONDS, nValue))
+        return NumberRangeText("--retry-delay", 0, MAX_RETRY_DELAY_SECONDS);
+      rules.retryDelay = std::chrono::seconds(nValue);
+      break;
+    case OptionId::Canary:
+      if (!ParseNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nCanary))
+        return NumberRangeText("--canary", 1, MAX_ROUTER_COUNT);
+      break;
+    case OptionId::MaxFailures: {
+      const bool bPercent = !strValue.empty() && strValue.back() == '%';
+      rules.nMaxFailures = rules.nMaxFailuresPercent = 0;
+      if (bPercent ? !ParseNumber(strValue.substr(0, strValue.size() - 1), 1, 100, rules.nMaxFailuresPercent)
+                   : !ParseNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nMaxFailures))
+        return Tr("--max-failures には台数 (1 から ", "--max-failures takes a count (1 to ") +
+               std::to_string(MAX_ROUTER_COUNT) + Tr(") か割合 (1% から 100%) を指定してください",
+                                                     ") or a share (1% to 100%)");
+      break;
+    }
+    case OptionId::StopStartingAt:
+      rules.tStopStarting = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+      if (!rules.tStopStarting)
+        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
+                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
+               ShownWord(strValue);
+      options.strStopStartingAt = strValue;
+      break;
+    case OptionId::PerSite:
+      if (!ParseNumber(strValue, 1, MAX_PER_SITE, rules.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
+      break;
+    case OptionId::Jobs:
+      if (!ParseNumber(strValue, MIN_JOBS, MAX_JOBS, rules.nJobs))
+        return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
+               std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
+      break;
+    default: break;
+  }
+  return "";
+}
+
 // Sets what the option stands for; returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
+  options.setGiven.insert(id);
+  fleet::RunOptions& run = options.fleet.run;
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
     case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
     case OptionId::PasswordFd:
-      if (!ParseDescriptor(strValue, options.nPasswordFd))
+      if (!ParseNumber(strValue, 0, INT_MAX, options.nPasswordFd))
         return Tr("--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください",
                   "--password-fd takes the number of an open file descriptor (0 or more)");
       break;
@@ -260,58 +295,20 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
-    case OptionId::Force: options.bForce = true; break;
-    case OptionId::AllowDowngrade: options.bAllowDowngrade = true; break;
-    case OptionId::RestoreTftpHost: options.bRestoreTftpHost = true; break;
-    case OptionId::Verify: {
+    case OptionId::Force: run.bForce = true; break;
+    case OptionId::AllowDowngrade: run.bAllowDowngrade = true; break;
+    case OptionId::RestoreTftpHost: run.bRestoreTftpHost = true; break;
+    case OptionId::Verify:
       if (strValue.empty()) {
-        options.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
+        run.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
         break;
       }
-      if (!ParseNumber(strValue, MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS, options.nVerifySeconds))
-        return SecondsRangeText("--verify", MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS);
-      break;
-    }
+      return ApplySeconds("--verify", strValue, MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS, run.nVerifySeconds);
     case OptionId::Timeout:
-      if (!ParseNumber(strValue, MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS, options.nTimeoutSeconds))
-        return SecondsRangeText("--timeout", MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS);
-      break;
+      return ApplySeconds("--timeout", strValue, MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS, run.nTimeoutSeconds);
     case OptionId::ConnectTimeout:
-      if (!ParseNumber(strValue, MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS, options.nConnectTimeoutSeconds))
-        return SecondsRangeText("--connect-timeout", MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS);
-      break;
-    case OptionId::Resume: options.strResumeFile = strValue; break;
-    case OptionId::Retry:
-      if (!ParseNumber(strValue, 1, MAX_RETRIES, options.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
-      break;
-    case OptionId::RetryDelay:
-      if (!ParseNumber(strValue, 0, MAX_RETRY_DELAY_SECONDS, options.nRetryDelaySeconds))
-        return NumberRangeText("--retry-delay", 0, MAX_RETRY_DELAY_SECONDS);
-      break;
-    case OptionId::Canary:
-      if (!ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nCanary))
-        return NumberRangeText("--canary", 1, MAX_ROUTER_COUNT);
-      break;
-    case OptionId::MaxFailures: {
-      const bool bPercent = !strValue.empty() && strValue.back() == '%';
-      options.nMaxFailures = options.nMaxFailuresPercent = 0;
-      if (bPercent ? !ParseNumber(strValue.substr(0, strValue.size() - 1), 1, 100, options.nMaxFailuresPercent)
-                   : !ParseNumber(strValue, 1, MAX_ROUTER_COUNT, options.nMaxFailures))
-        return Tr("--max-failures には台数 (1 から ", "--max-failures takes a count (1 to ") +
-               std::to_string(MAX_ROUTER_COUNT) + Tr(") か割合 (1% から 100%) を指定してください",
-                                                     ") or a share (1% to 100%)");
-      break;
-    }
-    case OptionId::StopStartingAt:
-      if (!ParseStopTime(strValue, std::chrono::system_clock::now()))
-        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
-                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
-               ShownWord(strValue);
-      options.strStopStartingAt = strValue;
-      break;
-    case OptionId::PerSite:
-      if (!ParseNumber(strValue, 1, MAX_PER_SITE, options.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
-      break;
+      return ApplySeconds("--connect-timeout", strValue, MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS,
+                          run.nConnectTimeoutSeconds);
     case OptionId::Html: options.strHtmlFile = strValue; break;
     case OptionId::Inventory:
       if (!InventoryFormatOf(strValue))
@@ -322,11 +319,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       break;
     case OptionId::Junit: options.strJunitFile = strValue; break;
     case OptionId::Metrics: options.strMetricsFile = strValue; break;
-    case OptionId::Jobs:
-      if (!ParseJobs(strValue, options.nJobs))
-        return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
-               std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
-      break;
+    default: return ApplyRollout(id, strValue, options);
   }
   return "";
 }
@@ -336,15 +329,12 @@ int PasswordSources(const CliOptions& options) {
   return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
 }
 
-// The first option of a fleet's rollout that was given, or nullptr.
-const char* RolloutOptionGiven(const CliOptions& options) {
-  if (!options.strResumeFile.empty()) return "--resume";
-  if (options.nRetries != 0) return "--retry";
-  if (options.nRetryDelaySeconds >= 0) return "--retry-delay";
-  if (options.nCanary != 0) return "--canary";
-  if (options.nMaxFailures != 0 || options.nMaxFailuresPercent != 0) return "--max-failures";
-  if (!options.strStopStartingAt.empty()) return "--stop-starting-at";
-  if (options.nPerSite != 0) return "--per-site";
+// The first of these options that was given, or nullptr.
+const char* FirstGiven(const CliOptions& options, std::initializer_list<OptionId> ids) {
+  for (OptionId id : ids)
+    if (options.setGiven.count(id) != 0)
+      for (const CliOption& option : OPTIONS)
+        if (option.id == id) return option.pszName;
   return nullptr;
 }
 
@@ -391,36 +381,35 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
   if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
-  if (options.bRestoreTftpHost && options.nVerifySeconds == 0)
+  if (options.fleet.run.bRestoreTftpHost && options.fleet.run.nVerifySeconds == 0)
     return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
   // The check plans with --force and --allow-downgrade as the upgrade would
   // weigh the revision; it never upgrades, so there is nothing to verify.
-  if (options.command == Command::Check && options.nVerifySeconds != 0)
+  if (options.command == Command::Check && options.fleet.run.nVerifySeconds != 0)
     return Tr("--verify と --restore-tftp-host は upgrade のオプションです",
               "--verify and --restore-tftp-host are options of upgrade");
   if (!options.strRoutersFile.empty()) {
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
-    if (options.nRetryDelaySeconds >= 0 && options.nRetries == 0)
+    if (options.setGiven.count(OptionId::RetryDelay) != 0 && options.setGiven.count(OptionId::Retry) == 0)
       return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
     if (options.strResumeFile == "-")
       return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
     // A check changes nothing: there is no upgrade to resume, to try on a
     // canary first or to stop after failures.
     if (options.command == Command::Check) {
-      const char* pszUpgradeOnly = !options.strResumeFile.empty()                                 ? "--resume"
-                                   : options.nCanary != 0                                         ? "--canary"
-                                   : options.nMaxFailures != 0 || options.nMaxFailuresPercent != 0 ? "--max-failures"
-                                                                                                  : nullptr;
+      const char* pszUpgradeOnly = FirstGiven(options, {OptionId::Resume, OptionId::Canary, OptionId::MaxFailures});
       if (pszUpgradeOnly != nullptr)
         return pszUpgradeOnly + std::string(Tr(" は upgrade --routers のオプションです", " is an option of upgrade --routers"));
     }
     return "";
   }
-  if (const char* pszRollout = RolloutOptionGiven(options))
+  if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,
+                                                    OptionId::Canary, OptionId::MaxFailures, OptionId::StopStartingAt,
+                                                    OptionId::PerSite}))
     return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
-  if (options.nJobs != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
+  if (options.setGiven.count(OptionId::Jobs) != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
   if (vecPositional.size() > 2) return Tr("余分な引数: ", "extra argument: ") + ShownWord(vecPositional[2]);
   options.strAddress = vecPositional[1];
@@ -469,6 +458,15 @@ std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
   if (endsWith(".csv")) return InventoryFormat::Csv;
   if (endsWith(".json")) return InventoryFormat::Json;
   return std::nullopt;
+}
+
+int ConnectTimeoutOf(const CliOptions& options) {
+  const int nSeconds = options.fleet.run.nConnectTimeoutSeconds;
+  return nSeconds > 0 ? nSeconds : DEFAULT_CONNECT_TIMEOUT_SECONDS;
+}
+
+int PersonOutputFd(const CliOptions& options) {
+  return options.strReportFile == "-" && !options.bChild ? STDERR_FILENO : STDOUT_FILENO;
 }
 
 std::span<const char* const> RefusedPasswordOptions() { return REFUSED_PASSWORD_OPTIONS; }
@@ -589,8 +587,12 @@ std::string UsageText() {
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
-            "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
-            "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n",
+            "終了ステータス (1 台でも --routers でも、upgrade でも check でも同じ):\n"
+            "  0           すべてのルータが済んだ: ok, skipped, verified (check は計画が立った)\n"
+            "  1           済まないルータがある: failed, refused, not-verified, verify-timeout,\n"
+            "              verify-unknown, timeout, interrupted、開始しなかったルータ、書けなかったレポートの行\n"
+            "  2           使い方の誤り\n"
+            "  128+シグナル番号  プログラム自身が止められた (Ctrl-C は 130)\n",
             "Passwords are never taken from the command line or the environment, and never appear in any output\n"
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
@@ -600,8 +602,12 @@ std::string UsageText() {
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"
             "\n"
-            "Exit status: 0 success (skipped and verified too), 1 a router failed (refused and a failed verify too),\n"
-            "              2 wrong usage, 128+signal interrupted (Ctrl-C: 130)\n");
+            "Exit status (one router or --routers, upgrade or check alike):\n"
+            "  0           every router is done: ok, skipped, verified (check: planned)\n"
+            "  1           a router is not: failed, refused, not-verified, verify-timeout,\n"
+            "              verify-unknown, timeout, interrupted; a router not started; a report line lost\n"
+            "  2           wrong usage\n"
+            "  128+signal  the program itself was stopped (Ctrl-C: 130)\n");
 }
 
 }  // namespace cli

@@ -18,9 +18,12 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "fleet/fleet_settings.h"
 
 namespace cli {
 
@@ -74,13 +77,13 @@ std::span<const char* const> RefusedPasswordOptions();
 // How many routers a fleet upgrades at once (--jobs).
 inline constexpr int MIN_JOBS = 1;
 inline constexpr int MAX_JOBS = 256;
-inline constexpr int DEFAULT_JOBS = 4;
+inline constexpr int DEFAULT_JOBS = fleet::DEFAULT_JOBS;
 
 // The whole run's limit (--timeout), in seconds: the default covers the
 // logins, a slow transfer and the three-minute flash-write wait.
 inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
-inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
+inline constexpr int DEFAULT_TIMEOUT_SECONDS = fleet::DEFAULT_TIMEOUT_SECONDS;
 
 // How long a login waits for the router's console to say its first word
 // (--connect-timeout), in seconds.
@@ -96,7 +99,7 @@ inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
 // A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
 inline constexpr int MAX_RETRIES = 100;
 inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
-inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = 30;
+inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = static_cast<int>(fleet::DEFAULT_RETRY_DELAY.count());
 inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
 inline constexpr int MAX_PER_SITE = MAX_JOBS;
 
@@ -114,35 +117,18 @@ struct CliOptions {
   // standard error, passwords masked.
   bool bQuiet = false;
   bool bVerbose = false;
-  // The fleet mode: the routers' file and how many run at once.
+  // The fleet mode: the routers' file.
   std::string strRoutersFile;
-  int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
-  // Every run's limit (a fleet's: each router's run).
-  int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
-  // How long each login waits for the router's first word (a refused
-  // connection fails at once).
-  int nConnectTimeoutSeconds = DEFAULT_CONNECT_TIMEOUT_SECONDS;
-  // The revision gate: upgrade a router that runs the built-in revision
-  // already (--force), or a newer one (--allow-downgrade).
-  bool bForce = false;
-  bool bAllowDowngrade = false;
-  // --verify: how long to try to read the new revision after the upgrade
-  // (0: no verify); --restore-tftp-host: the proving login sets the TFTP
-  // host back to what it was.
-  int nVerifySeconds = 0;
-  bool bRestoreTftpHost = false;
-  // The rollout of a fleet: the earlier report to resume from, retries of
-  // unreachable routers (-1: --retry-delay not given), the canary routers,
-  // the failure limit (a count or a share in %; 0: none), the end of the
-  // start window (as given), the limit per site (0: none).
+  // What every run is asked to do (a single run's and each router's of a
+  // fleet: the time limit, the revision gate, the verify step) and the
+  // rollout's rules (how many at once, retries, the canary, the failure
+  // limit, the start window's end, the limit per site), as the option
+  // table's entries set them.
+  fleet::FleetSettings fleet;
+  // The earlier report to resume from, and the end of the start window as
+  // given (for messages).
   std::string strResumeFile;
-  int nRetries = 0;
-  int nRetryDelaySeconds = -1;
-  int nCanary = 0;
-  int nMaxFailures = 0;
-  int nMaxFailuresPercent = 0;
   std::string strStopStartingAt;
-  int nPerSite = 0;
   // report FILE...: the reports read, and the files written from them
   // (empty: not asked for).
   std::vector<std::string> vecReportInputs;
@@ -156,12 +142,22 @@ struct CliOptions {
   // Internal, with --child: only the clean-up of a router whose fleet run
   // died (fleet_protocol.h).
   bool bCleanupOnly = false;
+  // Every option that was given.
+  std::set<OptionId> setGiven;
 };
 
 // The form of --inventory, by the end of its name (.csv, .json, in any
 // case); nullopt for any other name, which is refused.
 enum class InventoryFormat { Csv, Json };
 std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
+
+// How long a login waits for the router's first word: --connect-timeout,
+// else DEFAULT_CONNECT_TIMEOUT_SECONDS.
+int ConnectTimeoutOf(const CliOptions& options);
+
+// Where the lines for people go: standard error when the report goes to
+// standard output (--report -), else standard output.
+int PersonOutputFd(const CliOptions& options);
 
 // Fills options from the arguments after the program's name; returns "" or
 // the usage error's message.

@@ -1,6 +1,7 @@
 #include "cli/cli_texts.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
@@ -121,6 +122,15 @@ std::string VerifiedText(const std::string& strRevision) {
 
 std::string WithRevisionText(const std::string& strText, const std::string& strRevision) {
   return strText + Tr(" (版 ", " (revision ") + strRevision + ")";
+}
+
+std::string ReportOpenFailedText(const std::string& strPath, int nErrno) {
+  return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
+         std::strerror(nErrno);
+}
+
+std::string ReportWriteFailedText(const std::string& strWhy) {
+  return Tr("レポートを書けませんでした: ", "the report could not be written: ") + strWhy;
 }
 
 std::string TimeLimitText(int nSeconds) {

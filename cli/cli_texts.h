@@ -49,6 +49,9 @@ std::string VerifyingText(int nTry);
 std::string VerifiedText(const std::string& strRevision);
 // "<text> (revision R)" / "<text> (版 R)": an error text with the revision found.
 std::string WithRevisionText(const std::string& strText, const std::string& strRevision);
+// The report file cannot be opened (nErrno), or did not take a line whole.
+std::string ReportOpenFailedText(const std::string& strPath, int nErrno);
+std::string ReportWriteFailedText(const std::string& strWhy);
 // The run passed its time limit (--timeout) and is stopped.
 std::string TimeLimitText(int nSeconds);
 

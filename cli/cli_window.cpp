@@ -9,8 +9,8 @@ HWND& SignalTarget() {
   return target;
 }
 
-std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(CSignalPipe& signals) {
-  return std::make_unique<CSignalAwareWaiter>(signals, [](int signo) {
+std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(platform::CSignalPipe& signals) {
+  return std::make_unique<platform::CSignalAwareWaiter>(signals, [](int signo) {
     if (HWND target = SignalTarget()) ::PostMessage(target, WM_CLI_SIGNAL, static_cast<WPARAM>(signo), 0);
   });
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "platform/event_waiter.h"
 #include "platform/window.h"
 
@@ -22,7 +22,7 @@ HWND& SignalTarget();
 
 // The loop's waiter: poll() over the loop's sockets and the signal pipe;
 // each signal is posted to SignalTarget() as WM_CLI_SIGNAL.
-std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(CSignalPipe& signals);
+std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(platform::CSignalPipe& signals);
 
 // Milliseconds on the loop's clock.
 std::int64_t LoopNowMs();

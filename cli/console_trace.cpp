@@ -1,7 +1,7 @@
 #include "cli/console_trace.h"
 
-#include "cli/fd_output.h"
-#include "cli/shown_word.h"
+#include "platform/fd_output.h"
+#include "texts/shown_word.h"
 #include "platform/sjis_text.h"
 
 namespace cli {
@@ -31,7 +31,7 @@ std::string ConsoleTraceLines(bool bSent, std::string_view text) {
 }
 
 ConsoleTrace MakeConsoleTrace(int nFd) {
-  return [nFd](bool bSent, std::string_view text) { WriteAll(nFd, ConsoleTraceLines(bSent, text)); };
+  return [nFd](bool bSent, std::string_view text) { platform::WriteAll(nFd, ConsoleTraceLines(bSent, text)); };
 }
 
 }  // namespace cli

@@ -2,131 +2,148 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <map>
-#include <vector>
+#include <memory>
 
-#include "cli/fd_output.h"
-#include "cli/fleet_file.h"
-#include "fleet/results.h"
-#include "cli/resume_report.h"
-#include "cli/start_window.h"
-#include "cli/fleet_supervisor.h"
+#include "cli/exit_status.h"
+#include "platform/fd_output.h"
+#include "cli/fleet_loop.h"
 #include "cli/fleet_texts.h"
+#include "cli/fleet_view.h"
+#include "cli/passwords.h"
+#include "cli/cli_texts.h"
+#include "fleet/check_fleet.h"
+#include "fleet/fleet_file.h"
+#include "fleet/process_launcher.h"
+#include "fleet/report_file.h"
+#include "fleet/resume_report.h"
+#include "fleet/upgrade_fleet.h"
 
 namespace cli {
 
 namespace {
 
 std::string ThisProgram() {
-  char sz[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", sz, sizeof sz - 1);
-  if (n <= 0) return {};
-  return std::string(sz, static_cast<size_t>(n));
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+int UsageError(const std::string& strMessage) {
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n");
+  return EXIT_USAGE;
+}
+
+// --resume: the routers whose last line says they are done stay out.
+// False with the message when the earlier report cannot be read.
+bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+  std::map<std::uint32_t, fleet::Result> mapLastResult;
+  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error)) {
+    strError = ResumeErrorText(options.strResumeFile, error);
+    return false;
+  }
+  std::vector<fleet::FleetRouter> vecLeft;
+  for (fleet::FleetRouter& r : file.vecRouters) {
+    auto it = mapLastResult.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
+    if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
+  }
+  const size_t nDone = file.vecRouters.size() - vecLeft.size();
+  file.vecRouters = std::move(vecLeft);
+  platform::WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
+  file.bAllPasswords = true;
+  for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
+  return true;
+}
+
+// The fleet file's routers, with --resume those left to do. False with the
+// message when the file (or the earlier report) is refused.
+bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+  if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, file, error)) {
+    strError = FleetFileErrorText(options.strRoutersFile, error);
+    return false;
+  }
+  for (const fleet::FleetRouter& r : file.vecRouters) {
+    if (r.bOwnPasswords && options.bSeparateAdmin && !r.strAdmin) {
+      strError = SeparateAdminNeedsAdminText(options.strRoutersFile, r.nLine);
+      return false;
+    }
+  }
+  // HH:MM is always ahead; a date and time may have passed already.
+  const std::optional<fleet::WallTime>& tStop = options.fleet.rules.tStopStarting;
+  if (tStop && *tStop <= std::chrono::system_clock::now()) {
+    strError = StopTimePastText(options.strStopStartingAt);
+    return false;
+  }
+  return options.strResumeFile.empty() || LeaveOutDone(options, file, strError);
+}
+
+// Each router's job: its own passwords, or the common ones.
+std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::FleetFile& file,
+                                    const std::string& strLogin, const std::string& strAdmin) {
+  std::vector<fleet::FleetJob> vecJobs;
+  for (const fleet::FleetRouter& r : file.vecRouters) {
+    fleet::FleetJob job;
+    job.strAddress = r.strAddress;
+    job.strSite = r.strSite;
+    job.strLogin = r.bOwnPasswords ? r.strLogin : strLogin;
+    job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : options.bSeparateAdmin ? strAdmin : "";
+    job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : options.bSeparateAdmin;
+    vecJobs.push_back(std::move(job));
+  }
+  return vecJobs;
+}
+
+// The rollout itself, on this process's loop; its exit status.
+int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet::CReportFile& report,
+         const std::string& strProgram) {
+  fleet::CUpgradeFleet upgrades(options.fleet.run);
+  fleet::CCheckFleet checks(options.fleet.run);
+  const bool bCheck = options.command == Command::Check;
+  fleet::IFleetKind& kind = bCheck ? static_cast<fleet::IFleetKind&>(checks) : upgrades;
+  fleet::CProcessLauncher launcher(strProgram, kind);
+  const CFleetWords words;
+  const fleet::CSystemFleetClock clock;
+  const FleetViewSetup setup{options.fleet, PersonOutputFd(options), options.bQuiet, bCheck ? &checks : nullptr};
+  std::unique_ptr<CFleetView> view;
+  if (!options.bQuiet && platform::IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
+  else view = std::make_unique<CPlainLines>(setup, vecJobs);
+  // The engine keeps the jobs, and wipes their passwords when it goes.
+  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, *view, report, words, clock});
+  const std::string strError = DriveFleet(engine, *view);
+  fleet::FleetOutcome outcome = engine.Outcome();
+  if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
+  if (outcome.bReportFailed)
+    platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + ReportWriteFailedText(outcome.strReportError) + "\n");
+  return strError.empty() ? ExitStatusOf(outcome) : EXIT_FAILED;
 }
 
 }  // namespace
 
-int RunFleetCommand(const FleetCommand& command, const CommonPasswords& commonPasswords, std::string& strError) {
+int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) {
   // Every file is read and checked before anything is asked: the fleet
   // file, then the report, then the passwords.
-  FleetFile file;
-  if (!ReadFleetFile(command.strRoutersFile, file, strError)) return EXIT_USAGE;
-  for (const FleetRouter& r : file.vecRouters) {
-    if (r.bOwnPasswords && command.bSeparateAdmin && !r.strAdmin) {
-      strError = SeparateAdminNeedsAdminText(command.strRoutersFile, r.nLine);
-      return EXIT_USAGE;
-    }
-  }
-  FleetSettings settings;
-  if (!command.strStopStartingAt.empty()) {
-    // HH:MM is always ahead; a date and time may have passed already.
-    settings.tStopStarting = ParseStopTime(command.strStopStartingAt, std::chrono::system_clock::now());
-    if (!settings.tStopStarting || *settings.tStopStarting <= std::chrono::system_clock::now()) {
-      strError = StopTimePastText(command.strStopStartingAt);
-      return EXIT_USAGE;
-    }
-  }
-  // --resume: the routers whose last line says they are done stay out.
-  std::string strReportPath = command.strReportPath;
-  if (!command.strResumePath.empty()) {
-    std::map<std::uint32_t, fleet::Result> mapLastResult;
-    if (!ReadResumeReport(command.strResumePath, mapLastResult, strError)) return EXIT_USAGE;
-    std::vector<FleetRouter> vecLeft;
-    for (FleetRouter& r : file.vecRouters) {
-      auto it = mapLastResult.find(FleetAddressNumber(r.strAddress).value_or(0));
-      if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
-    }
-    const size_t nDone = file.vecRouters.size() - vecLeft.size();
-    file.vecRouters = std::move(vecLeft);
-    const int nSayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
-    WriteAll(nSayFd, std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
-    if (file.vecRouters.empty()) return EXIT_OK;
-    file.bAllPasswords = true;
-    for (const FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
-    if (strReportPath.empty()) strReportPath = command.strResumePath;
-  }
-  if (!strReportPath.empty()) {
-    settings.nReportFd = OpenFleetReport(strReportPath, strError);
-    if (settings.nReportFd < 0) return EXIT_USAGE;
-  }
-  auto closeReport = [&] {
-    if (settings.nReportFd >= 0) close(settings.nReportFd);
-  };
-
+  fleet::FleetFile file;
+  std::string strError;
+  if (!ReadRouters(options, file, strError)) return UsageError(strError);
+  if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
+  fleet::CReportFile report;
+  const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
+  if (!strReport.empty())
+    if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
   std::string strLogin, strAdmin;
-  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError)) {
-    closeReport();
-    return EXIT_USAGE;
+  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
+    return strError.empty() ? EXIT_USAGE : UsageError(strError);
+  const std::string strProgram = ThisProgram();
+  if (strProgram.empty()) return UsageError(TEXT_NO_OWN_FILE);
+  std::vector<fleet::FleetJob> vecJobs = JobsOf(options, file, strLogin, strAdmin);
+  Wipe(strLogin);
+  Wipe(strAdmin);
+  for (fleet::FleetRouter& r : file.vecRouters) {
+    Wipe(r.strLogin);
+    if (r.strAdmin) Wipe(*r.strAdmin);
   }
-
-  std::vector<FleetJob> vecJobs;
-  for (const FleetRouter& r : file.vecRouters) {
-    FleetJob job;
-    job.strAddress = r.strAddress;
-    job.strSite = r.strSite;
-    if (r.bOwnPasswords) {
-      job.strLogin = r.strLogin;
-      job.strAdmin = r.strAdmin.value_or("");
-      job.bSeparateAdmin = r.strAdmin.has_value();
-    } else {
-      job.strLogin = strLogin;
-      job.strAdmin = command.bSeparateAdmin ? strAdmin : "";
-      job.bSeparateAdmin = command.bSeparateAdmin;
-    }
-    vecJobs.push_back(std::move(job));
-  }
-
-  settings.strExecutable = command.strExecutable.empty() ? ThisProgram() : command.strExecutable;
-  if (settings.strExecutable.empty()) {
-    strError = TEXT_NO_OWN_FILE;
-    closeReport();
-    return EXIT_USAGE;
-  }
-  settings.nJobs = command.nJobs;
-  settings.strReportPath = strReportPath;
-  settings.nRetries = command.nRetries;
-  settings.nRetryDelaySeconds = command.nRetryDelaySeconds;
-  settings.nCanary = command.nCanary;
-  settings.nMaxFailures = command.nMaxFailures;
-  settings.nMaxFailuresPercent = command.nMaxFailuresPercent;
-  settings.nPerSite = command.nPerSite;
-  settings.nTimeoutSeconds = command.nTimeoutSeconds;
-  settings.pKind = command.pKind;
-  settings.vecRunOptions = command.vecRunOptions;
-  // With the report on standard output the display goes to standard error.
-  settings.nDisplayFd = command.strReportPath == "-" ? STDERR_FILENO : STDOUT_FILENO;
-  settings.bQuiet = command.bQuiet;
-  settings.bTerminal = !command.bQuiet && IsTerminal(settings.nDisplayFd);
-  int nExit = RunFleet(vecJobs, settings, strError);
-  for (FleetJob& job : vecJobs) {
-    std::fill(job.strLogin.begin(), job.strLogin.end(), '\0');
-    std::fill(job.strAdmin.begin(), job.strAdmin.end(), '\0');
-  }
-  return nExit;
+  return Roll(options, std::move(vecJobs), report, strProgram);
 }
 
 }  // namespace cli

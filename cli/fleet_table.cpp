@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "cli/fleet_texts.h"
-#include "cli/text_width.h"
+#include "texts/text_width.h"
 
 namespace cli {
 
@@ -54,11 +54,12 @@ int Rank(RouterPhase phase) {
   switch (phase) {
     case RouterPhase::RUNNING: return 0;
     case RouterPhase::FAILED: return 1;
-    case RouterPhase::INTERRUPTED: return 2;
-    case RouterPhase::WAITING: return 3;
-    case RouterPhase::OK: return 4;
+    case RouterPhase::TIMED_OUT: return 2;
+    case RouterPhase::INTERRUPTED: return 3;
+    case RouterPhase::WAITING: return 4;
+    case RouterPhase::OK: return 5;
   }
-  return 5;
+  return 6;
 }
 
 }  // namespace
@@ -71,6 +72,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
       case RouterPhase::RUNNING: ++c.nRunning; break;
       case RouterPhase::OK: ++c.nDone; break;
       case RouterPhase::FAILED: ++c.nFailed; break;
+      case RouterPhase::TIMED_OUT: ++c.nTimedOut; break;
       case RouterPhase::INTERRUPTED: ++c.nInterrupted; break;
     }
   }

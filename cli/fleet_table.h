@@ -8,7 +8,9 @@
 
 namespace cli {
 
-enum class RouterPhase { WAITING, RUNNING, OK, FAILED, INTERRUPTED };
+// A row's state on the screen: waiting, running, or how the router ended
+// (failed includes refused).
+enum class RouterPhase { WAITING, RUNNING, OK, FAILED, TIMED_OUT, INTERRUPTED };
 
 struct RouterRow {
   std::string strAddress;
@@ -23,6 +25,7 @@ struct RouterRow {
 struct FleetCounts {
   int nDone = 0;  // ended well
   int nFailed = 0;
+  int nTimedOut = 0;
   int nInterrupted = 0;
   int nRunning = 0;
   int nWaiting = 0;

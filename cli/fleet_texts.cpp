@@ -1,8 +1,15 @@
 #include "cli/fleet_texts.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/cli_language.h"
+#include "texts/shown_word.h"
+#include "fleet/password_rule.h"
+#include "platform/general_errors.h"
+#include "platform/sjis_text.h"
+#include "run/run_states.h"
+#include "texts/error_message.h"
 #include "tftp/tftp_client.h"
 
 namespace cli {
@@ -41,6 +48,8 @@ CCliText g_textNotStartedLimit{"失敗の上限 (--max-failures) に達したの
                                "Not started because the failure limit (--max-failures) was reached"};
 CCliText g_textNotStartedTime{"開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
                               "Not started because the start window (--stop-starting-at) had ended"};
+CCliText g_textNotStartedReport{"レポートを書けなかったので開始しませんでした",
+                                "Not started because the report could not be written"};
 CCliText g_textNoAddress{"ファイルにルータのアドレスがありません", "the file holds no router address"};
 
 }  // namespace
@@ -64,6 +73,7 @@ const char* const& TEXT_TWO_SITES = g_textTwoSites.Shown();
 const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Shown();
 const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
 const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
+const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE = g_textNotStartedReport.Shown();
 
 fleet::StopCause NotStartedCauseOf(std::string_view strMessage) {
   if (g_textNotStartedCanary.Is(strMessage)) return fleet::StopCause::Canary;
@@ -107,6 +117,23 @@ std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted) {
                    std::to_string(nNotStarted) + " routers were not started"
              : strWhen + " (--stop-starting-at) を過ぎたので止めました。開始しなかったルータ " +
                    std::to_string(nNotStarted) + " 台";
+}
+std::string ReportLostStoppedText(size_t nNotStarted) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the rollout stopped: a router's line could not be written to the report; " +
+                   std::to_string(nNotStarted) + " routers were not started"
+             : "レポートにルータの行を書けなかったので止めました。開始しなかったルータ " + std::to_string(nNotStarted) +
+                   " 台";
+}
+std::string WithoutLineText(const std::vector<std::string>& vecAddresses) {
+  std::string strList;
+  for (const std::string& s : vecAddresses) strList += (strList.empty() ? "" : ", ") + s;
+  return Tr("レポートは不完全です。行のないルータ: ", "the report is incomplete; no line for: ") + strList;
+}
+std::string PlanCountsText(int nUpgrade, int nSkip, int nRefuse, int nUnreachable) {
+  return Tr("計画: 更新 ", "plans: upgrade ") + std::to_string(nUpgrade) + Tr("  スキップ ", "  skip ") +
+         std::to_string(nSkip) + Tr("  拒否 ", "  refuse ") + std::to_string(nRefuse) + Tr("  応答なし ", "  unreachable ") +
+         std::to_string(nUnreachable);
 }
 std::string StoppedByText(const std::string& strResult) {
   return Tr("ロールアウトを止めたルータ: ", "stopped the rollout: ") + strResult;
@@ -155,6 +182,7 @@ std::string MoreRoutersText(size_t nHidden) {
 
 std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
   std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone) + Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
+  if (c.nTimedOut > 0) s += Tr("  時間切れ ", "  timed out ") + std::to_string(c.nTimedOut);
   if (c.nInterrupted > 0) s += Tr("  中断 ", "  interrupted ") + std::to_string(c.nInterrupted);
   s += Tr("  実行中 ", "  running ") + std::to_string(c.nRunning) + Tr("  待機中 ", "  waiting ") +
        std::to_string(c.nWaiting);
@@ -195,9 +223,6 @@ std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses) {
          strList;
 }
 
-std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy) {
-  return Tr("レポート '", "cannot open the report '") + strPath + Tr("' を開けません: ", "': ") + strWhy;
-}
 std::string CannotMakePipeText(const std::string& strWhy) { return Tr("パイプを作れません: ", "cannot make a pipe: ") + strWhy; }
 std::string PollFailedText(const std::string& strWhy) { return Tr("poll が失敗しました: ", "poll failed: ") + strWhy; }
 
@@ -254,6 +279,95 @@ std::string ListTooOpenText(const std::string& strPath, const std::string& strMo
              : "ルータの一覧 '" + strPath + "' のアクセス権 " + strMode +
                    " は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '" + strPath +
                    "')";
+}
+
+std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error) {
+  switch (error.fault) {
+    case fleet::ResumeFault::LineUnreadable: return ResumeLineUnreadableText(strPath, error.nLine);
+    case fleet::ResumeFault::TooLarge: return ResumeTooLargeText(strPath, fleet::MAX_RESUME_MIB);
+    case fleet::ResumeFault::CannotRead:
+    case fleet::ResumeFault::None: break;
+  }
+  return CannotReadResumeText(strPath, std::strerror(error.nErrno));
+}
+
+std::string FleetFileFaultText(const fleet::FleetFileError& error) {
+  using fleet::FleetFileFault;
+  const std::string strWhere = error.nLine > 0 ? LineText(error.nLine) : std::string();
+  switch (error.fault) {
+    case FleetFileFault::ControlByte: return strWhere + ControlByteText(ShownWord(error.strWord), error.nColumn);
+    case FleetFileFault::NotAnAddress: return strWhere + NotAnAddressText(ShownWord(error.strWord));
+    case FleetFileFault::TwoSites: return strWhere + TEXT_TWO_SITES;
+    case FleetFileFault::BadSiteName: return strWhere + BadSiteNameText(ShownWord(error.strWord), fleet::MAX_SITE_NAME);
+    case FleetFileFault::ListedTwice: return strWhere + ListedTwiceText(error.strWord, error.nFirstLine);
+    case FleetFileFault::TooManyWords: return strWhere + TEXT_TOO_MANY_WORDS;
+    case FleetFileFault::PasswordNotSjis: return strWhere + PasswordNotSjisText(error.bAdmin);
+    case FleetFileFault::PasswordTooLong: return strWhere + PasswordTooLongText(error.bAdmin, MAX_PASSWORD_BYTES);
+    case FleetFileFault::NoAddress: return TEXT_NO_ADDRESS;
+    default: return strWhere;
+  }
+}
+
+std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error) {
+  using fleet::FleetFileFault;
+  switch (error.fault) {
+    case FleetFileFault::CannotOpen: return CannotOpenListText(strPath, std::strerror(error.nErrno));
+    case FleetFileFault::NotRegular: return NotRegularListText(strPath);
+    case FleetFileFault::TooLarge: return ListTooLargeText(strPath, fleet::MAX_LIST_MIB);
+    case FleetFileFault::CannotRead: return CannotReadListText(strPath, std::strerror(error.nErrno));
+    case FleetFileFault::TooOpen: {
+      char szMode[8];
+      std::snprintf(szMode, sizeof szMode, "%04o", error.nMode);
+      return ListTooOpenText(strPath, szMode);
+    }
+    default: return strPath + ": " + FleetFileFaultText(error);
+  }
+}
+
+namespace {
+
+// "<the error table's text of ERR_OTHER> <why>".
+std::string OtherError(const std::string& strWhy) {
+  return platform::SjisToUtf8(CErrorMessage::GetText(ERR_OTHER)) + " <" + strWhy + ">";
+}
+
+}  // namespace
+
+std::string CFleetWords::NotStartedMessage(fleet::RolloutStop why) const {
+  switch (why) {
+    case fleet::RolloutStop::CANARY: return TEXT_NOT_STARTED_CANARY_MESSAGE;
+    case fleet::RolloutStop::FAILURE_LIMIT: return TEXT_NOT_STARTED_LIMIT_MESSAGE;
+    case fleet::RolloutStop::TIME: return TEXT_NOT_STARTED_TIME_MESSAGE;
+    case fleet::RolloutStop::REPORT_LOST: return TEXT_NOT_STARTED_REPORT_MESSAGE;
+    case fleet::RolloutStop::INTERRUPT:
+    case fleet::RolloutStop::NONE: break;
+  }
+  return TEXT_NOT_STARTED_MESSAGE;
+}
+
+std::string CFleetWords::KilledMessage() const { return TEXT_KILLED_MESSAGE; }
+
+std::string CFleetWords::DiedMessage(const fleet::RunDeath& death) const {
+  std::string strHow;
+  switch (death.how) {
+    case fleet::RunDeath::How::Silent: strHow = HowSilentText(death.dSilentSeconds); break;
+    case fleet::RunDeath::How::Signal: strHow = HowSignalText(death.nValue); break;
+    case fleet::RunDeath::How::Status: strHow = HowStatusText(death.nValue); break;
+  }
+  return OtherError(NoResultText(strHow, death.strLastErrorLine));
+}
+
+std::string CFleetWords::CannotStartMessage(const std::string& strWhy) const {
+  return OtherError(CannotStartText(strWhy));
+}
+
+std::string PasswordFault(const std::string& strUtf8, bool bAdmin) {
+  switch (fleet::CheckPassword(strUtf8)) {
+    case fleet::PasswordProblem::NotSjis: return PasswordNotSjisText(bAdmin);
+    case fleet::PasswordProblem::TooLong: return PasswordTooLongText(bAdmin, MAX_PASSWORD_BYTES);
+    case fleet::PasswordProblem::None: break;
+  }
+  return "";
 }
 
 }  // namespace cli

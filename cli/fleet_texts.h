@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/fleet_table.h"
 #include "fleet/report_history.h"
+#include "fleet/fleet_file.h"
+#include "fleet/fleet_words.h"
+#include "fleet/resume_report.h"
 
 namespace cli {
 
@@ -59,7 +63,6 @@ std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
 extern const char* const& TEXT_NO_OWN_FILE;
 // The routers still writing their flash ROM when the fleet was stopped.
 std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses);
-std::string CannotOpenReportText(const std::string& strPath, const std::string& strWhy);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
 
@@ -74,12 +77,19 @@ extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
 // (a report written in the other one): canary, failure limit, window, the
 // interrupt; Unknown for any other message.
 fleet::StopCause NotStartedCauseOf(std::string_view strMessage);
+extern const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE;
 // The summary's lines on a rollout that stopped starting routers: why, and
 // how many were left; then each router that stopped it, with its result.
 std::string CanaryStoppedText(size_t nNotStarted);
 std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted);
 std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted);
+std::string ReportLostStoppedText(size_t nNotStarted);
 std::string StoppedByText(const std::string& strResult);
+// The report is missing the lines of these routers.
+std::string WithoutLineText(const std::vector<std::string>& vecAddresses);
+// The check fleet's summary of its plans:
+// "plans: upgrade 3  skip 1  refuse 3  unreachable 1".
+std::string PlanCountsText(int nUpgrade, int nSkip, int nRefuse, int nUnreachable);
 
 // --resume: the earlier report.
 std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy);
@@ -87,6 +97,8 @@ std::string ResumeLineUnreadableText(const std::string& strPath, int nLine);
 std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB);
 // What is left to do: done routers skipped, routers to run.
 std::string ResumeCountsText(size_t nDone, size_t nLeft);
+// What is wrong with the earlier report, as the program says it.
+std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error);
 // --stop-starting-at names a moment that has passed.
 std::string StopTimePastText(const std::string& strWhen);
 
@@ -106,5 +118,24 @@ std::string NotRegularListText(const std::string& strPath);
 std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);
 std::string CannotReadListText(const std::string& strPath, const std::string& strWhy);
 std::string ListTooOpenText(const std::string& strPath, const std::string& strMode);
+// A fault of the fleet file's text, "3 行目: ..." (a line's fault begins
+// with its line), never with a password in it.
+std::string FleetFileFaultText(const fleet::FleetFileError& error);
+// What is wrong with the fleet file, as the program says it (its path first).
+std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
+
+// The words of the report lines the fleet engine writes itself.
+class CFleetWords final : public fleet::IFleetWords {
+ public:
+  std::string NotStartedMessage(fleet::RolloutStop why) const override;
+  std::string KilledMessage() const override;
+  std::string DiedMessage(const fleet::RunDeath& death) const override;
+  std::string CannotStartMessage(const std::string& strWhy) const override;
+};
+
+// "" or why the router cannot take the password (password_rule.h), as the
+// same words wherever one comes from (UTF-8, as typed or read; never the
+// password itself in the message).
+std::string PasswordFault(const std::string& strUtf8, bool bAdmin);
 
 }  // namespace cli

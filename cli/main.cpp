@@ -12,22 +12,21 @@
 #include <string>
 
 #include "cli/check_command.h"
-#include "cli/check_fleet.h"
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
 #include "cli/console_trace.h"
 #include "cli/exit_status.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "cli/fleet_command.h"
-#include "cli/fleet_protocol.h"
-#include "cli/password_rules.h"
+#include "cli/fleet_texts.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/report_command.h"
-#include "cli/report_file.h"
+#include "fleet/report_file.h"
 #include "fleet/report_line.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
 #include "device/zbn30e_profile.h"
@@ -44,7 +43,7 @@ using cli::EXIT_OK;
 using cli::EXIT_USAGE;
 
 int UsageError(const std::string& strMessage) {
-  cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
                                    cli::Tr("使い方は zb-firmcast-cli --help を見てください\n",
                                            "See zb-firmcast-cli --help for the usage\n"));
   return EXIT_USAGE;
@@ -53,20 +52,17 @@ int UsageError(const std::string& strMessage) {
 // Where the report line goes: the report file, and for a fleet child its
 // machine line on standard output (always last, exactly once).
 struct ReportTargets {
-  cli::CReportFile file;
+  fleet::CReportFile file;
   bool bChild = false;
 
   // False (and said on standard error) when the report file could not take
   // the line whole.
   bool Write(const fleet::ReportLine& report) {
-    std::string strJson = fleet::WriteReportLine(report);
-    if (bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildReportLine(strJson));
-    std::string strWhy;
-    if (file.IsOpen() && !file.Append(strJson, strWhy)) {
-      cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
-      return false;
-    }
-    return true;
+    if (bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildReportLine(fleet::WriteReportLine(report)));
+    const std::string strWhy = file.Write(report);
+    if (!strWhy.empty())
+      platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+    return strWhy.empty();
   }
 };
 
@@ -87,7 +83,7 @@ void FollowParent(pid_t nParent) {
 
 // The passwords of an upgrade. Returns an exit status when the program must
 // end without a run.
-std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
+std::optional<int> GetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals, cli::Passwords& out) {
   if (options.bChild) {
     std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
     if (!strWhy.empty()) return UsageError(strWhy);
@@ -132,7 +128,7 @@ std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe
 // (nullopt: a text Shift_JIS cannot hold, which GetPasswords refused
 // already). The typed UTF-8 is wiped. Returns an exit status when the
 // program must end without a run.
-std::optional<int> GetSjisPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals,
+std::optional<int> GetSjisPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals,
                                     std::optional<std::string>& login, std::optional<std::string>& admin) {
   cli::Passwords passwords;
   if (std::optional<int> status = GetPasswords(options, signals, passwords)) return status;
@@ -149,37 +145,14 @@ RevisionGate CheckGate(const cli::CliOptions& options) {
   RevisionGate gate;
   gate.bOn = true;
   gate.strBuiltIn = BuiltInRevision(Zbn30eProfile());
-  gate.bForce = options.bForce;
-  gate.bAllowDowngrade = options.bAllowDowngrade;
+  gate.bForce = options.fleet.run.bForce;
+  gate.bAllowDowngrade = options.fleet.run.bAllowDowngrade;
   return gate;
 }
 
-// upgrade --routers FILE and check --routers FILE: the fleet parent. The
-// passwords the fleet file does not give are asked once (terminal or
-// password file).
-int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
-  cli::CCheckFleet checks(options.bForce, options.bAllowDowngrade, options.nConnectTimeoutSeconds);
-  cli::FleetCommand command;
-  if (options.command == cli::Command::Check) command.pKind = &checks;
-  command.strRoutersFile = options.strRoutersFile;
-  if (options.nJobs != 0) command.nJobs = options.nJobs;
-  command.bSeparateAdmin = options.bSeparateAdmin;
-  command.strReportPath = options.strReportFile;
-  command.bQuiet = options.bQuiet;
-  command.nTimeoutSeconds = options.nTimeoutSeconds;
-  command.vecRunOptions =
-      cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
-  for (std::string& strOption : cli::ConnectChildOptions(options.nConnectTimeoutSeconds))
-    command.vecRunOptions.push_back(std::move(strOption));
-  command.strResumePath = options.strResumeFile;
-  command.nRetries = options.nRetries;
-  if (options.nRetryDelaySeconds >= 0) command.nRetryDelaySeconds = options.nRetryDelaySeconds;
-  command.nCanary = options.nCanary;
-  command.nMaxFailures = options.nMaxFailures;
-  command.nMaxFailuresPercent = options.nMaxFailuresPercent;
-  command.strStopStartingAt = options.strStopStartingAt;
-  command.nPerSite = options.nPerSite;
-  auto commonPasswords = [&](std::string& strLogin, std::string& strAdmin, std::string& strError) {
+// The passwords of a fleet's routers whose line gives none, asked once.
+cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals) {
+  return [&options, &signals](std::string& strLogin, std::string& strAdmin, std::string& strError) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
       // A usage error has been said already.
@@ -192,12 +165,88 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
     cli::Wipe(passwords.strAdmin);
     return true;
   };
-  // The fleet parent watches its children and the signals on a loop of its
-  // own, with handlers of its own for that time.
-  std::string strError;
-  int status = cli::RunFleetCommand(command, commonPasswords, strError);
-  if (!strError.empty()) cli::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
-  return status;
+}
+
+// check ADDRESS: the router check on the loop; its exit status.
+int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
+  cli::CCheckCommand check(options.strAddress);
+  // The passwords only when some are given (or asked for with
+  // --separate-admin); without, the check tries empty ones as the window
+  // program's start-up check does.
+  if (options.bChild || options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bPasswordStdin ||
+      options.nPasswordFd >= 0) {
+    std::optional<std::string> login, admin;
+    if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
+    check.SetLogin(login.value_or(""), admin.value_or(""));
+    if (login) cli::Wipe(*login);
+    if (admin) cli::Wipe(*admin);
+  }
+  check.SetRevisionGate(CheckGate(options));
+  check.SetConnectTimeout(cli::ConnectTimeoutOf(options));
+  if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
+  fleet::ReportLine result;
+  result.kind = fleet::LineKind::Check;
+  check.onEndNow = [&] {
+    result.result = fleet::Result::Interrupted;
+    result.strMessage = cli::TEXT_INTERRUPTED;
+    result.tEnded = std::chrono::system_clock::now();
+    report.Write(result);
+  };
+  // The fleet's table shows what its child is doing.
+  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(cli::TEXT_CHECKING));
+  // With the report on standard output, the person's lines go to standard error.
+  // -q and a fleet's child: no verdict line, only the errors.
+  const int nOutFd = options.bQuiet || options.bChild ? -1 : cli::PersonOutputFd(options);
+  check.Run(result, nOutFd, STDERR_FILENO);
+  // Over: the table's status column is left for the plan in its result column.
+  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(""));
+  fleet::FleetOutcome outcome = check.Outcome(result);
+  outcome.bReportFailed = !report.Write(result);
+  return cli::ExitStatusOf(outcome);
+}
+
+// upgrade ADDRESS: one run on the loop; its exit status.
+int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
+  // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
+  std::optional<std::string> login, admin;
+  if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
+
+  // With the report on standard output the progress goes to standard error.
+  const int nDisplayFd = cli::PersonOutputFd(options);
+  std::unique_ptr<cli::IProgressDisplay> display =
+      options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
+      : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
+      : platform::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
+                                    : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
+  cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
+  upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
+  if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
+  upgrade.SetTimeLimit(options.fleet.run.nTimeoutSeconds);
+  upgrade.SetConnectTimeout(cli::ConnectTimeoutOf(options));
+  upgrade.SetCleanupOnly(options.bCleanupOnly);
+  upgrade.SetRevisionOptions(options.fleet.run);
+  if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
+  if (options.bChild && !options.bCleanupOnly) {
+    // The parent hears where the run is, its revision and what the router's
+    // TFTP host was as soon as they are known: a line it must write itself
+    // (a run that died) carries them too. A clean-up alone tells only its
+    // report.
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
+      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
+        bRevisionTold = true;
+        platform::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
+      }
+      platform::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
+      if (now.tftpHostBefore) platform::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
+    };
+  }
+  fleet::ReportLine result;
+  upgrade.Run(login, admin, result);
+  if (login) cli::Wipe(*login);
+  if (admin) cli::Wipe(*admin);
+  fleet::FleetOutcome outcome = upgrade.Outcome(result);
+  outcome.bReportFailed = !report.Write(result);
+  return cli::ExitStatusOf(outcome);
 }
 
 }  // namespace
@@ -211,11 +260,11 @@ int main(int argc, char** argv) {
   cli::CliOptions options;
   if (std::string strError = cli::ParseCommandLine(argc, argv, options); !strError.empty()) return UsageError(strError);
   if (options.command == cli::Command::Help) {
-    cli::WriteAll(STDOUT_FILENO, cli::UsageText());
+    platform::WriteAll(STDOUT_FILENO, cli::UsageText());
     return EXIT_OK;
   }
   if (options.command == cli::Command::Version) {
-    cli::WriteAll(STDOUT_FILENO, cli::VERSION_TEXT);
+    platform::WriteAll(STDOUT_FILENO, cli::VERSION_TEXT);
     return EXIT_OK;
   }
   // report reads files and writes files: no router, no password.
@@ -229,90 +278,16 @@ int main(int argc, char** argv) {
     if (options.nPasswordFd > STDERR_FILENO) ::fcntl(options.nPasswordFd, F_SETFD, FD_CLOEXEC);
   }
   const pid_t nParent = ::getppid();
-  cli::CSignalPipe signals;
+  platform::CSignalPipe signals;
   if (options.bChild) FollowParent(nParent);
-  if (!options.strRoutersFile.empty()) return RunFleet(options, signals);
-  const bool bReportOnStdout = options.strReportFile == "-" && !options.bChild;
+  if (!options.strRoutersFile.empty()) return cli::RunFleet(options, FleetPasswords(options, signals));
   ReportTargets report;
   report.bChild = options.bChild;
   if (!options.strReportFile.empty())
-    if (std::string strWhy = report.file.Open(options.strReportFile); !strWhy.empty()) return UsageError(strWhy);
+    if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
+      return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));
-
-  if (options.command == cli::Command::Check) {
-    cli::CCheckCommand check(options.strAddress);
-    // The passwords only when some are given (or asked for with
-    // --separate-admin); without, the check tries empty ones as the window
-    // program's start-up check does.
-    if (options.bChild || options.bSeparateAdmin || !options.strPasswordFile.empty() || options.bPasswordStdin ||
-        options.nPasswordFd >= 0) {
-      std::optional<std::string> login, admin;
-      if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
-      check.SetLogin(login.value_or(""), admin.value_or(""));
-      if (login) cli::Wipe(*login);
-      if (admin) cli::Wipe(*admin);
-    }
-    check.SetRevisionGate(CheckGate(options));
-    check.SetConnectTimeout(options.nConnectTimeoutSeconds);
-    if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
-    fleet::ReportLine result;
-    result.kind = fleet::LineKind::Check;
-    check.onEndNow = [&] {
-      result.result = fleet::Result::Interrupted;
-      result.strMessage = cli::TEXT_INTERRUPTED;
-      result.tEnded = std::chrono::system_clock::now();
-      report.Write(result);
-    };
-    // The fleet's table shows what its child is doing.
-    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(cli::TEXT_CHECKING));
-    // With the report on standard output, the person's lines go to standard error.
-    // -q and a fleet's child: no verdict line, only the errors.
-    const int nOutFd = options.bQuiet || options.bChild ? -1 : bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
-    int status = check.Run(result, nOutFd, STDERR_FILENO);
-    // Over: the table's status column is left for the plan in its result column.
-    if (options.bChild) cli::WriteAll(STDOUT_FILENO, cli::ChildStatusLine(""));
-    if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
-    return status;
-  }
-
-  // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
-  std::optional<std::string> login, admin;
-  if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
-
-  // With the report on standard output the progress goes to standard error.
-  const int nDisplayFd = bReportOnStdout ? STDERR_FILENO : STDOUT_FILENO;
-  std::unique_ptr<cli::IProgressDisplay> display =
-      options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
-      : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
-      : cli::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
-                                    : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
-  cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
-  upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
-  if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
-  upgrade.SetTimeLimit(options.nTimeoutSeconds);
-  upgrade.SetConnectTimeout(options.nConnectTimeoutSeconds);
-  upgrade.SetCleanupOnly(options.bCleanupOnly);
-  upgrade.SetRevisionOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
-  if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
-  if (options.bChild && !options.bCleanupOnly) {
-    // The parent hears where the run is, its revision and what the router's
-    // TFTP host was as soon as they are known: a line it must write itself
-    // (a run that died) carries them too. A clean-up alone tells only its
-    // report.
-    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
-      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
-        bRevisionTold = true;
-        cli::WriteAll(STDOUT_FILENO, cli::ChildRevisionLine(now.revisionBefore.value_or("")));
-      }
-      cli::WriteAll(STDOUT_FILENO, cli::ChildPhaseLine(fleet::PhaseName(now.phase)));
-      if (now.tftpHostBefore) cli::WriteAll(STDOUT_FILENO, cli::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
-    };
-  }
-  fleet::ReportLine result;
-  int status = upgrade.Run(login, admin, result);
-  if (login) cli::Wipe(*login);
-  if (admin) cli::Wipe(*admin);
-  if (!report.Write(result) && status == EXIT_OK) status = cli::EXIT_FAILED;
-  return status;
+  return options.command == cli::Command::Check ? RunCheck(options, signals, report)
+                                                : RunUpgrade(options, signals, report);
 }

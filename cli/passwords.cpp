@@ -13,8 +13,8 @@
 
 #include "cli/cli_language.h"
 #include "cli/cli_texts.h"
-#include "cli/fd_output.h"
-#include "cli/signal_pipe.h"
+#include "platform/fd_output.h"
+#include "platform/signal_pipe.h"
 
 namespace cli {
 
@@ -64,7 +64,7 @@ void TakeLines(std::string& strText, Passwords& out) {
 }
 
 // Reads one line from the terminal; false when a signal came first.
-bool ReadTerminalLine(int nTty, CSignalPipe& signals, std::string& strLine) {
+bool ReadTerminalLine(int nTty, platform::CSignalPipe& signals, std::string& strLine) {
   for (;;) {
     pollfd fds[2] = {{nTty, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
@@ -85,7 +85,7 @@ enum class LineEnd { Line, End, Interrupted, Error };
 // Reads one line from nFd a byte at a time (nothing after it is taken),
 // counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll()
 // with the signal pipe beside it.
-LineEnd ReadInputLine(int nFd, CSignalPipe& signals, std::string& strLine, std::size_t& nTotal) {
+LineEnd ReadInputLine(int nFd, platform::CSignalPipe& signals, std::string& strLine, std::size_t& nTotal) {
   for (;;) {
     pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
@@ -162,7 +162,7 @@ std::string ReadPasswordLines(int nFd, Passwords& out) {
   return "";
 }
 
-InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, CSignalPipe& signals,
+InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, platform::CSignalPipe& signals,
                               Passwords& out, std::string& strWhy) {
   int nFlags = ::fcntl(nFd, F_GETFL);
   if (nFlags < 0) {
@@ -214,7 +214,7 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
   return result;
 }
 
-PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Passwords& out) {
+PromptResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out) {
   int nTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (nTty < 0) return PromptResult::NoTerminal;
   termios saved{};
@@ -228,13 +228,13 @@ PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Password
   ::tcsetattr(nTty, TCSAFLUSH, &quiet);
 
   bool bOk = true;
-  WriteAll(nTty, TEXT_PROMPT_LOGIN);
+  platform::WriteAll(nTty, TEXT_PROMPT_LOGIN);
   bOk = ReadTerminalLine(nTty, signals, out.strLogin);
-  WriteAll(nTty, "\n");
+  platform::WriteAll(nTty, "\n");
   if (bOk && bSeparateAdmin) {
-    WriteAll(nTty, TEXT_PROMPT_ADMIN);
+    platform::WriteAll(nTty, TEXT_PROMPT_ADMIN);
     bOk = ReadTerminalLine(nTty, signals, out.strAdmin);
-    WriteAll(nTty, "\n");
+    platform::WriteAll(nTty, "\n");
     out.bHasAdmin = true;
   }
   ::tcsetattr(nTty, TCSAFLUSH, &saved);

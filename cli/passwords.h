@@ -7,9 +7,11 @@
 
 #include <string>
 
-namespace cli {
-
+namespace platform {
 class CSignalPipe;
+}  // namespace platform
+
+namespace cli {
 
 // UTF-8 as typed or read; the run converts them to Shift_JIS.
 struct Passwords {
@@ -40,7 +42,7 @@ enum class InputResult { Ok, Refused, Interrupted };
 // prompt asks without echo), no line at all, and a missing second line with
 // bSeparateAdmin; strWhy then says why, naming the input as strSource.
 // Ctrl-C (through the signal pipe) ends the wait.
-InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, CSignalPipe& signals,
+InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, platform::CSignalPipe& signals,
                               Passwords& out, std::string& strWhy);
 
 enum class PromptResult { Ok, NoTerminal, Interrupted };
@@ -48,7 +50,7 @@ enum class PromptResult { Ok, NoTerminal, Interrupted };
 // Asks on /dev/tty with echo off: the login password, and with
 // bSeparateAdmin the administrator password. The terminal's echo comes back
 // whatever happens; Ctrl-C (through the signal pipe) ends the prompt.
-PromptResult PromptPasswords(bool bSeparateAdmin, CSignalPipe& signals, Passwords& out);
+PromptResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out);
 
 // Overwrites the text's bytes before it is dropped.
 void Wipe(std::string& strSecret);

@@ -8,9 +8,9 @@
 
 #include "cli/cli_language.h"
 #include "cli/cli_window.h"
-#include "cli/fd_output.h"
-#include "cli/fleet_protocol.h"
-#include "cli/text_width.h"
+#include "platform/fd_output.h"
+#include "fleet/fleet_protocol.h"
+#include "texts/text_width.h"
 #include "tftp/tftp_client.h"
 
 namespace cli {
@@ -65,14 +65,14 @@ class CTerminalDisplay final : public IProgressDisplay {
   }
   void Message(const std::string& strLine) override {
     // The message goes above the progress line, which is drawn again below.
-    WriteAll(m_nOutFd, "\r\x1b[K");
-    WriteAll(m_nErrFd, strLine + "\n");
+    platform::WriteAll(m_nOutFd, "\r\x1b[K");
+    platform::WriteAll(m_nErrFd, strLine + "\n");
     m_strDrawn.clear();
     Redraw();
   }
   void Finish() override {
     Redraw();
-    WriteAll(m_nOutFd, "\n");
+    platform::WriteAll(m_nOutFd, "\n");
     m_bFinished = true;
   }
   bool WantsTicks() const override { return true; }
@@ -87,7 +87,7 @@ class CTerminalDisplay final : public IProgressDisplay {
     strLine = FitWidth(strLine, TerminalColumns(m_nOutFd) - 1);
     if (strLine == m_strDrawn) return;
     m_strDrawn = strLine;
-    WriteAll(m_nOutFd, "\r\x1b[K" + strLine);
+    platform::WriteAll(m_nOutFd, "\r\x1b[K" + strLine);
   }
 
   std::string m_strAddress;
@@ -120,7 +120,7 @@ class CPlainDisplay final : public IProgressDisplay {
     if (nPercent < m_nLastTenth * 10) m_nLastTenth = nPercent / 10;
   }
   void Tick(std::int64_t nElapsedMs, int) override { m_nElapsedMs = nElapsedMs; }
-  void Message(const std::string& strLine) override { WriteAll(m_nErrFd, strLine + "\n"); }
+  void Message(const std::string& strLine) override { platform::WriteAll(m_nErrFd, strLine + "\n"); }
   void Finish() override {}
   bool WantsTicks() const override { return false; }
 
@@ -128,7 +128,7 @@ class CPlainDisplay final : public IProgressDisplay {
   void Line() {
     std::string strLine = m_strAddress + " " + FormatElapsed(m_nElapsedMs) + " " + std::to_string(m_nPercent) + "%";
     if (!m_strStatus.empty()) strLine += " " + m_strStatus;
-    WriteAll(m_nOutFd, strLine + "\n");
+    platform::WriteAll(m_nOutFd, strLine + "\n");
   }
 
   std::string m_strAddress;
@@ -147,7 +147,7 @@ class CChildDisplay final : public IProgressDisplay {
     if (strText == m_strStatus) return;
     SendPendingPercent();
     m_strStatus = strText;
-    WriteAll(m_nOutFd, ChildStatusLine(strText));
+    platform::WriteAll(m_nOutFd, fleet::ChildStatusLine(strText));
   }
   // The fleet redraws its table at most ten times a second and prints a
   // plain line at each tenth, so a line for each of the hundred steps would
@@ -166,9 +166,9 @@ class CChildDisplay final : public IProgressDisplay {
     SendPendingPercent();
     if (nFlashSeconds < 0 || nFlashSeconds == m_nFlashSeconds) return;
     m_nFlashSeconds = nFlashSeconds;
-    WriteAll(m_nOutFd, ChildFlashLine(nFlashSeconds));
+    platform::WriteAll(m_nOutFd, fleet::ChildFlashLine(nFlashSeconds));
   }
-  void Message(const std::string& strLine) override { WriteAll(m_nErrFd, strLine + "\n"); }
+  void Message(const std::string& strLine) override { platform::WriteAll(m_nErrFd, strLine + "\n"); }
   void Finish() override { SendPendingPercent(); }
   bool WantsTicks() const override { return true; }
 
@@ -178,7 +178,7 @@ class CChildDisplay final : public IProgressDisplay {
   void SendPercent(std::int64_t nNow) {
     m_nSentPercent = m_nPercent;
     m_nSentMs = nNow;
-    WriteAll(m_nOutFd, ChildPercentLine(m_nPercent));
+    platform::WriteAll(m_nOutFd, fleet::ChildPercentLine(m_nPercent));
   }
   void SendPendingPercent() {
     if (m_nPercent >= 0 && m_nPercent != m_nSentPercent) SendPercent(LoopNowMs());
@@ -199,7 +199,7 @@ class CQuietDisplay final : public IProgressDisplay {
   void Status(const std::string&) override {}
   void Percent(int) override {}
   void Tick(std::int64_t, int) override {}
-  void Message(const std::string& strLine) override { WriteAll(m_nErrFd, strLine + "\n"); }
+  void Message(const std::string& strLine) override { platform::WriteAll(m_nErrFd, strLine + "\n"); }
   void Finish() override {}
   bool WantsTicks() const override { return false; }
 

@@ -11,12 +11,12 @@
 
 #include "cli/cli_language.h"
 #include "cli/exit_status.h"
-#include "cli/fd_output.h"
+#include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/report_outputs.h"
 #include "cli/report_words.h"
-#include "cli/resume_report.h"
-#include "cli/shown_word.h"
+#include "fleet/resume_report.h"
+#include "texts/shown_word.h"
 #include "device/zbn30e_profile.h"
 #include "fleet/report_history.h"
 #include "run/revision_gate.h"
@@ -25,11 +25,11 @@ namespace cli {
 
 namespace {
 
-void Say(const std::string& strText) { WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strText + "\n"); }
+void Say(const std::string& strText) { platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strText + "\n"); }
 
 int Usage(const std::string& strText) {
   Say(strText);
-  WriteAll(STDERR_FILENO, Tr("使い方は zb-firmcast-cli --help を見てください\n", "See zb-firmcast-cli --help for the usage\n"));
+  platform::WriteAll(STDERR_FILENO, Tr("使い方は zb-firmcast-cli --help を見てください\n", "See zb-firmcast-cli --help for the usage\n"));
   return EXIT_USAGE;
 }
 
@@ -56,8 +56,8 @@ bool ReadReport(const std::string& strPath, std::string& strText, struct stat& s
       bOk = false;
     } else if (n == 0) {
       break;
-    } else if (strText.size() + static_cast<std::size_t>(n) > (MAX_RESUME_MIB << 20)) {
-      strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(MAX_RESUME_MIB) +
+    } else if (strText.size() + static_cast<std::size_t>(n) > (fleet::MAX_RESUME_MIB << 20)) {
+      strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
                                              Tr(" MiB より大きくなっています", " MiB"));
       bOk = false;
     } else {

@@ -7,7 +7,7 @@
 
 #include "cli/cli_language.h"
 #include "cli/fleet_texts.h"
-#include "cli/shown_word.h"
+#include "texts/shown_word.h"
 #include "device/zbn30e_profile.h"
 #include "fleet/html_report.h"
 #include "fleet/inventory.h"

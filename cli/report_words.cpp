@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "cli/cli_language.h"
-#include "cli/start_window.h"
+#include "fleet/start_window.h"
 
 namespace cli {
 
@@ -128,6 +128,90 @@ std::string DurationText(double dSeconds) {
   return strText + std::to_string(nRest) + Tr(" 秒", " s");
 }
 
+namespace {
+
+// The headings of the page's sections and its counts.
+void AddCountWords(fleet::HtmlWords& w) {
+  w.strCounts = Tr("集計", "Counts");
+  w.strTimeline = Tr("タイムライン", "Timeline");
+  w.strFailures = Tr("失敗", "Failures");
+  w.strRouters = Tr("すべてのルータ", "Every router");
+
+  w.strByResult = Tr("最新の結果ごとのルータ", "Routers by their latest result");
+  w.strByPlan = Tr("確認の計画ごとのルータ", "Routers by their check's plan");
+  w.strBySite = Tr("サイトごとのルータ", "Routers by site");
+  w.strByRevision = Tr("最後に見た版ごとのルータ", "Routers by the revision last seen");
+  w.strCount = Tr("台数", "Routers");
+  w.strMeaning = Tr("意味", "Meaning");
+  w.resultMeaning = WordsOf(RESULT_MEANINGS);
+  w.planMeaning = WordsOf(PLAN_MEANINGS);
+  w.className = WordsOf(CLASS_NAMES);
+  w.strNoSite = Tr("(サイトなし)", "(no site)");
+  w.strNeverSeen = Tr("(不明)", "(never seen)");
+  w.strBuiltIn = Tr("(内蔵)", "(built-in)");
+}
+
+// The timeline's words, and the stops it marks.
+void AddTimelineWords(const fleet::RolloutSummary& summary, fleet::HtmlWords& w) {
+  const bool bEnglish = CurrentUiLanguage() == UiLanguage::ENGLISH;
+  w.strTimelineTitle = Tr("ルータごとの段階の時間", "Each router's phases over time");
+  w.stopName = WordsOf(STOP_NAMES);
+  std::string strStops;
+  for (const fleet::StopMark& stop : summary.vecStops)
+    strStops += (strStops.empty() ? "" : ", ") + w.stopName(stop.cause) + " " + LocalTimeWithZone(stop.tAt) +
+                (bEnglish ? " (" + Count(stop.nRoutersLeftOut) + " not started)"
+                          : " (未開始 " + Count(stop.nRoutersLeftOut) + " 台)");
+  w.strTimelineDesc =
+      bEnglish ? "One row per router, " + Count(summary.nRouters) +
+                     " in all, each run's phases as coloured segments on one time axis. Stops: " +
+                     (strStops.empty() ? "none" : strStops) + ". The table below the chart holds the same times."
+               : "1 行に 1 台、全 " + Count(summary.nRouters) + " 台のルータの各実行の段階を、共通の時間軸に色分けして示します。停止: " +
+                     (strStops.empty() ? "なし" : strStops) + "。図の下の表に同じ時刻があります。";
+  w.strTimelineCaption = Tr("1 行に 1 台のルータ。縦の破線はロールアウトが新しいルータを始めなくなった時点です。",
+                            "One row per router. A dashed line marks where the rollout stopped starting routers.");
+  w.phaseName = WordsOf(PHASE_NAMES);
+  w.strWholeRun = Tr("実行 (段階の記録なし)", "a run (no phases recorded)");
+  w.strCheck = Tr("ルータの確認 (check)", "a check");
+  w.strLeftOut = Tr("未開始", "not started");
+  w.strStop = Tr("停止", "stop");
+  w.strStops = Tr("ロールアウトの停止", "The rollout's stops");
+  w.strStopAt = Tr("時刻", "At");
+  w.strLeftOutCount = Tr("未開始のルータ", "Routers not started");
+  w.strNoStops = Tr("ロールアウトは途中で止まっていません。", "The rollout did not stop starting routers.");
+  w.strTimelineTable = Tr("タイムラインを表で見る", "The timeline as a table");
+  w.strRun = Tr("実行", "Run");
+}
+
+// The words of the failures' and the routers' tables.
+void AddTableWords(fleet::HtmlWords& w) {
+  w.strAddress = Tr("アドレス", "Address");
+  w.strSite = Tr("サイト", "Site");
+  w.strResult = Tr("結果", "Result");
+  w.strPlan = Tr("計画", "Plan");
+  w.strCode = Tr("コード", "Code");
+  w.strPhase = Tr("段階", "Phase");
+  w.strMessage = Tr("メッセージ", "Message");
+  w.strNoFailures = Tr("失敗したルータはありません。", "No router failed.");
+  w.strRevisionBefore = Tr("更新前の版", "Revision before");
+  w.strRevisionAfter = Tr("更新後の版", "Revision after");
+  w.strLastSeen = Tr("最後に見た版", "Revision last seen");
+  w.strHostAfter = Tr("実行後の TFTP ホスト", "TFTP host after");
+  w.strTrusts = Tr("この PC を信頼", "Trusts this PC");
+  w.strImages = Tr("受け取ったイメージ", "Images received");
+  w.strTries = Tr("試行", "Tries");
+  w.strStarted = Tr("開始", "Started");
+  w.strEnded = Tr("終了", "Ended");
+  w.strSeconds = Tr("秒", "Seconds");
+  w.trustName = WordsOf(TRUST_NAMES);
+  w.strRoutersCaption = Tr("すべてのルータの最新の結果 (列の見出しで並べ替え)", "Every router's latest word (sort by a column's heading)");
+  w.strFilter = Tr("絞り込み", "Filter");
+  w.strFilterResults = Tr("表示する結果", "Results shown");
+  w.strShownTemplate = Tr("%2 台中 %1 台を表示", "%1 of %2 routers shown");
+  w.strNone = "-";
+}
+
+}  // namespace
+
 fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const ReportReading& reading,
                                  fleet::WallTime tNow) {
   fleet::HtmlWords w;
@@ -164,77 +248,10 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   for (const std::string& strFile : reading.vecFiles) strFiles += (strFiles.empty() ? "" : ", ") + strFile;
   w.strFooter = Tr("zb-firmcast-cli report が ", "Made by zb-firmcast-cli report at ") + LocalTimeWithZone(tNow) +
                 Tr(" に作成: ", " from ") + strFiles;
-
-  w.strCounts = Tr("集計", "Counts");
-  w.strTimeline = Tr("タイムライン", "Timeline");
-  w.strFailures = Tr("失敗", "Failures");
-  w.strRouters = Tr("すべてのルータ", "Every router");
-
-  w.strByResult = Tr("最新の結果ごとのルータ", "Routers by their latest result");
-  w.strByPlan = Tr("確認の計画ごとのルータ", "Routers by their check's plan");
-  w.strBySite = Tr("サイトごとのルータ", "Routers by site");
-  w.strByRevision = Tr("最後に見た版ごとのルータ", "Routers by the revision last seen");
-  w.strCount = Tr("台数", "Routers");
-  w.strMeaning = Tr("意味", "Meaning");
-  w.resultMeaning = WordsOf(RESULT_MEANINGS);
-  w.planMeaning = WordsOf(PLAN_MEANINGS);
-  w.className = WordsOf(CLASS_NAMES);
-  w.strNoSite = Tr("(サイトなし)", "(no site)");
-  w.strNeverSeen = Tr("(不明)", "(never seen)");
-  w.strBuiltIn = Tr("(内蔵)", "(built-in)");
-
-  w.strTimelineTitle = Tr("ルータごとの段階の時間", "Each router's phases over time");
-  w.stopName = WordsOf(STOP_NAMES);
-  std::string strStops;
-  for (const fleet::RolloutStop& stop : summary.vecStops)
-    strStops += (strStops.empty() ? "" : ", ") + w.stopName(stop.cause) + " " + LocalTimeWithZone(stop.tAt) +
-                (bEnglish ? " (" + Count(stop.nRoutersLeftOut) + " not started)"
-                          : " (未開始 " + Count(stop.nRoutersLeftOut) + " 台)");
-  w.strTimelineDesc =
-      bEnglish ? "One row per router, " + Count(summary.nRouters) +
-                     " in all, each run's phases as coloured segments on one time axis. Stops: " +
-                     (strStops.empty() ? "none" : strStops) + ". The table below the chart holds the same times."
-               : "1 行に 1 台、全 " + Count(summary.nRouters) + " 台のルータの各実行の段階を、共通の時間軸に色分けして示します。停止: " +
-                     (strStops.empty() ? "なし" : strStops) + "。図の下の表に同じ時刻があります。";
-  w.strTimelineCaption = Tr("1 行に 1 台のルータ。縦の破線はロールアウトが新しいルータを始めなくなった時点です。",
-                            "One row per router. A dashed line marks where the rollout stopped starting routers.");
-  w.phaseName = WordsOf(PHASE_NAMES);
-  w.strWholeRun = Tr("実行 (段階の記録なし)", "a run (no phases recorded)");
-  w.strCheck = Tr("ルータの確認 (check)", "a check");
-  w.strLeftOut = Tr("未開始", "not started");
-  w.strStop = Tr("停止", "stop");
-  w.strStops = Tr("ロールアウトの停止", "The rollout's stops");
-  w.strStopAt = Tr("時刻", "At");
-  w.strLeftOutCount = Tr("未開始のルータ", "Routers not started");
-  w.strNoStops = Tr("ロールアウトは途中で止まっていません。", "The rollout did not stop starting routers.");
-  w.strTimelineTable = Tr("タイムラインを表で見る", "The timeline as a table");
-  w.strRun = Tr("実行", "Run");
-
-  w.strAddress = Tr("アドレス", "Address");
-  w.strSite = Tr("サイト", "Site");
-  w.strResult = Tr("結果", "Result");
-  w.strPlan = Tr("計画", "Plan");
-  w.strCode = Tr("コード", "Code");
-  w.strPhase = Tr("段階", "Phase");
-  w.strMessage = Tr("メッセージ", "Message");
-  w.strNoFailures = Tr("失敗したルータはありません。", "No router failed.");
-  w.strRevisionBefore = Tr("更新前の版", "Revision before");
-  w.strRevisionAfter = Tr("更新後の版", "Revision after");
-  w.strLastSeen = Tr("最後に見た版", "Revision last seen");
-  w.strHostAfter = Tr("実行後の TFTP ホスト", "TFTP host after");
-  w.strTrusts = Tr("この PC を信頼", "Trusts this PC");
-  w.strImages = Tr("受け取ったイメージ", "Images received");
-  w.strTries = Tr("試行", "Tries");
-  w.strStarted = Tr("開始", "Started");
-  w.strEnded = Tr("終了", "Ended");
-  w.strSeconds = Tr("秒", "Seconds");
-  w.trustName = WordsOf(TRUST_NAMES);
-  w.strRoutersCaption = Tr("すべてのルータの最新の結果 (列の見出しで並べ替え)", "Every router's latest word (sort by a column's heading)");
-  w.strFilter = Tr("絞り込み", "Filter");
-  w.strFilterResults = Tr("表示する結果", "Results shown");
-  w.strShownTemplate = Tr("%2 台中 %1 台を表示", "%1 of %2 routers shown");
-  w.strNone = "-";
-  w.formatTime = LocalTimeText;
+  AddCountWords(w);
+  AddTimelineWords(summary, w);
+  AddTableWords(w);
+  w.formatTime = fleet::LocalTimeText;
   w.formatClock = Clock;
   return w;
 }

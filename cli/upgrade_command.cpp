@@ -31,16 +31,21 @@ constexpr UINT_PTR TIME_LIMIT_GRACE_TIMER_ID = 22;
 
 CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
     : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {
-  SetRevisionOptions(false, false, 0, false);
+  SetRevisionOptions(fleet::RunOptions{});
   SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
   m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry)); };
   m_verify.onEnded = [this] { OnVerifyEnded(); };
 }
 
-void CUpgradeCommand::SetRevisionOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds, bool bRestoreTftpHost) {
-  m_run.SetRevisionGate(RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), bForce, bAllowDowngrade});
-  m_nVerifySeconds = nVerifySeconds;
-  m_bRestoreTftpHost = bRestoreTftpHost;
+void CUpgradeCommand::SetRevisionOptions(const fleet::RunOptions& options) {
+  m_run.SetRevisionGate(
+      RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade});
+  m_nVerifySeconds = options.nVerifySeconds;
+  m_bRestoreTftpHost = options.bRestoreTftpHost;
+}
+
+fleet::FleetOutcome CUpgradeCommand::Outcome(const fleet::ReportLine& report) const {
+  return fleet::SingleRunOutcome(report, m_nStopSignal);
 }
 
 void CUpgradeCommand::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(CliConsoleOptions(nSeconds)); }
@@ -52,7 +57,6 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
   m_tStarted = std::chrono::system_clock::now();
   m_nStartMs = LoopNowMs();
 
-  int status = 1;
   int nCode = ERR_BAD_PASSWORD;
   if (loginSjis && adminSjis) {
     ConnectParams params{m_strAddress, *loginSjis, *adminSjis};
@@ -78,11 +82,9 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
   Tick();
   m_display.Finish();
   FillReport(report);
-  if (fleet::IsDone(report.result)) status = 0;
-  if (report.result == fleet::Result::Interrupted) status = ExitForSignal(m_nStopSignal);
   SignalTarget() = 0;
   DestroyHandle();
-  return status;
+  return ExitStatusOf(Outcome(report));
 }
 
 fleet::WallTime CUpgradeCommand::PhaseClockNow() const {
@@ -234,7 +236,7 @@ LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     } else if (wParam == TIME_LIMIT_GRACE_TIMER_ID) {
       KillTimer(TIME_LIMIT_GRACE_TIMER_ID);
       m_display.Message(TEXT_ENDING_NOW);
-      EndNow(EXIT_FAILED);
+      EndNow();
     } else if (!m_verify.HandleTimer(static_cast<UINT_PTR>(wParam))) {
       m_run.OnTimer(static_cast<UINT_PTR>(wParam));
     }
@@ -251,12 +253,12 @@ void CUpgradeCommand::OnSignal(int nSignal) {
     if (!m_bSecondSignalEndsNow) return;  // the same stop, told twice
     // The second Ctrl-C: nothing more is sent, nothing more is awaited.
     m_display.Message(TEXT_ENDING_NOW);
-    EndNow(ExitForSignal(m_nStopSignal));
+    EndNow();
   }
   StopRun();
 }
 
-void CUpgradeCommand::EndNow(int nStatus) {
+void CUpgradeCommand::EndNow() {
   m_display.Finish();
   fleet::ReportLine report;
   FillReport(report);
@@ -265,7 +267,7 @@ void CUpgradeCommand::EndNow(int nStatus) {
     if (report.nCode == 0) report.strMessage = TEXT_INTERRUPTED;
   }
   if (onEndNow) onEndNow(report);
-  std::_Exit(nStatus);
+  std::_Exit(ExitStatusOf(Outcome(report)));
 }
 
 void CUpgradeCommand::OnTimeLimit() {

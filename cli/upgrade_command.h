@@ -11,6 +11,8 @@
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
 #include "fleet/phase_recorder.h"
+#include "fleet/fleet_outcome.h"
+#include "fleet/fleet_settings.h"
 #include "fleet/report_line.h"
 #include "run/firmware_verify.h"
 #include "run/run_session.h"
@@ -27,15 +29,20 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // has no Shift_JIS form, refused like one that is too long) on the
   // current loop until it is over. Returns the exit status: 0 success, 1
   // failed or past the time limit, 128 + the signal when stopped by one
-  // (130 for Ctrl-C). report gets the run's facts.
+  // (130 for Ctrl-C): ExitStatusOf(Outcome(report)). report gets the run's
+  // facts.
   int Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
           fleet::ReportLine& report);
+  // What the run came to, as the exit status is made from it: the class of
+  // its report's result, and the signal that stopped it when it ended
+  // interrupted.
+  fleet::FleetOutcome Outcome(const fleet::ReportLine& report) const;
 
   // The revision gate (always on here: a router on the built-in revision is
   // skipped unless bForce, a newer one refused unless bAllowDowngrade), and
   // the verify step after a successful upgrade (nVerifySeconds 0: none),
   // which sets the TFTP host back with bRestoreTftpHost.
-  void SetRevisionOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds, bool bRestoreTftpHost);
+  void SetRevisionOptions(const fleet::RunOptions& options);
 
   // The run has logged in: the greeting's revision (or its lack) is known.
   bool HasRevisionBefore() const { return m_run.HasRevisionBefore(); }
@@ -82,7 +89,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
  private:
   void OnSignal(int nSignal);
   void StopRun();
-  void EndNow(int nStatus);
+  void EndNow();
   void OnTimeLimit();
   void TellProgress();
   void Tick();

@@ -223,6 +223,51 @@ std::string SpanText(const HtmlWords& words, const std::string& strAddress, cons
 
 std::string PhaseClass(TimedPhase phase) { return std::string("ph-") + TimedPhaseName(phase); }
 
+// One router's row of the timeline: its runs' phases on the axis.
+std::string TimelineRow(const RouterHistory& router, std::size_t i, const CTimeAxis& axis, const HtmlWords& words) {
+  std::string strSvg;
+  const double y = TOP + ROW * static_cast<double>(i);
+  strSvg += "<g class=\"router\" data-address=\"" + E(router.strAddress) + "\">";
+  if (i % 2 == 1)
+    strSvg += "<rect class=\"band\" x=\"0\" y=\"" + Number(y) + "\" width=\"" + Number(WIDTH) + "\" height=\"" +
+              Number(ROW) + "\"/>";
+  strSvg += "<text x=\"" + Number(LABEL_X) + "\" y=\"" + Number(y + 12) + "\">" + E(router.strAddress) + "</text>";
+  const double yBar = y + (ROW - BAR) / 2;
+  for (const ReportLine* pLine : DrawnRuns(router)) {
+    if (IsLeftOut(*pLine)) {
+      strSvg += "<circle class=\"left-out\" cx=\"" + Number(axis.X(pLine->tEnded)) + "\" cy=\"" + Number(y + ROW / 2) +
+                "\" r=\"4\"><title>" + E(router.strAddress + ": " + words.strLeftOut + " " + words.formatClock(pLine->tEnded)) +
+                "</title></circle>";
+    } else if (pLine->vecPhases.empty()) {
+      const bool bCheck = pLine->kind == LineKind::Check;
+      strSvg += Bar(bCheck ? "ph-check" : "ph-run", axis.X(pLine->tStarted), axis.X(pLine->tEnded), yBar,
+                    SpanText(words, router.strAddress, bCheck ? words.strCheck : words.strWholeRun, pLine->tStarted,
+                             pLine->tEnded) + " [" + ResultName(pLine->result) + "]");
+    } else {
+      for (const PhaseSpan& span : pLine->vecPhases)
+        strSvg += Bar(PhaseClass(span.phase).c_str(), axis.X(span.tBegan), axis.X(span.tEnded), yBar,
+                      SpanText(words, router.strAddress, words.phaseName(span.phase), span.tBegan, span.tEnded));
+    }
+  }
+  strSvg += "</g>";
+  return strSvg;
+}
+
+// The rollout's stops, each a dashed line across the rows.
+std::string TimelineStops(const RolloutSummary& summary, const CTimeAxis& axis, double dBottom, const HtmlWords& words) {
+  std::string strSvg;
+  for (std::size_t i = 0; i < summary.vecStops.size(); ++i) {
+    const StopMark& stop = summary.vecStops[i];
+    const double x = axis.X(stop.tAt);
+    strSvg += "<g class=\"stop\" data-cause=\"" + std::string(StopCauseName(stop.cause)) + "\"><line x1=\"" + Number(x) +
+              "\" x2=\"" + Number(x) + "\" y1=\"" + Number(TOP - 4) + "\" y2=\"" + Number(dBottom) +
+              "\"/><text x=\"" + Number(std::min(x + 3, AXIS_X1 - 100)) + "\" y=\"" + Number(i % 2 == 0 ? 12 : 22) +
+              "\">" + E(words.stopName(stop.cause)) + "</text><title>" +
+              E(words.stopName(stop.cause) + " " + words.formatTime(stop.tAt)) + "</title></g>";
+  }
+  return strSvg;
+}
+
 std::string TimelineSvg(const std::vector<RouterHistory>& vecRouters, const RolloutSummary& summary,
                         const HtmlWords& words) {
   // The axis spans every drawn run.
@@ -249,42 +294,8 @@ std::string TimelineSvg(const std::vector<RouterHistory>& vecRouters, const Roll
               "</text>";
   }
   strSvg += "</g>";
-  for (std::size_t i = 0; i < vecRouters.size(); ++i) {
-    const RouterHistory& router = vecRouters[i];
-    const double y = TOP + ROW * static_cast<double>(i);
-    strSvg += "<g class=\"router\" data-address=\"" + E(router.strAddress) + "\">";
-    if (i % 2 == 1)
-      strSvg += "<rect class=\"band\" x=\"0\" y=\"" + Number(y) + "\" width=\"" + Number(WIDTH) + "\" height=\"" +
-                Number(ROW) + "\"/>";
-    strSvg += "<text x=\"" + Number(LABEL_X) + "\" y=\"" + Number(y + 12) + "\">" + E(router.strAddress) + "</text>";
-    const double yBar = y + (ROW - BAR) / 2;
-    for (const ReportLine* pLine : DrawnRuns(router)) {
-      if (IsLeftOut(*pLine)) {
-        strSvg += "<circle class=\"left-out\" cx=\"" + Number(axis.X(pLine->tEnded)) + "\" cy=\"" + Number(y + ROW / 2) +
-                  "\" r=\"4\"><title>" + E(router.strAddress + ": " + words.strLeftOut + " " + words.formatClock(pLine->tEnded)) +
-                  "</title></circle>";
-      } else if (pLine->vecPhases.empty()) {
-        const bool bCheck = pLine->kind == LineKind::Check;
-        strSvg += Bar(bCheck ? "ph-check" : "ph-run", axis.X(pLine->tStarted), axis.X(pLine->tEnded), yBar,
-                      SpanText(words, router.strAddress, bCheck ? words.strCheck : words.strWholeRun, pLine->tStarted,
-                               pLine->tEnded) + " [" + ResultName(pLine->result) + "]");
-      } else {
-        for (const PhaseSpan& span : pLine->vecPhases)
-          strSvg += Bar(PhaseClass(span.phase).c_str(), axis.X(span.tBegan), axis.X(span.tEnded), yBar,
-                        SpanText(words, router.strAddress, words.phaseName(span.phase), span.tBegan, span.tEnded));
-      }
-    }
-    strSvg += "</g>";
-  }
-  for (std::size_t i = 0; i < summary.vecStops.size(); ++i) {
-    const RolloutStop& stop = summary.vecStops[i];
-    const double x = axis.X(stop.tAt);
-    strSvg += "<g class=\"stop\" data-cause=\"" + std::string(StopCauseName(stop.cause)) + "\"><line x1=\"" + Number(x) +
-              "\" x2=\"" + Number(x) + "\" y1=\"" + Number(TOP - 4) + "\" y2=\"" + Number(dBottom) +
-              "\"/><text x=\"" + Number(std::min(x + 3, AXIS_X1 - 100)) + "\" y=\"" + Number(i % 2 == 0 ? 12 : 22) +
-              "\">" + E(words.stopName(stop.cause)) + "</text><title>" +
-              E(words.stopName(stop.cause) + " " + words.formatTime(stop.tAt)) + "</title></g>";
-  }
+  for (std::size_t i = 0; i < vecRouters.size(); ++i) strSvg += TimelineRow(vecRouters[i], i, axis, words);
+  strSvg += TimelineStops(summary, axis, dBottom, words);
   return strSvg + "</svg>";
 }
 
@@ -317,7 +328,7 @@ std::string Timeline(const std::vector<RouterHistory>& vecRouters, const Rollout
   } else {
     strHtml += TableHead("stops", words.strStops,
                          {{words.strStop, false}, {words.strStopAt, false}, {words.strLeftOutCount, true}});
-    for (const RolloutStop& stop : summary.vecStops)
+    for (const StopMark& stop : summary.vecStops)
       strHtml += std::string("<tr data-cause=\"") + StopCauseName(stop.cause) + "\"><th scope=\"row\">" +
                  E(words.stopName(stop.cause)) + "</th>" + TimeCell(stop.tAt, words) + NumberCell(stop.nRoutersLeftOut) +
                  "</tr>";

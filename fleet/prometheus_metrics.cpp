@@ -81,7 +81,7 @@ std::string PrometheusText(const RolloutSummary& summary, std::size_t nUnreadabl
   metrics.Gauge("zb_firmcast_rollout_stops", "Times the rollout stopped starting routers, by why.");
   for (StopCause cause : {StopCause::Canary, StopCause::FailureLimit, StopCause::Window, StopCause::Interrupt, StopCause::Unknown}) {
     int nStops = 0;
-    for (const RolloutStop& stop : summary.vecStops) nStops += stop.cause == cause ? 1 : 0;
+    for (const StopMark& stop : summary.vecStops) nStops += stop.cause == cause ? 1 : 0;
     metrics.Sample("cause", StopCauseName(cause), nStops);
   }
   if (summary.tStart && summary.tEnd) {

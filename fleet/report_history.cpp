@@ -184,10 +184,10 @@ RolloutSummary CReportHistory::Summarize(const std::vector<RouterHistory>& vecRo
                    [](const ReportLine* a, const ReportLine* b) { return a->tEnded < b->tEnded; });
   for (const ReportLine* pLine : vecLeftOut) {
     const StopCause cause = m_rules.stopCauseOf ? m_rules.stopCauseOf(*pLine) : StopCause::Unknown;
-    auto it = std::find_if(summary.vecStops.begin(), summary.vecStops.end(), [&](const RolloutStop& stop) {
+    auto it = std::find_if(summary.vecStops.begin(), summary.vecStops.end(), [&](const StopMark& stop) {
       return stop.cause == cause && pLine->tEnded - stop.tAt <= STOP_SPREAD;
     });
-    if (it == summary.vecStops.end()) summary.vecStops.push_back(RolloutStop{cause, pLine->tEnded, 1});
+    if (it == summary.vecStops.end()) summary.vecStops.push_back(StopMark{cause, pLine->tEnded, 1});
     else ++it->nRoutersLeftOut;
   }
   return summary;

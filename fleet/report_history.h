@@ -34,7 +34,7 @@ enum class StopCause { Canary, FailureLimit, Window, Interrupt, Unknown };
 const char* StopCauseName(StopCause cause);  // "canary", "failure-limit", "window", "interrupt", "unknown"
 
 // A stop of the rollout: when the routers it left out got their lines.
-struct RolloutStop {
+struct StopMark {
   StopCause cause;
   WallTime tAt;
   int nRoutersLeftOut = 0;
@@ -89,7 +89,7 @@ struct RolloutSummary {
   // The rollout's first start and last end (its upgrades; a check's lines
   // alone when no upgrade was read); nullopt: no line.
   std::optional<WallTime> tStart, tEnd;
-  std::vector<RolloutStop> vecStops;           // in the order they came
+  std::vector<StopMark> vecStops;           // in the order they came
 };
 
 class CReportHistory {

@@ -3,6 +3,7 @@
 // exit status, the help texts and the Ansible collection's tests.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,6 +31,7 @@ enum class ResultClass {
   TimedOut,     // the run was stopped at its time limit
   Interrupted,  // the run was stopped by a signal
 };
+inline constexpr std::size_t RESULT_CLASSES = 5;
 
 struct ResultInfo {
   Result result;

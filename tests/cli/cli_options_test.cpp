@@ -3,17 +3,24 @@
 // each limit with its one message.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli_language.h"
 #include "cli/cli_options.h"
-#include "cli/fleet_protocol.h"
+#include "cli/exit_status.h"
+#include "fleet/fleet_outcome.h"
+#include "fleet/fleet_protocol.h"
 
 using namespace cli;
+using fleet::ChildArguments;
+using fleet::RevisionChildOptions;
 
 namespace {
 
@@ -191,8 +198,12 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
       "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
       "\n"
-      "終了ステータス: 0 成功 (skipped, verified も), 1 ルータの失敗 (refused と確認の失敗も),\n"
-      "               2 使い方の誤り, 128+シグナル番号 中断 (Ctrl-C は 130)\n"
+      "終了ステータス (1 台でも --routers でも、upgrade でも check でも同じ):\n"
+      "  0           すべてのルータが済んだ: ok, skipped, verified (check は計画が立った)\n"
+      "  1           済まないルータがある: failed, refused, not-verified, verify-timeout,\n"
+      "              verify-unknown, timeout, interrupted、開始しなかったルータ、書けなかったレポートの行\n"
+      "  2           使い方の誤り\n"
+      "  128+シグナル番号  プログラム自身が止められた (Ctrl-C は 130)\n"
   );
 }
 
@@ -215,7 +226,7 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
             "");
   EXPECT_EQ(o.command, Command::Upgrade);
   EXPECT_EQ(o.strRoutersFile, "shops.txt");
-  EXPECT_EQ(o.nJobs, 8);
+  EXPECT_EQ(o.fleet.rules.nJobs, 8);
   EXPECT_TRUE(o.bSeparateAdmin);
   EXPECT_EQ(o.strPasswordFile, "pw");
   EXPECT_EQ(o.strReportFile, "-");
@@ -223,7 +234,7 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
 
   ASSERT_EQ(Parse({"upgrade", "--routers=f"}, o), "");
   EXPECT_EQ(o.strRoutersFile, "f");
-  EXPECT_EQ(o.nJobs, 0);  // not given: the fleet runs DEFAULT_JOBS
+  EXPECT_EQ(o.fleet.rules.nJobs, DEFAULT_JOBS);  // not given
   EXPECT_FALSE(o.bSeparateAdmin);
 
   ASSERT_EQ(Parse({"--report", "r.jsonl", "upgrade", "192.168.0.1", "--separate-admin"}, o), "");
@@ -247,7 +258,7 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   ASSERT_EQ(Parse({"check", "--routers", "shops.txt", "--jobs", "16", "--password-stdin", "--report", "-"}, o), "");
   EXPECT_EQ(o.command, Command::Check);
   EXPECT_EQ(o.strRoutersFile, "shops.txt");
-  EXPECT_EQ(o.nJobs, 16);
+  EXPECT_EQ(o.fleet.rules.nJobs, 16);
   EXPECT_TRUE(o.bPasswordStdin);
   EXPECT_TRUE(o.strAddress.empty());
 
@@ -293,7 +304,7 @@ TEST(CliParser, TheFleetsChildArgumentsReadBack) {
   EXPECT_TRUE(o.bChild);
   EXPECT_TRUE(o.bCleanupOnly);
   EXPECT_TRUE(o.bSeparateAdmin);
-  EXPECT_EQ(o.nTimeoutSeconds, 30);
+  EXPECT_EQ(o.fleet.run.nTimeoutSeconds, 30);
   // Only a fleet's child does it.
   for (const std::vector<std::string>& vecWords :
        {std::vector<std::string>{"upgrade", "10.0.0.1", "--cleanup-only"},
@@ -326,33 +337,36 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
     vecParent.insert(vecParent.end(), c.vecArgs.begin(), c.vecArgs.end());
     CliOptions parent;
     ASSERT_EQ(Parse(vecParent, parent), "");
-    EXPECT_EQ(parent.bForce, c.bForce);
-    EXPECT_EQ(parent.bAllowDowngrade, c.bAllowDowngrade);
-    EXPECT_EQ(parent.nVerifySeconds, c.nVerifySeconds);
-    EXPECT_EQ(parent.bRestoreTftpHost, c.bRestore);
+    EXPECT_EQ(parent.fleet.run.bForce, c.bForce);
+    EXPECT_EQ(parent.fleet.run.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(parent.fleet.run.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(parent.fleet.run.bRestoreTftpHost, c.bRestore);
     std::vector<std::string> vecRunOptions =
-        RevisionChildOptions(parent.bForce, parent.bAllowDowngrade, parent.nVerifySeconds, parent.bRestoreTftpHost);
-    for (std::string& strOption : ConnectChildOptions(parent.nConnectTimeoutSeconds)) vecRunOptions.push_back(strOption);
+        RevisionChildOptions(parent.fleet.run.bForce, parent.fleet.run.bAllowDowngrade,
+                             parent.fleet.run.nVerifySeconds, parent.fleet.run.bRestoreTftpHost);
+    if (parent.fleet.run.nConnectTimeoutSeconds > 0)
+      for (std::string& strOption : fleet::ConnectChildOptions(parent.fleet.run.nConnectTimeoutSeconds))
+        vecRunOptions.push_back(strOption);
     std::vector<std::string> vecArgs = ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", false, 0, vecRunOptions);
     vecArgs.erase(vecArgs.begin());
     CliOptions child;
     ASSERT_EQ(Parse(vecArgs, child), "");
     EXPECT_TRUE(child.bChild);
     EXPECT_EQ(child.strAddress, "10.0.0.7");
-    EXPECT_EQ(child.bForce, c.bForce);
-    EXPECT_EQ(child.bAllowDowngrade, c.bAllowDowngrade);
-    EXPECT_EQ(child.nVerifySeconds, c.nVerifySeconds);
-    EXPECT_EQ(child.bRestoreTftpHost, c.bRestore);
-    EXPECT_EQ(child.nConnectTimeoutSeconds, c.nConnectTimeout);
+    EXPECT_EQ(child.fleet.run.bForce, c.bForce);
+    EXPECT_EQ(child.fleet.run.bAllowDowngrade, c.bAllowDowngrade);
+    EXPECT_EQ(child.fleet.run.nVerifySeconds, c.nVerifySeconds);
+    EXPECT_EQ(child.fleet.run.bRestoreTftpHost, c.bRestore);
+    EXPECT_EQ(ConnectTimeoutOf(child), c.nConnectTimeout);
   }
   // --verify takes the next word only when it is a number: an address after
   // it stays the address.
   CliOptions o;
   ASSERT_EQ(Parse({"upgrade", "--verify", "10.0.0.1"}, o), "");
-  EXPECT_EQ(o.nVerifySeconds, DEFAULT_VERIFY_SECONDS);
+  EXPECT_EQ(o.fleet.run.nVerifySeconds, DEFAULT_VERIFY_SECONDS);
   EXPECT_EQ(o.strAddress, "10.0.0.1");
   ASSERT_EQ(Parse({"upgrade", "10.0.0.1", "--verify", "120"}, o), "");
-  EXPECT_EQ(o.nVerifySeconds, 120);
+  EXPECT_EQ(o.fleet.run.nVerifySeconds, 120);
 }
 
 TEST(CliParser, PasswordsFromStandardInputOrAnOpenDescriptor) {
@@ -562,6 +576,123 @@ TEST(CliParser, EachLimitHasOneMessage) {
     for (const std::string& s : c.vecArgs) strLine += s + " ";
     CliOptions o;
     EXPECT_EQ(Parse(c.vecArgs, o), c.strSays) << strLine;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of a manual page's exit-status section: ".TP", ".B <status>",
+// then its text up to the next entry or section.
+std::map<std::string, std::string> ManualExitStatuses(const std::string& strManual, const std::string& strSection) {
+  std::map<std::string, std::string> mapEntries;
+  const std::size_t nStart = strManual.find(strSection + "\n");
+  if (nStart == std::string::npos) return mapEntries;
+  std::istringstream in(strManual.substr(nStart + strSection.size() + 1));
+  std::string strLine, strStatus;
+  bool bNextIsStatus = false;
+  while (std::getline(in, strLine) && strLine.rfind(".SH", 0) != 0) {
+    if (strLine == ".TP") {
+      bNextIsStatus = true;
+    } else if (bNextIsStatus) {
+      strStatus = strLine.substr(strLine.find(' ') + 1);
+      bNextIsStatus = false;
+    } else if (!strStatus.empty()) {
+      mapEntries[strStatus] += strLine + "\n";
+    }
+  }
+  return mapEntries;
+}
+
+// The entries of --help's exit statuses: "  <status>  <text>" after the
+// heading, further lines indented below the text.
+std::map<std::string, std::string> HelpExitStatuses(const std::string& strHelp, const std::string& strHeading) {
+  std::map<std::string, std::string> mapEntries;
+  // The heading begins a line (a command's entry may name exit statuses too).
+  std::size_t nStart = strHelp.find("\n" + strHeading);
+  if (nStart == std::string::npos) return mapEntries;
+  std::istringstream in(strHelp.substr(nStart + 1));
+  std::string strLine, strStatus;
+  std::getline(in, strLine);
+  while (std::getline(in, strLine) && strLine.rfind("  ", 0) == 0) {
+    if (strLine[2] != ' ') {
+      const std::size_t nGap = strLine.find("  ", 2);
+      strStatus = strLine.substr(2, nGap - 2);
+      strLine = strLine.substr(nGap);
+    }
+    mapEntries[strStatus] += strLine + "\n";
+  }
+  return mapEntries;
+}
+
+// One rule for a single run and a fleet, upgrade and check.
+TEST(ExitStatus, OneRuleMakesItFromTheOutcome) {
+  using fleet::ResultClass;
+  struct Case {
+    const char* pszName;
+    std::vector<ResultClass> vecClasses;
+    int nStopSignal;
+    bool bReportFailed;
+    int nStatus;
+  };
+  const Case cases[] = {
+      {"every router done", {ResultClass::Done, ResultClass::Done}, 0, false, EXIT_OK},
+      {"one refused", {ResultClass::Done, ResultClass::Refused}, 0, false, EXIT_FAILED},
+      {"one failed", {ResultClass::Failed}, 0, false, EXIT_FAILED},
+      {"one timed out", {ResultClass::Done, ResultClass::TimedOut}, 0, false, EXIT_FAILED},
+      {"one interrupted, the program not", {ResultClass::Interrupted, ResultClass::Done}, 0, false, EXIT_FAILED},
+      {"all done, a line lost", {ResultClass::Done}, 0, true, EXIT_FAILED},
+      {"the program stopped by Ctrl-C", {ResultClass::Done, ResultClass::Interrupted}, SIGINT, false, 130},
+      {"stopped by SIGTERM, a line lost too", {ResultClass::Interrupted}, SIGTERM, true, 143},
+      {"no router at all", {}, 0, false, EXIT_OK},
+  };
+  for (const Case& c : cases) {
+    fleet::FleetOutcome outcome;
+    for (ResultClass resultClass : c.vecClasses) outcome.Add(resultClass);
+    outcome.nStopSignal = c.nStopSignal;
+    outcome.bReportFailed = c.bReportFailed;
+    EXPECT_EQ(ExitStatusOf(outcome), c.nStatus) << c.pszName;
+  }
+}
+
+// The manual page in both languages and --help name each result with the
+// status the rule gives it, and the statuses of exit_status.h.
+TEST(ExitStatus, TheManualAndHelpAgreeWithTheRuleAndTheResultTable) {
+  struct Source {
+    const char* pszWhat;
+    std::map<std::string, std::string> mapEntries;
+    std::string strSignalEntry;
+  };
+  SetCliLanguage(UiLanguage::ENGLISH);
+  const std::string strHelpEnglish = UsageText();
+  SetCliLanguage(UiLanguage::JAPANESE);
+  const std::string strHelpJapanese = UsageText();
+  const Source sources[] = {
+      {"manual", ManualExitStatuses(PrintedDashes(ReadManual(FIRMCAST_CLI_MANUAL)), ".SH EXIT STATUS"),
+       "128 + the signal"},
+      {"manual (ja)", ManualExitStatuses(PrintedDashes(ReadManual(FIRMCAST_CLI_MANUAL_JA)), ".SH 終了ステータス"),
+       "128 + シグナル番号"},
+      {"--help", HelpExitStatuses(strHelpEnglish, "Exit status"), "128+signal"},
+      {"--help (ja)", HelpExitStatuses(strHelpJapanese, "終了ステータス"), "128+シグナル番号"},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.pszWhat);
+    std::set<std::string> setStatuses;
+    for (const auto& [strStatus, strText] : source.mapEntries) setStatuses.insert(strStatus);
+    EXPECT_EQ(setStatuses, (std::set<std::string>{std::to_string(EXIT_OK), std::to_string(EXIT_FAILED),
+                                                  std::to_string(EXIT_USAGE), source.strSignalEntry}));
+    for (const fleet::ResultInfo& info : fleet::ResultTable()) {
+      const int nStatus = ExitStatusOf(fleet::SingleRunOutcome(info.resultClass, 0));
+      const auto it = source.mapEntries.find(std::to_string(nStatus));
+      ASSERT_NE(it, source.mapEntries.end()) << nStatus;
+      EXPECT_TRUE(std::regex_search(it->second, std::regex(std::string("(^|[^-a-z])") + info.pszName + "($|[^-a-z])")))
+          << info.pszName << " is not named under " << nStatus << ":\n" << it->second;
+    }
+    const auto itSignal = source.mapEntries.find(source.strSignalEntry);
+    ASSERT_NE(itSignal, source.mapEntries.end());
+    EXPECT_NE(itSignal->second.find(std::to_string(ExitForSignal(SIGINT))), std::string::npos) << itSignal->second;
+    EXPECT_EQ(ExitForSignal(SIGINT), EXIT_INTERRUPTED);
   }
 }
 

@@ -20,7 +20,7 @@
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
 #include "fleet/report_line.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "platform/clock.h"
 #include "platform/message_loop.h"
@@ -97,7 +97,7 @@ class CliRun {
 
  private:
   platform::ManualClock m_clock;
-  cli::CSignalPipe m_signals;
+  platform::CSignalPipe m_signals;
   platform::MessageLoop m_loop;
 };
 
@@ -332,7 +332,9 @@ TEST(CliUpgradeVerify, AConsoleResetDuringTheVerifyingLoginIsTriedAgainAfterTheP
     }
   };
   cli::CUpgradeCommand upgrade(ADDRESS, false, display);
-  upgrade.SetRevisionOptions(false, false, 60, false);
+  fleet::RunOptions verify;
+  verify.nVerifySeconds = 60;
+  upgrade.SetRevisionOptions(verify);
   fleet::ReportLine report;
   EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 0);
   EXPECT_EQ(report.result, fleet::Result::Verified);

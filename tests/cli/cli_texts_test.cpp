@@ -5,6 +5,8 @@
 // in Japanese. No program is started and no network is used.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,10 +19,8 @@
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
 #include "cli/fleet_texts.h"
-#include "cli/password_rules.h"
 #include "cli/passwords.h"
-#include "cli/report_file.h"
-#include "cli/signal_pipe.h"
+#include "platform/signal_pipe.h"
 #include "console/console_errors.h"
 #include "tftp/tftp_errors.h"
 #include "texts/status_texts.h"
@@ -79,6 +79,7 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
   FleetCounts counts;
   counts.nDone = 3;
   counts.nFailed = 1;
+  counts.nTimedOut = 1;
   counts.nInterrupted = 2;
   std::vector<std::pair<const char*, std::function<std::string()>>> makers = {
       {"ErrorLine", [] { return ErrorLine(ERR_BAD_LOGIN_PASSWORD); }},
@@ -100,7 +101,6 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"CannotStartText", [] { return CannotStartText("No such file"); }},
       {"SeparateAdminNeedsAdminText", [] { return SeparateAdminNeedsAdminText("routers", 4); }},
       {"FlashingRoutersText", [] { return FlashingRoutersText({"127.0.1.1", "127.0.1.2"}); }},
-      {"CannotOpenReportText", [] { return CannotOpenReportText("/x/report", "No such file"); }},
       {"CannotMakePipeText", [] { return CannotMakePipeText("Too many open files"); }},
       {"PollFailedText", [] { return PollFailedText("Bad address"); }},
       {"LineText", [] { return LineText(3); }},
@@ -114,13 +114,13 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"ListTooLargeText", [] { return ListTooLargeText("routers", 1); }},
       {"CannotReadListText", [] { return CannotReadListText("routers", "I/O error"); }},
       {"ListTooOpenText", [] { return ListTooOpenText("routers", "0644"); }},
+      {"ReportLostStoppedText", [] { return ReportLostStoppedText(3); }},
+      {"WithoutLineText", [] { return WithoutLineText({"127.0.1.1", "127.0.1.2"}); }},
+      {"PlanCountsText", [] { return PlanCountsText(1, 2, 3, 4); }},
       {"ReportWriteFailedText", [] { return ReportWriteFailedText("No space left on device"); }},
       {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
-      {"CReportFile::Open", [] {
-         CReportFile file;
-         return file.Open("/nonexistent-dir/report");
-       }},
+      {"ReportOpenFailedText", [] { return ReportOpenFailedText("/nonexistent-dir/report", ENOENT); }},
   };
   // The status line, in every state of the engine but the empty ones.
   for (int nState = 0; nState < TFTP_STATUS_TEXT_COUNT; ++nState) {
@@ -177,7 +177,7 @@ TEST_F(CliTextsTest, EveryUsageErrorHasAnEnglishForm) {
 }
 
 TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
-  CSignalPipe signals;
+  platform::CSignalPipe signals;
   ASSERT_TRUE(signals.IsOpen());
   // Input pipes that hold the given text, and one descriptor open only for writing.
   auto input = [&](const std::string& strText, bool bSeparateAdmin) {

@@ -1,16 +1,22 @@
 // The check fleet's own parts: the check's report line, the child's command
-// line, what the parent reads of a child's line, and the summary per plan.
+// line, what the engine reads of a child's line, what the table shows of it,
+// and the summary per plan.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "cli/check_fleet.h"
 #include "cli/cli_language.h"
+#include "cli/error_line.h"
+#include "cli/fleet_texts.h"
+#include "cli/plan_text.h"
+#include "fleet/check_fleet.h"
 #include "fleet/report_line.h"
 
 using namespace cli;
+using fleet::CCheckFleet;
+using fleet::FleetJob;
 
 namespace {
 
@@ -31,12 +37,17 @@ TEST(CheckFleet, TheChildIsACheckWithThePasswordsOnItsStandardInput) {
   job.strAddress = "127.0.1.2";
   job.strLogin = "secret";
   job.bSeparateAdmin = true;
-  EXPECT_EQ(CCheckFleet(false, false).ChildArguments("/bin/zb", job),
+  fleet::RunOptions options;
+  EXPECT_EQ(CCheckFleet(options).ChildArguments("/bin/zb", {job}),
             (std::vector<std::string>{"/bin/zb", "check", "127.0.1.2", "--separate-admin", "--child"}));
   job.bSeparateAdmin = false;
-  EXPECT_EQ(CCheckFleet(true, true).ChildArguments("/bin/zb", job),
+  options.bForce = options.bAllowDowngrade = true;
+  options.nVerifySeconds = 30;  // a check verifies nothing
+  EXPECT_EQ(CCheckFleet(options).ChildArguments("/bin/zb", {job}),
             (std::vector<std::string>{"/bin/zb", "check", "127.0.1.2", "--force", "--allow-downgrade", "--child"}));
-  EXPECT_EQ(CCheckFleet(false, false, 7).ChildArguments("/bin/zb", job),
+  fleet::RunOptions connect;
+  connect.nConnectTimeoutSeconds = 7;
+  EXPECT_EQ(CCheckFleet(connect).ChildArguments("/bin/zb", {job}),
             (std::vector<std::string>{"/bin/zb", "check", "127.0.1.2", "--connect-timeout=7", "--child"}));
 }
 
@@ -44,7 +55,8 @@ TEST(CheckFleet, EachPlanIsReadShownAndCounted) {
   using fleet::Plan;
   using fleet::Result;
   SetCliLanguage(UiLanguage::ENGLISH);
-  CCheckFleet fleet(false, false);
+  const fleet::RunOptions options;
+  CCheckFleet fleet(options);
   struct Case {
     Plan plan;
     Result result;
@@ -66,27 +78,32 @@ TEST(CheckFleet, EachPlanIsReadShownAndCounted) {
       check.tftpHost = fleet::TftpHostSetting{"address", "192.168.0.7"};
       check.rttMs = 4;
     }
-    RouterPhase phase = RouterPhase::RUNNING;
-    std::string strShown;
-    ASSERT_TRUE(fleet.ReadReport(fleet::WriteReportLine(check), phase, strShown)) << fleet::PlanName(c.plan);
+    std::optional<fleet::RouterEnd> end = fleet.ReadReport(fleet::WriteReportLine(check));
+    ASSERT_TRUE(end) << fleet::PlanName(c.plan);
     // Every plan is the check's success: the router could be planned.
-    EXPECT_EQ(phase, RouterPhase::OK) << fleet::PlanName(c.plan);
-    EXPECT_EQ(strShown, c.strShown);
+    EXPECT_EQ(end->resultClass, fleet::ResultClass::Done) << fleet::PlanName(c.plan);
+    EXPECT_EQ(end->forPlan, fleet::RouterOutcome::GOOD) << fleet::PlanName(c.plan);
+    const std::string strErrorLine = end->line.nCode != 0 ? FormatErrorLine(end->line.nCode, end->line.strMessage) : "";
+    EXPECT_EQ(PlanText(end->line, strErrorLine), c.strShown);
   }
   // An interrupted check has no plan and counts for none.
-  RouterPhase phase = RouterPhase::RUNNING;
-  std::string strShown;
-  ASSERT_TRUE(fleet.ReadReport(fleet::WriteReportLine(Base(Result::Interrupted, 0, "Interrupted")), phase, strShown));
-  EXPECT_EQ(phase, RouterPhase::INTERRUPTED);
+  std::optional<fleet::RouterEnd> end = fleet.ReadReport(fleet::WriteReportLine(Base(Result::Interrupted, 0, "Interrupted")));
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->resultClass, fleet::ResultClass::Interrupted);
   // An upgrade's line, a line without a plan, and no line at all are no check's report.
   for (const std::string& strLine :
        {std::string("{\"address\":\"127.0.1.4\",\"result\":\"ok\",\"code\":0}"),
         fleet::WriteReportLine(Base(Result::Failed, 33073, "x")), std::string()}) {
-    EXPECT_FALSE(fleet.ReadReport(strLine, phase, strShown)) << strLine;
+    EXPECT_FALSE(fleet.ReadReport(strLine)) << strLine;
   }
-  EXPECT_EQ(fleet.Summary(), "plans: upgrade 2  skip 1  refuse 1  unreachable 1");
+  using fleet::Plan;
+  auto summary = [&] {
+    return PlanCountsText(fleet.Count(Plan::Upgrade), fleet.Count(Plan::Skip), fleet.Count(Plan::Refuse),
+                          fleet.Count(Plan::Unreachable));
+  };
+  EXPECT_EQ(summary(), "plans: upgrade 2  skip 1  refuse 1  unreachable 1");
   SetCliLanguage(UiLanguage::JAPANESE);
-  EXPECT_EQ(fleet.Summary(), "計画: 更新 2  スキップ 1  拒否 1  応答なし 1");
+  EXPECT_EQ(summary(), "計画: 更新 2  スキップ 1  拒否 1  応答なし 1");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # zb-firmcast-cli upgrading a fleet of simulated routers (one router-sim
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
 #   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
-#                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site
+#                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site|
+#                     timeout|report-lost
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -36,6 +37,14 @@
 #   routers running then finish, the rest never start.
 # per-site: --per-site 1: no two routers of one site are ever connected at
 #   once (the intervals in the log), while routers of other sites are.
+# timeout: two routers pass --timeout 3 while their final acknowledgement is
+#   held, and a child of another fleet is stopped by SIGTERM: the lines say
+#   timeout and interrupted, the summary names them apart, and the exit
+#   status is 1 (the fleet itself was not stopped).
+# report-lost: --report /dev/full with eight routers, two at once: no router
+#   is contacted after the first line is lost (the routers' log), the two
+#   running finish, the exit status is 1, and the summary names the routers
+#   without a line.
 set -eu
 cli=$1
 sim=$2
@@ -440,6 +449,62 @@ per-site)
   # Other sites, and routers without one, did run alongside.
   overlap 127.0.1.1 127.0.1.4 || fail "north and south never ran at once: $(cat "$work/intervals")"
   overlap 127.0.1.6 127.0.1.7 || fail "the routers without a site never ran at once"
+  ;;
+timeout)
+  start_fleet --fleet 4 --router 127.0.1.1 --tftp-delay-final-ack 600000 \
+    --router 127.0.1.2 --tftp-delay-final-ack 600000 --router 127.0.1.3 --tftp-drop-ack 1000:1 \
+    --router 127.0.1.4 --tftp-drop-ack 1000:1
+  printf '127.0.1.1\n127.0.1.2\n' >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --timeout 3 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "timeouts: exit status $status, expected 1"
+  for a in 127.0.1.1 127.0.1.2; do
+    [ "$(report_field $a result)" = timeout ] || fail "$a: result $(report_field $a result)"
+  done
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 0  失敗 0  時間切れ 2  実行中 0  待機中 0  経過 ' ||
+    fail "timeouts: summary $(tail -n 1 "$work/out")"
+  # One child of a fleet stopped by SIGTERM while it transfers: its line
+  # says interrupted, and the rollout failed without being stopped itself.
+  printf '127.0.1.3\n127.0.1.4\n' >"$work/routers"
+  rm -f "$work/report"
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  both_at_half() { grep -q '^127.0.1.3: 50%' "$work/out" && grep -q '^127.0.1.4: 50%' "$work/out"; }
+  wait_for 300 both_at_half || fail "the two routers never stood at 50 % together"
+  kill -TERM "$(pgrep -P "$fleet_pid" -f "upgrade 127.0.1.3 ")"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 1 ] || fail "a child stopped: exit status $status, expected 1"
+  [ "$(report_field 127.0.1.3 result)" = interrupted ] || fail "127.0.1.3: result $(report_field 127.0.1.3 result)"
+  [ "$(report_field 127.0.1.4 result)" = ok ] || fail "127.0.1.4: result $(report_field 127.0.1.4 result)"
+  grep -q "$(printf 'tftp host none\r')" "$work/127.0.1.3.typed" || fail "no clean-up on 127.0.1.3"
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 1  失敗 0  中断 1  実行中 0  待機中 0  経過 ' ||
+    fail "a child stopped: summary $(tail -n 1 "$work/out")"
+  ;;
+
+report-lost)
+  start_fleet --fleet 8 --tftp-delay-final-ack 300
+  routers 8
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --password-file "$work/pw" --report /dev/full \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  grep -q 'レポートを書けませんでした' "$work/err" || fail "no word of the lost line on standard error"
+  # The two running when the first line was lost finished; no other router
+  # was ever contacted.
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  for i in 3 4 5 6 7 8; do
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted after the report lost a line"
+  done
+  grep -q '^全体: レポートにルータの行を書けなかったので止めました。開始しなかったルータ 6 台$' "$work/out" ||
+    fail "no stop line: $(tail -n 4 "$work/out")"
+  without=$(sed -n 's/^全体: レポートは不完全です。行のないルータ: //p' "$work/out" | tr ',' '\n' | tr -d ' ' | sort | tr '\n' ' ')
+  [ "$without" = "127.0.1.1 127.0.1.2 127.0.1.3 127.0.1.4 127.0.1.5 127.0.1.6 127.0.1.7 127.0.1.8 " ] ||
+    fail "routers without a line: '$without'"
+  grep -q '^全体: 成功 2  失敗 0  中断 6  実行中 0  待機中 0  経過 ' "$work/out" || fail "summary: $(tail -n 4 "$work/out")"
   ;;
 *)
   fail "unknown case $case_name"

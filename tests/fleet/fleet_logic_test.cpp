@@ -10,20 +10,36 @@
 #include <string>
 #include <vector>
 
-#include "cli/fleet_file.h"
-#include "cli/fleet_protocol.h"
-#include "cli/fleet_supervisor.h"
+#include "fleet/fleet_file.h"
+#include "fleet/fleet_protocol.h"
 #include "cli/fleet_table.h"
-#include "cli/text_width.h"
+#include "cli/fleet_texts.h"
+#include "texts/text_width.h"
 
 using namespace cli;
+using namespace fleet;
 
 namespace {
+
+// The parser's verdict, its fault in the command line's words.
+bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
+  FleetFileError error;
+  const bool bParsed = ParseFleetText(strText, f, error);
+  strError = bParsed ? "" : FleetFileFaultText(error);
+  return bParsed;
+}
+
+bool Read(const std::string& strPath, FleetFile& f, std::string& strError) {
+  FleetFileError error;
+  const bool bRead = ReadFleetFile(strPath, f, error);
+  strError = bRead ? "" : FleetFileErrorText(strPath, error);
+  return bRead;
+}
 
 TEST(FleetFile, AddressesCommentsAndPasswords) {
   FleetFile f;
   std::string strError;
-  ASSERT_TRUE(ParseFleetText("# shops\n\n192.168.0.1\r\n  192.168.0.2   # second floor\n"
+  ASSERT_TRUE(Parse("# shops\n\n192.168.0.1\r\n  192.168.0.2   # second floor\n"
                              "10.0.0.1 pw#1 adm   # own passwords\n\t\n10.0.0.2 secret\n",
                              f, strError))
       << strError;
@@ -40,9 +56,9 @@ TEST(FleetFile, AddressesCommentsAndPasswords) {
   EXPECT_TRUE(f.bAnyPasswords);
   EXPECT_FALSE(f.bAllPasswords);
 
-  ASSERT_TRUE(ParseFleetText("10.0.0.1 a\n10.0.0.2 b c\n", f, strError));
+  ASSERT_TRUE(Parse("10.0.0.1 a\n10.0.0.2 b c\n", f, strError));
   EXPECT_TRUE(f.bAllPasswords);
-  ASSERT_TRUE(ParseFleetText("10.0.0.1\n", f, strError));
+  ASSERT_TRUE(Parse("10.0.0.1\n", f, strError));
   EXPECT_FALSE(f.bAnyPasswords);
 
   struct Refused {
@@ -72,13 +88,13 @@ TEST(FleetFile, AddressesCommentsAndPasswords) {
   };
   for (const Refused& r : refused) {
     strError.clear();
-    EXPECT_FALSE(ParseFleetText(r.strText, f, strError)) << r.strText;
+    EXPECT_FALSE(Parse(r.strText, f, strError)) << r.strText;
     EXPECT_NE(strError.find(r.szWhy), std::string::npos) << strError;
     EXPECT_EQ(strError.find("123456789"), std::string::npos) << "a password in a message";
     EXPECT_LT(strError.size(), 200u) << strError;
   }
   // Four Japanese characters are 8 bytes in Shift_JIS (12 in UTF-8): taken.
-  ASSERT_TRUE(ParseFleetText("192.168.0.1 あいうえ\n", f, strError)) << strError;
+  ASSERT_TRUE(Parse("192.168.0.1 あいうえ\n", f, strError)) << strError;
   EXPECT_EQ(f.vecRouters[0].strLogin, "あいうえ");
 }
 
@@ -94,17 +110,17 @@ TEST(FleetFile, PasswordsOnlyInAFileOfItsOwner) {
   FleetFile f;
   std::string strError;
   write("10.0.0.1 secret\n", 0644);
-  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  EXPECT_FALSE(Read(szPath, f, strError));
   EXPECT_NE(strError.find("のアクセス権 0644 は緩すぎます"), std::string::npos) << strError;
   EXPECT_EQ(strError.find("secret"), std::string::npos);
   write("10.0.0.1 secret\n", 0640);
-  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  EXPECT_FALSE(Read(szPath, f, strError));
   write("10.0.0.1 secret\n", 0600);
-  EXPECT_TRUE(ReadFleetFile(szPath, f, strError)) << strError;
+  EXPECT_TRUE(Read(szPath, f, strError)) << strError;
   write("10.0.0.1\n", 0644);  // no passwords: anyone may read it
-  EXPECT_TRUE(ReadFleetFile(szPath, f, strError)) << strError;
+  EXPECT_TRUE(Read(szPath, f, strError)) << strError;
   unlink(szPath);
-  EXPECT_FALSE(ReadFleetFile(szPath, f, strError));
+  EXPECT_FALSE(Read(szPath, f, strError));
   EXPECT_NE(strError.find("ルータの一覧 '" + std::string(szPath) + "' を開けません: "), std::string::npos) << strError;
 }
 
@@ -119,7 +135,7 @@ TEST(FleetFile, ReadFromAPipeNotFromADirectory) {
   close(fds[1]);
   FleetFile f;
   std::string strError;
-  EXPECT_TRUE(ReadFleetFile("/dev/fd/" + std::to_string(fds[0]), f, strError)) << strError;
+  EXPECT_TRUE(Read("/dev/fd/" + std::to_string(fds[0]), f, strError)) << strError;
   close(fds[0]);
   ASSERT_EQ(f.vecRouters.size(), 2u);
   EXPECT_EQ(f.vecRouters[0].strLogin, "secret");
@@ -127,7 +143,7 @@ TEST(FleetFile, ReadFromAPipeNotFromADirectory) {
 
   char szDir[] = "/tmp/fleet-dir-XXXXXX";
   ASSERT_NE(mkdtemp(szDir), nullptr);
-  EXPECT_FALSE(ReadFleetFile(szDir, f, strError));
+  EXPECT_FALSE(Read(szDir, f, strError));
   EXPECT_NE(strError.find("' は通常のファイルでもパイプでもありません"), std::string::npos) << strError;
   rmdir(szDir);
 }

@@ -26,9 +26,9 @@
 #include <cstring>
 #include <string>
 
-#include "cli/fleet_protocol.h"
+#include "fleet/fleet_protocol.h"
 
-using namespace cli;
+using namespace fleet;
 
 namespace {
 

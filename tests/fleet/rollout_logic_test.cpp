@@ -11,15 +11,33 @@
 #include <string>
 #include <vector>
 
-#include "cli/fleet_file.h"
-#include "cli/resume_report.h"
-#include "cli/rollout_plan.h"
-#include "cli/start_window.h"
+#include "fleet/fleet_file.h"
+#include "fleet/resume_report.h"
+#include "fleet/rollout_plan.h"
+#include "fleet/start_window.h"
+#include "cli/fleet_texts.h"
 
 using namespace cli;
+using namespace fleet;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The parser's verdict, its fault in the command line's words.
+bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
+  FleetFileError error;
+  const bool bParsed = ParseFleetText(strText, f, error);
+  strError = bParsed ? "" : FleetFileFaultText(error);
+  return bParsed;
+}
+
+bool ParseResume(const std::string& strText, const std::string& strPath, std::map<std::uint32_t, Result>& last,
+                 std::string& strError) {
+  ResumeError error;
+  const bool bParsed = ParseResumeText(strText, last, error);
+  strError = bParsed ? "" : ResumeErrorText(strPath, error);
+  return bParsed;
+}
 
 using Clock = CRolloutPlan::Clock;
 constexpr RouterOutcome G = RouterOutcome::GOOD;
@@ -97,7 +115,9 @@ RolloutRules With(RolloutRules r, int RolloutRules::*pField, int nValue) {
 TEST(RolloutPlan, OrderStopsAndRetriesOverATable) {
   const std::vector<std::string> six(6), ten(10);
   RolloutRules stopAt15 = Rules(1);
-  stopAt15.tStopStarting = Clock::time_point{} + 1000h + 15ms;
+  // The window ends 15 ms past the start of the simulation, as the wall
+  // clock names it.
+  stopAt15.tStopStarting = std::chrono::system_clock::time_point{} + 1000h + 15ms;
   const Case cases[] = {
       {"plain: the job limit, in the file's order", Rules(2), {"", "", ""}, {},
        {{0, 0}, {1, 0}, {2, 10}}, {}, RolloutStop::NONE, {}, {}},
@@ -185,7 +205,7 @@ TEST(RolloutPlan, InterruptStartsNothingMore) {
 TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
   std::map<std::uint32_t, fleet::Result> last;
   std::string strError;
-  ASSERT_TRUE(ParseResumeText(
+  ASSERT_TRUE(ParseResume(
       "{\"address\":\"10.0.0.1\",\"result\":\"failed\",\"code\":33041}\n"
       "\n"
       "{\"address\":\"10.0.0.2\",\"result\":\"ok\"}\r\n"
@@ -211,7 +231,7 @@ TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
   };
   for (const char* psz : broken) {
     strError.clear();
-    EXPECT_FALSE(ParseResumeText(std::string("{\"address\":\"10.0.0.9\",\"result\":\"ok\"}\n") + psz + "\n",
+    EXPECT_FALSE(ParseResume(std::string("{\"address\":\"10.0.0.9\",\"result\":\"ok\"}\n") + psz + "\n",
                                  "old.jsonl", last, strError))
         << psz;
     EXPECT_EQ(strError,
@@ -222,7 +242,7 @@ TEST(ResumeReport, TheLastLineOfEachRouterCounts) {
 TEST(FleetFile, SiteTags) {
   FleetFile f;
   std::string strError;
-  ASSERT_TRUE(ParseFleetText("10.0.0.1 site=tokyo-1\n10.0.0.2 pw site=osaka adm\n10.0.0.3 site=x.y_Z pw\n10.0.0.4 pw\n",
+  ASSERT_TRUE(Parse("10.0.0.1 site=tokyo-1\n10.0.0.2 pw site=osaka adm\n10.0.0.3 site=x.y_Z pw\n10.0.0.4 pw\n",
                              f, strError))
       << strError;
   ASSERT_EQ(f.vecRouters.size(), 4u);
@@ -235,7 +255,7 @@ TEST(FleetFile, SiteTags) {
   EXPECT_EQ(f.vecRouters[2].strLogin, "pw");
   EXPECT_EQ(f.vecRouters[3].strSite, "");
   EXPECT_TRUE(f.vecRouters[2].bOwnPasswords && !f.vecRouters[2].strAdmin);
-  ASSERT_TRUE(ParseFleetText("10.0.0.1 a b site=s\n", f, strError)) << strError;  // the tag is no fourth word
+  ASSERT_TRUE(Parse("10.0.0.1 a b site=s\n", f, strError)) << strError;  // the tag is no fourth word
 
   const std::pair<const char*, const char*> refused[] = {
       {"10.0.0.1 site=\n", "1 行目: サイト名 \"\" は使えません (英数字と . _ - で 64 文字まで)"},
@@ -246,7 +266,7 @@ TEST(FleetFile, SiteTags) {
   };
   for (auto [pszText, pszWhy] : refused) {
     strError.clear();
-    EXPECT_FALSE(ParseFleetText(pszText, f, strError)) << pszText;
+    EXPECT_FALSE(Parse(pszText, f, strError)) << pszText;
     EXPECT_EQ(strError.rfind(pszWhy, 0), 0u) << strError;
   }
   EXPECT_TRUE(IsSiteName(std::string(64, 's')));

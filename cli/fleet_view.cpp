@@ -1,0 +1,253 @@
+#include "cli/fleet_view.h"
+
+#include <sys/ioctl.h>
+
+#include "cli/error_line.h"
+#include "platform/fd_output.h"
+#include "cli/fleet_texts.h"
+#include "cli/plan_text.h"
+#include "fleet/start_window.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::chrono::milliseconds REDRAW_GAP{100};
+
+RouterPhase PhaseOf(fleet::ResultClass resultClass) {
+  switch (resultClass) {
+    case fleet::ResultClass::Done: return RouterPhase::OK;
+    case fleet::ResultClass::TimedOut: return RouterPhase::TIMED_OUT;
+    case fleet::ResultClass::Interrupted: return RouterPhase::INTERRUPTED;
+    case fleet::ResultClass::Refused:
+    case fleet::ResultClass::Failed: break;
+  }
+  return RouterPhase::FAILED;
+}
+
+FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
+  FleetCounts counts;
+  counts.nDone = outcome.Count(fleet::ResultClass::Done);
+  counts.nFailed = outcome.Count(fleet::ResultClass::Failed) + outcome.Count(fleet::ResultClass::Refused);
+  counts.nTimedOut = outcome.Count(fleet::ResultClass::TimedOut);
+  counts.nInterrupted = outcome.Count(fleet::ResultClass::Interrupted);
+  return counts;
+}
+
+std::string ErrorLineOf(const fleet::ReportLine& line) { return FormatErrorLine(line.nCode, line.strMessage); }
+
+}  // namespace
+
+CFleetView::CFleetView(const FleetViewSetup& setup, const std::vector<fleet::FleetJob>& vecJobs)
+    : m_setup(setup), m_vecLastPercent(vecJobs.size(), 0), m_vecLastFlash(vecJobs.size(), -1) {
+  for (const fleet::FleetJob& job : vecJobs) m_rows.emplace_back().strAddress = job.strAddress;
+}
+
+void CFleetView::Write(const std::string& strText) const { platform::WriteAll(m_setup.nFd, strText); }
+
+int CFleetView::ElapsedSeconds() const {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_tStart).count());
+}
+
+std::vector<std::string> CFleetView::AddressesOf(const std::vector<size_t>& vecRouters) const {
+  std::vector<std::string> vecAddresses;
+  for (size_t n : vecRouters) vecAddresses.push_back(m_rows[n].strAddress);
+  return vecAddresses;
+}
+
+std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
+  const fleet::ReportLine& line = end.line;
+  switch (end.cause) {
+    case fleet::EndCause::Killed: return TEXT_RESULT_KILLED;
+    case fleet::EndCause::NotStarted: return TEXT_NOT_STARTED;
+    case fleet::EndCause::Died:
+    case fleet::EndCause::CouldNotStart: return ErrorLineOf(line);
+    case fleet::EndCause::Report: break;
+  }
+  if (m_setup.pChecks != nullptr)
+    return line.result == fleet::Result::Interrupted ? std::string(TEXT_RESULT_INTERRUPTED)
+                                                     : PlanText(line, line.nCode != 0 ? ErrorLineOf(line) : "");
+  switch (end.resultClass) {
+    // A router left current or proven says so (its run's own words).
+    case fleet::ResultClass::Done:
+      return line.result == fleet::Result::Ok || line.strMessage.empty() ? std::string(TEXT_RESULT_OK)
+                                                                         : line.strMessage;
+    case fleet::ResultClass::Interrupted:
+      return line.nCode != 0 ? InterruptedAfterErrorText(ErrorLineOf(line)) : std::string(TEXT_RESULT_INTERRUPTED);
+    case fleet::ResultClass::TimedOut: return line.nCode != 0 ? ErrorLineOf(line) : line.strMessage;
+    case fleet::ResultClass::Refused:
+    case fleet::ResultClass::Failed: break;
+  }
+  return ErrorLineOf(line);
+}
+
+void CFleetView::RouterStarted(size_t nRouter, int) {
+  RouterRow& row = m_rows[nRouter];
+  RouterRow fresh;
+  fresh.strAddress = row.strAddress;
+  row = fresh;
+  row.phase = RouterPhase::RUNNING;
+  row.bStarted = true;
+  m_vecLastPercent[nRouter] = 0;
+  m_vecLastFlash[nRouter] = -1;
+  Show(nRouter, TEXT_STARTED);
+}
+
+void CFleetView::RouterProgressed(size_t nRouter, const fleet::RouterProgress& progress) {
+  RouterRow& row = m_rows[nRouter];
+  const bool bStatus = progress.strStatus != row.strStatus;
+  const bool bFlash = progress.nFlashSeconds >= 0 && progress.nFlashSeconds != row.nFlashSeconds;
+  row.strStatus = progress.strStatus;
+  row.nPercent = progress.nPercent;
+  row.nFlashSeconds = progress.nFlashSeconds;
+  if (bStatus && !row.strStatus.empty()) Show(nRouter, row.strStatus);
+  // Plain lines: each 10 %, and every 30 s of the flash-write wait.
+  if (row.nPercent / 10 > m_vecLastPercent[nRouter] / 10) {
+    m_vecLastPercent[nRouter] = row.nPercent;
+    Show(nRouter, std::to_string(row.nPercent / 10 * 10) + "%");
+  }
+  int& nLastFlash = m_vecLastFlash[nRouter];
+  if (bFlash && (nLastFlash < 0 || row.nFlashSeconds / 30 > nLastFlash / 30)) {
+    nLastFlash = row.nFlashSeconds;
+    Show(nRouter, FlashWaitText(row.nFlashSeconds));
+  }
+  Touched();
+}
+
+void CFleetView::RouterWaiting(size_t nRouter, const fleet::RouterEnd& lastTry, int nNextTry, int nTries,
+                               std::chrono::milliseconds delay) {
+  RouterRow& row = m_rows[nRouter];
+  row.strResult = ResultText(lastTry);
+  row.phase = RouterPhase::WAITING;
+  row.strStatus = RetryWaitText(nNextTry, nTries, static_cast<int>(delay.count() / 1000));
+  Show(nRouter, row.strResult);
+  Show(nRouter, row.strStatus);
+}
+
+void CFleetView::CleanupStarted(size_t nRouter, const fleet::RouterEnd& deadRun) {
+  RouterRow& row = m_rows[nRouter];
+  row.strResult = ResultText(deadRun);
+  row.strStatus = TEXT_CLEANUP_AFTER_DEATH;
+  Show(nRouter, TEXT_CLEANUP_AFTER_DEATH);
+}
+
+void CFleetView::RouterEnded(size_t nRouter, const fleet::RouterEnd& end) {
+  RouterRow& row = m_rows[nRouter];
+  if (row.phase == RouterPhase::WAITING) row.strStatus.clear();  // its retry will not come
+  if (end.cause == fleet::EndCause::CouldNotStart) row.bStarted = true;
+  row.phase = PhaseOf(end.resultClass);
+  row.strResult = ResultText(end);
+  std::string strWhat = row.strResult;
+  if (row.phase == RouterPhase::OK && m_setup.pChecks == nullptr && row.strResult == TEXT_RESULT_OK)
+    strWhat = OkWithSecondsText(static_cast<double>(end.took.count()) / 1000.0);
+  Show(nRouter, strWhat, row.phase != RouterPhase::OK);
+}
+
+void CFleetView::FleetFinished(const fleet::FleetOutcome& outcome) {
+  ShowSummary(outcome);
+  ShowStop(outcome);
+  if (m_setup.pChecks != nullptr) {
+    const fleet::CCheckFleet& checks = *m_setup.pChecks;
+    Write(TEXT_FLEET_PREFIX +
+          PlanCountsText(checks.Count(fleet::Plan::Upgrade), checks.Count(fleet::Plan::Skip),
+                         checks.Count(fleet::Plan::Refuse), checks.Count(fleet::Plan::Unreachable)) +
+          "\n");
+  }
+}
+
+// The summary's lines on why the rollout stopped, who stopped it, and the
+// routers the report has no line of.
+void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
+  const fleet::RolloutRules& rules = m_setup.settings.rules;
+  std::string strWhy;
+  switch (outcome.stop) {
+    case fleet::RolloutStop::CANARY: strWhy = CanaryStoppedText(outcome.nNotStarted); break;
+    case fleet::RolloutStop::FAILURE_LIMIT:
+      strWhy = FailureLimitStoppedText(rules.nMaxFailures > 0 ? std::to_string(rules.nMaxFailures)
+                                                              : std::to_string(rules.nMaxFailuresPercent) + "%",
+                                       outcome.nNotStarted);
+      break;
+    case fleet::RolloutStop::TIME:
+      strWhy = TimeStoppedText(rules.tStopStarting ? fleet::LocalTimeText(*rules.tStopStarting) : "",
+                               outcome.nNotStarted);
+      break;
+    case fleet::RolloutStop::REPORT_LOST: strWhy = ReportLostStoppedText(outcome.nNotStarted); break;
+    case fleet::RolloutStop::INTERRUPT:
+    case fleet::RolloutStop::NONE: break;
+  }
+  std::string strText = strWhy.empty() ? "" : TEXT_FLEET_PREFIX + strWhy + "\n";
+  for (size_t n : outcome.vecStoppedBy)
+    strText += PlainLine(m_rows[n].strAddress, StoppedByText(m_rows[n].strResult));
+  if (outcome.bReportFailed) strText += TEXT_FLEET_PREFIX + WithoutLineText(AddressesOf(outcome.vecWithoutLine)) + "\n";
+  Write(strText);
+}
+
+void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
+  if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;
+  Write(PlainLine(m_rows[nRouter].strAddress, strWhat));
+}
+
+void CPlainLines::Stopping() { Write(std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n"); }
+
+void CPlainLines::FlashingAtStop(const std::vector<size_t>& vecRouters) {
+  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
+}
+
+void CPlainLines::ShowSummary(const fleet::FleetOutcome& outcome) {
+  Write(TEXT_FLEET_PREFIX + SummaryText(CountsOf(outcome), ElapsedSeconds()) + "\n");
+}
+
+CLiveTable::CLiveTable(const FleetViewSetup& setup, const std::vector<fleet::FleetJob>& vecJobs)
+    : CFleetView(setup, vecJobs) {
+  Resize();
+}
+
+void CLiveTable::Resize() {
+  winsize ws{};
+  if (ioctl(m_setup.nFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    m_nWidth = ws.ws_col;
+    m_nHeight = ws.ws_row;
+  }
+  m_bDirty = true;
+}
+
+std::optional<CFleetView::Clock::time_point> CLiveTable::NextRedraw() const {
+  // Each second for the elapsed time, and a pending change soon.
+  Clock::time_point tNext = m_tStart + std::chrono::seconds(ElapsedSeconds() + 1);
+  if (m_bDirty) tNext = std::min(tNext, m_tLastDraw + REDRAW_GAP);
+  return tNext;
+}
+
+void CLiveTable::Draw(bool bForce) {
+  const Clock::time_point tNow = Clock::now();
+  const bool bSecondPassed = ElapsedSeconds() != static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                                      m_tLastDraw - m_tStart).count());
+  if (!bForce && !bSecondPassed && (!m_bDirty || tNow - m_tLastDraw < REDRAW_GAP)) return;
+  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds())));
+  m_bDirty = false;
+  m_tLastDraw = tNow;
+}
+
+void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
+  Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
+  // The table is drawn anew below the warning: redrawn in place, it would
+  // overwrite it.
+  m_screen = CTableScreen();
+  m_bDirty = true;
+}
+
+void CLiveTable::ShowSummary(const fleet::FleetOutcome& outcome) {
+  Draw(true);
+  // The table cuts long lines; the failures in full below it, and the
+  // summary once more after them, where the last screen shows it.
+  bool bAnyFailed = false;
+  for (const RouterRow& row : m_rows) {
+    if (row.phase != RouterPhase::FAILED && row.phase != RouterPhase::TIMED_OUT) continue;
+    Write(PlainLine(row.strAddress, row.strResult));
+    bAnyFailed = true;
+  }
+  if (bAnyFailed || outcome.stop != fleet::RolloutStop::NONE)
+    Write(TEXT_FLEET_PREFIX + SummaryText(CountsOf(outcome), ElapsedSeconds()) + "\n");
+}
+
+}  // namespace cli

@@ -1,0 +1,51 @@
+// What a rollout is given besides its routers: one struct, filled once by
+// the front end from its options (the command line's option table writes
+// straight into it).
+#pragma once
+
+#include <string>
+
+#include "fleet/rollout_plan.h"
+
+namespace fleet {
+
+// One router of the rollout: its address, its passwords (UTF-8, as the
+// fleet file or the prompt gave them; never on any command line) and its
+// site.
+struct FleetJob {
+  std::string strAddress;
+  std::string strLogin;
+  std::string strAdmin;  // empty = the login password
+  bool bSeparateAdmin = false;
+  std::string strSite;  // the fleet file's site=NAME; empty: none
+};
+
+inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
+
+// What each router's run is asked to do besides its address.
+struct RunOptions {
+  // The whole run's limit in seconds (0: the run's own default).
+  int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // The revision gate: a router on the built-in revision is upgraded only
+  // with bForce, one on a newer revision only with bAllowDowngrade.
+  bool bForce = false;
+  bool bAllowDowngrade = false;
+  // After the upgrade, prove the new revision for this long (0: no proof),
+  // and set the TFTP host back then.
+  int nVerifySeconds = 0;
+  bool bRestoreTftpHost = false;
+  // How long each login waits for the router's first word (--connect-timeout;
+  // 0: the run's own default).
+  int nConnectTimeoutSeconds = 0;
+};
+
+struct FleetSettings {
+  RolloutRules rules;
+  RunOptions run;
+  // A run that says nothing for this long is taken for hung: it is killed
+  // and fails. Every wait of a run is far shorter (the flash write reports
+  // each second).
+  int nSilenceLimitMs = 300000;
+};
+
+}  // namespace fleet

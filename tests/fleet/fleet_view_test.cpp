@@ -1,0 +1,195 @@
+// What a person reads of a rollout in plain lines (not on a terminal): the
+// engine driven by runs the test tells what to say (stand_in_launcher.h),
+// shown by the command line's view, on a clock the test moves.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_language.h"
+#include "cli/exit_status.h"
+#include "cli/fleet_texts.h"
+#include "cli/fleet_view.h"
+#include "fleet/fleet_engine.h"
+#include "fleet/upgrade_fleet.h"
+#include "tests/fleet/stand_in_launcher.h"
+
+using namespace cli;
+using namespace std::chrono_literals;
+using fleet::ChildEvent;
+using fleet::ReportLine;
+using fleet::Result;
+using fleet_test::CStandInLauncher;
+
+namespace {
+
+class CLinesSink final : public fleet::IReportSink {
+ public:
+  std::string Write(const ReportLine&) override { return nTaken-- > 0 ? "" : "No space left on device"; }
+  int nTaken = 1000;
+};
+
+ReportLine Line(const std::string& strAddress, Result result, int nCode = 0, const std::string& strMessage = "") {
+  ReportLine line;
+  line.strAddress = strAddress;
+  line.result = result;
+  line.nCode = nCode;
+  line.strMessage = strMessage;
+  line.phase = nCode == 33041 ? fleet::ReportPhase::Console : fleet::ReportPhase::Done;
+  return line;
+}
+
+class FleetView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetCliLanguage(UiLanguage::JAPANESE);
+    char szPath[] = "/tmp/fleet-view-XXXXXX";
+    m_nFd = mkstemp(szPath);
+    ASSERT_GE(m_nFd, 0);
+    unlink(szPath);
+  }
+  void TearDown() override { close(m_nFd); }
+
+  void Make(const std::vector<std::string>& vecAddresses, bool bQuiet = false) {
+    for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, ""});
+    m_pView = std::make_unique<CPlainLines>(FleetViewSetup{m_settings, m_nFd, bQuiet, nullptr}, m_vecJobs);
+    m_pEngine = std::make_unique<fleet::CFleetEngine>(
+        m_vecJobs, m_settings, fleet::FleetParts{m_kind, m_launcher, *m_pView, m_sink, m_words, m_clock});
+    m_pEngine->Start();
+  }
+  fleet_test::StandInRun& Run(const std::string& strAddress) { return *m_launcher.Latest(strAddress); }
+  std::vector<std::string> Shown() const {
+    std::string strText(static_cast<size_t>(lseek(m_nFd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(m_nFd, strText.data(), strText.size(), 0), static_cast<ssize_t>(strText.size()));
+    std::vector<std::string> vec;
+    std::istringstream in(strText);
+    for (std::string l; std::getline(in, l);) vec.push_back(l);
+    return vec;
+  }
+  bool HasLine(const std::string& strLine) const {
+    for (const std::string& l : Shown())
+      if (l == strLine) return true;
+    return false;
+  }
+  // The elapsed time cut off the summary.
+  static std::string WithoutElapsed(const std::string& strLine) { return strLine.substr(0, strLine.find("  経過 ")); }
+
+  fleet::FleetSettings m_settings;
+  fleet::CUpgradeFleet m_kind{m_settings.run};
+  CStandInLauncher m_launcher;
+  CLinesSink m_sink;
+  CFleetWords m_words;
+  fleet_test::CTestClock m_clock;
+  std::vector<fleet::FleetJob> m_vecJobs;
+  std::unique_ptr<CFleetView> m_pView;
+  std::unique_ptr<fleet::CFleetEngine> m_pEngine;
+  int m_nFd = -1;
+};
+
+TEST_F(FleetView, EachChangeIsALineWithItsAddressAndTheSummaryIsLast) {
+  m_settings.rules.nJobs = 1;
+  Make({"10.0.0.1", "10.0.0.2"});
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::STATUS, "ファイルを送信しています...");
+  for (int p = 0; p <= 100; p += 5) CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::PERCENT, "", p);
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::FLASH, "", 0);
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::FLASH, "", 12);  // within the same 30 s
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::FLASH, "", 31);
+  m_clock.Advance(1500ms);
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Ok));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Failed, 33074, "指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です"));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  const std::vector<std::string> vecExpected = {
+      "10.0.0.1: 開始しました",
+      "10.0.0.1: ファイルを送信しています...",
+      "10.0.0.1: 10%", "10.0.0.1: 20%", "10.0.0.1: 30%", "10.0.0.1: 40%", "10.0.0.1: 50%",
+      "10.0.0.1: 60%", "10.0.0.1: 70%", "10.0.0.1: 80%", "10.0.0.1: 90%", "10.0.0.1: 100%",
+      "10.0.0.1: 書き込み待ち 0/180 s",
+      "10.0.0.1: 書き込み待ち 31/180 s",
+      "10.0.0.1: 成功 (1.5 秒)",
+      "10.0.0.2: 開始しました",
+      "10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です",
+  };
+  std::vector<std::string> vecShown = Shown();
+  ASSERT_EQ(vecShown.size(), vecExpected.size() + 1);
+  for (size_t i = 0; i < vecExpected.size(); ++i) EXPECT_EQ(vecShown[i], vecExpected[i]);
+  EXPECT_EQ(WithoutElapsed(vecShown.back()), "全体: 成功 1  失敗 1  実行中 0  待機中 0");
+}
+
+// A timed-out router and an interrupted one are failures of the rollout,
+// and the summary names them apart.
+TEST_F(FleetView, TheSummaryNamesTimedOutAndInterruptedApart) {
+  m_settings.rules.nJobs = 3;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Timeout, 0, "制限時間 (3 秒) を過ぎたので中断します"));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Interrupted));
+  CStandInLauncher::End(Run("10.0.0.3"), Line("10.0.0.3", Result::Skipped, 0, "既に 3.02.15 です"));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  EXPECT_TRUE(HasLine("10.0.0.1: 制限時間 (3 秒) を過ぎたので中断します"));
+  EXPECT_TRUE(HasLine("10.0.0.2: 中断"));
+  // A router left current says so in its own words, not as an upgrade.
+  EXPECT_TRUE(HasLine("10.0.0.3: 既に 3.02.15 です"));
+  EXPECT_EQ(WithoutElapsed(Shown().back()), "全体: 成功 1  失敗 0  時間切れ 1  中断 1  実行中 0  待機中 0");
+  EXPECT_EQ(ExitStatusOf(m_pEngine->Outcome()), EXIT_FAILED);
+}
+
+TEST_F(FleetView, ACanaryThatFailsIsNamedAfterTheSummary) {
+  m_settings.rules.nJobs = 4;
+  m_settings.rules.nCanary = 2;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.1.1", "10.0.2.1"});
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Ok));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Failed, 33074, "指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です"));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  std::vector<std::string> vecShown = Shown();
+  ASSERT_GE(vecShown.size(), 3u);
+  EXPECT_EQ(vecShown[vecShown.size() - 2], "全体: カナリアのルータがうまく終わらなかったので止めました。開始しなかったルータ 2 台");
+  EXPECT_EQ(vecShown.back(), "10.0.0.2: ロールアウトを止めたルータ: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です");
+  EXPECT_TRUE(HasLine("10.0.1.1: 未開始"));
+}
+
+// After a lost line the summary says the record is incomplete, and which
+// routers have no line.
+TEST_F(FleetView, AReportThatLostLinesIsNamedWithTheRoutersWithoutOne) {
+  m_settings.rules.nJobs = 1;
+  m_sink.nTaken = 1;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Ok));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Ok));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  EXPECT_EQ(m_launcher.Runs().size(), 2u);
+  std::vector<std::string> vecShown = Shown();
+  ASSERT_GE(vecShown.size(), 3u);
+  EXPECT_EQ(WithoutElapsed(vecShown[vecShown.size() - 3]), "全体: 成功 2  失敗 0  中断 1  実行中 0  待機中 0");
+  EXPECT_EQ(vecShown[vecShown.size() - 2], "全体: レポートにルータの行を書けなかったので止めました。開始しなかったルータ 1 台");
+  EXPECT_EQ(vecShown.back(), "全体: レポートは不完全です。行のないルータ: 10.0.0.2, 10.0.0.3");
+  EXPECT_EQ(ExitStatusOf(m_pEngine->Outcome()), EXIT_FAILED);
+}
+
+TEST_F(FleetView, ARetryAndACleanupSayWhatTheyDo) {
+  m_settings.rules.nJobs = 2;
+  m_settings.rules.nRetries = 2;
+  m_settings.rules.retryDelay = 0ms;
+  Make({"10.0.0.12", "10.0.0.8"});
+  CStandInLauncher::End(Run("10.0.0.12"), Line("10.0.0.12", Result::Failed, 33041, "no console"));
+  EXPECT_TRUE(HasLine("10.0.0.12: 応答なし。0 秒後に再試行 (2/3)"));
+  CStandInLauncher::Say(Run("10.0.0.8"), ChildEvent::PHASE, "transfer");
+  CStandInLauncher::End(Run("10.0.0.8"), std::nullopt, true, SIGABRT, "something broke");
+  EXPECT_TRUE(HasLine("10.0.0.8: " + std::string(TEXT_CLEANUP_AFTER_DEATH)));
+}
+
+TEST_F(FleetView, QuietShowsOnlyTheFailuresAndTheSummary) {
+  m_settings.rules.nJobs = 2;
+  Make({"10.0.0.1", "10.0.0.2"}, true);
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::STATUS, "ファイルを送信しています...");
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Ok));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Failed, 33074, "x"));
+  std::vector<std::string> vecShown = Shown();
+  ASSERT_EQ(vecShown.size(), 2u);
+  EXPECT_EQ(vecShown[0], "10.0.0.2: error 33074 (0x8132): x");
+  EXPECT_EQ(WithoutElapsed(vecShown[1]), "全体: 成功 1  失敗 1  実行中 0  待機中 0");
+}
+
+}  // namespace

@@ -396,6 +396,11 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
       return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
     if (options.strResumeFile == "-")
       return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+    if (options.strRoutersFile == "-" && (options.bPasswordStdin || options.nPasswordFd == STDIN_FILENO))
+      return Tr("--routers - は標準入力からルータの一覧を読むので、パスワードは標準入力からは読めません "
+                "(--password-file, 0 以外の --password-fd か端末での入力を使ってください)",
+                "--routers - reads the router list from standard input, so the passwords cannot come from it "
+                "(use --password-file, --password-fd N other than 0, or the terminal)");
     // A check changes nothing: there is no upgrade to resume, to try on a
     // canary first or to stop after failures.
     if (options.command == Command::Check) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include "cli/fleet_view.h"
 #include "cli/passwords.h"
 #include "cli/cli_texts.h"
+#include "platform/signal_pipe.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
 #include "fleet/process_launcher.h"
@@ -58,9 +60,12 @@ bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string
 
 // The fleet file's routers, with --resume those left to do. False with the
 // message when the file (or the earlier report) is refused.
-bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
-  if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, file, error)) {
-    strError = FleetFileErrorText(options.strRoutersFile, error);
+bool ReadRouters(const CliOptions& options, int nStopFd, fleet::FleetFile& file, std::string& strError) {
+  fleet::FleetFileError error;
+  const bool bRead = options.strRoutersFile == "-" ? fleet::ReadFleetInput(STDIN_FILENO, nStopFd, file, error)
+                                                   : fleet::ReadFleetFile(options.strRoutersFile, file, error);
+  if (!bRead) {
+    if (error.fault != fleet::FleetFileFault::Stopped) strError = FleetFileErrorText(options.strRoutersFile, error);
     return false;
   }
   for (const fleet::FleetRouter& r : file.vecRouters) {
@@ -120,12 +125,17 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
 
 }  // namespace
 
-int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) {
+int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords) {
   // Every file is read and checked before anything is asked: the fleet
   // file, then the report, then the passwords.
   fleet::FleetFile file;
   std::string strError;
-  if (!ReadRouters(options, file, strError)) return UsageError(strError);
+  if (!ReadRouters(options, signals.ReadFd(), file, strError)) {
+    if (!strError.empty()) return UsageError(strError);
+    // A signal ended the wait for the list on standard input.
+    const std::vector<int> vecSignals = signals.Take();
+    return ExitForSignal(vecSignals.empty() ? SIGINT : vecSignals.front());
+  }
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;

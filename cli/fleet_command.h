@@ -11,6 +11,10 @@
 
 #include "cli/cli_options.h"
 
+namespace platform {
+class CSignalPipe;
+}  // namespace platform
+
 namespace cli {
 
 // Gives the passwords for the routers whose line has none (the terminal
@@ -20,7 +24,8 @@ namespace cli {
 using CommonPasswords = std::function<bool(std::string& strLogin, std::string& strAdmin, std::string& strError)>;
 
 // The exit status as the manual documents it; wrong usage is said on
-// standard error.
-int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords);
+// standard error. The signals end the wait for a fleet file on standard
+// input (--routers -).
+int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords);
 
 }  // namespace cli

@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   const pid_t nParent = ::getppid();
   platform::CSignalPipe signals;
   if (options.bChild) FollowParent(nParent);
-  if (!options.strRoutersFile.empty()) return cli::RunFleet(options, FleetPasswords(options, signals));
+  if (!options.strRoutersFile.empty()) return cli::RunFleet(options, signals, FleetPasswords(options, signals));
   ReportTargets report;
   report.bChild = options.bChild;
   if (!options.strReportFile.empty())

@@ -13,6 +13,7 @@
 
 #include "cli/cli_language.h"
 #include "cli/cli_texts.h"
+#include "platform/bounded_read.h"
 #include "platform/fd_output.h"
 #include "platform/signal_pipe.h"
 
@@ -146,6 +147,8 @@ std::string ReadPasswordFile(const std::string& strPath, Passwords& out) {
     Wipe(strText);
     return strWhy;
   }
+  // An editor's byte-order mark is no part of the password.
+  strText.erase(0, strText.size() - platform::WithoutByteOrderMark(strText).size());
   TakeLines(strText, out);
   return "";
 }

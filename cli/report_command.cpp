@@ -11,6 +11,7 @@
 
 #include "cli/cli_language.h"
 #include "cli/exit_status.h"
+#include "platform/bounded_read.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/report_outputs.h"
@@ -45,27 +46,17 @@ bool ReadReport(const std::string& strPath, std::string& strText, struct stat& s
     strError = CannotReadText(strPath, std::strerror(errno));
     return false;
   }
-  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!bOk) strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
-  char buf[65536];
-  while (bOk) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      strError = CannotReadText(strPath, std::strerror(errno));
-      bOk = false;
-    } else if (n == 0) {
-      break;
-    } else if (strText.size() + static_cast<std::size_t>(n) > (fleet::MAX_RESUME_MIB << 20)) {
-      strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
-                                             Tr(" MiB より大きくなっています", " MiB"));
-      bOk = false;
-    } else {
-      strText.append(buf, static_cast<std::size_t>(n));
-    }
-  }
+  int nErrno = 0;
+  const bool bRegular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const platform::ReadEnd end = bRegular ? platform::ReadToEnd(fd, fleet::MAX_RESUME_MIB << 20, -1, strText, nErrno)
+                                         : platform::ReadEnd::Failed;
   ::close(fd);
-  return bOk;
+  if (!bRegular) strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
+  else if (end == platform::ReadEnd::TooLarge)
+    strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
+                                           Tr(" MiB より大きくなっています", " MiB"));
+  else if (end != platform::ReadEnd::Whole) strError = CannotReadText(strPath, std::strerror(nErrno));
+  return strError.empty();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fleet/password_rule.h"
+#include "platform/bounded_read.h"
 
 namespace fleet {
 
@@ -102,20 +103,6 @@ bool ParseLine(const std::string& strLine, std::map<std::uint32_t, int>& mapSeen
   return TakePasswords(vecWords, r, error);
 }
 
-bool ReadWhole(int fd, std::string& strText, FleetFileError& error) {
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error.nErrno = errno;
-      return Refuse(error, FleetFileFault::CannotRead);
-    }
-    strText.append(buf, static_cast<size_t>(n));
-    if (strText.size() > (MAX_LIST_MIB << 20)) return Refuse(error, FleetFileFault::TooLarge);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> FleetAddressNumber(const std::string& strAddress) {
@@ -139,7 +126,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   fleet = FleetFile{};
   error = FleetFileError{};
   std::map<std::uint32_t, int> mapSeen;  // address -> the line that names it
-  std::istringstream in(strText);
+  std::istringstream in(std::string(platform::WithoutByteOrderMark(strText)));
   std::string strLine;
   while (std::getline(in, strLine)) {
     ++error.nLine;
@@ -165,17 +152,30 @@ bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError&
     error.nErrno = errno;
     return Refuse(error, FleetFileFault::CannotOpen);
   }
-  struct stat st {};
-  std::string strText;
-  // A pipe (/dev/fd/N, a shell's <(...)) hands the list over without a
-  // file on the disk; anything else but a regular file is refused.
-  bool bRead = fstat(fd, &st) == 0;
-  if (!bRead) error.nErrno = errno;
-  if (bRead && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) bRead = Refuse(error, FleetFileFault::NotRegular);
-  else if (bRead) bRead = ReadWhole(fd, strText, error);
-  else Refuse(error, FleetFileFault::CannotRead);
+  const bool bRead = ReadFleetInput(fd, -1, fleet, error);
   close(fd);
-  if (!bRead || !ParseFleetText(strText, fleet, error)) return false;
+  return bRead;
+}
+
+bool ReadFleetInput(int nFd, int nStopFd, FleetFile& fleet, FleetFileError& error) {
+  error = FleetFileError{};
+  struct stat st {};
+  // A pipe (/dev/fd/N, a shell's <(...), standard input) hands the list
+  // over without a file on the disk; anything else but a regular file is
+  // refused.
+  if (fstat(nFd, &st) != 0) {
+    error.nErrno = errno;
+    return Refuse(error, FleetFileFault::CannotRead);
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return Refuse(error, FleetFileFault::NotRegular);
+  std::string strText;
+  switch (platform::ReadToEnd(nFd, MAX_LIST_MIB << 20, nStopFd, strText, error.nErrno)) {
+    case platform::ReadEnd::Whole: break;
+    case platform::ReadEnd::TooLarge: return Refuse(error, FleetFileFault::TooLarge);
+    case platform::ReadEnd::Failed: return Refuse(error, FleetFileFault::CannotRead);
+    case platform::ReadEnd::Stopped: return Refuse(error, FleetFileFault::Stopped);
+  }
+  if (!ParseFleetText(strText, fleet, error)) return false;
   if (fleet.bAnyPasswords && (st.st_mode & 077) != 0) {
     error.nMode = static_cast<unsigned>(st.st_mode & 07777);
     return Refuse(error, FleetFileFault::TooOpen);

@@ -58,6 +58,7 @@ enum class FleetFileFault {
   TooLarge,    // past MAX_LIST_MIB
   CannotRead,  // nErrno
   TooOpen,     // it holds passwords and others may read it: nMode
+  Stopped,     // a signal ended the wait for the rest of a pipe
 };
 
 struct FleetFileError {
@@ -71,7 +72,8 @@ struct FleetFileError {
   unsigned nMode = 0;
 };
 
-// Parses the text of a fleet file. Refuses (false, and the fault) a line
+// Parses the text of a fleet file (a UTF-8 byte-order mark at its start is
+// passed over, as are CR LF line ends). Refuses (false, and the fault) a line
 // with a control byte (NUL, escape...), a malformed address, an address
 // listed twice (compared as numbers), a password the router cannot take
 // (password_rule.h), more than three words (a site tag not counted), a
@@ -84,5 +86,9 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
 // owner only (mode 0600 or stricter, as a pipe made by pipe(2) is), as ssh
 // asks of its key files.
 bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error);
+// The same from an open descriptor (standard input, for "--routers -"),
+// under the same rules; the wait for a pipe's writer ends when nStopFd
+// (a signal pipe; -1: none) becomes readable.
+bool ReadFleetInput(int nFd, int nStopFd, FleetFile& fleet, FleetFileError& error);
 
 }  // namespace fleet

@@ -8,6 +8,7 @@
 
 #include "fleet/fleet_file.h"
 #include "fleet/report_line.h"
+#include "platform/bounded_read.h"
 
 namespace fleet {
 
@@ -17,18 +18,6 @@ bool Refuse(ResumeError& error, ResumeFault fault, int nErrno = 0) {
   error.fault = fault;
   error.nErrno = nErrno;
   return false;
-}
-
-bool ReadWhole(int fd, std::string& strText, ResumeError& error) {
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Refuse(error, ResumeFault::CannotRead, errno);
-    if (n == 0) return true;
-    strText.append(buf, static_cast<size_t>(n));
-    if (strText.size() > (MAX_RESUME_MIB << 20)) return Refuse(error, ResumeFault::TooLarge);
-  }
 }
 
 }  // namespace
@@ -63,9 +52,12 @@ bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, Result
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Refuse(error, ResumeFault::CannotRead, errno);
   std::string strText;
-  const bool bRead = ReadWhole(fd, strText, error);
+  int nErrno = 0;
+  const platform::ReadEnd end = platform::ReadToEnd(fd, MAX_RESUME_MIB << 20, -1, strText, nErrno);
   close(fd);
-  return bRead && ParseResumeText(strText, mapLastResult, error);
+  if (end == platform::ReadEnd::TooLarge) return Refuse(error, ResumeFault::TooLarge);
+  if (end != platform::ReadEnd::Whole) return Refuse(error, ResumeFault::CannotRead, nErrno);
+  return ParseResumeText(strText, mapLastResult, error);
 }
 
 }  // namespace fleet

@@ -442,6 +442,8 @@ TEST_F(CliProgramTest, CheckVersionAndHelp) {
   EXPECT_EQ(open.Transcript().find("tftp host"), std::string::npos) << open.Transcript();
   Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
+  // The first line is the program's name and its product version, as tools read it.
+  EXPECT_EQ(version.out.substr(0, version.out.find('\n')), "zb-firmcast-cli 0.8.0.1");
   for (const char* fact : {"Product version:  0.8.0.1", "File version:     0.8.0.0", "Rev. 3.02.15", "0.80b"})
     EXPECT_NE(version.out.find(fact), std::string::npos) << version.out;
   Outcome help = RunProgram({"--help"});

@@ -45,6 +45,12 @@
 #   is contacted after the first line is lost (the routers' log), the two
 #   running finish, the exit status is 1, and the summary names the routers
 #   without a line.
+# stdin: --routers - reads the list from a pipe on standard input (a byte-
+#   order mark and CR LF ends, as an editor may save it; the passwords file
+#   with a mark of its own): the routers it names, and only they, are
+#   upgraded; --password-stdin beside it is refused before any router; a
+#   resume from a report that begins with a mark leaves its done router out;
+#   a writer that never ends is left at once by Ctrl-C.
 set -eu
 cli=$1
 sim=$2
@@ -192,6 +198,50 @@ display)
   ! grep -q "$(printf '\r')" "$work/out" || fail "carriage returns in the piped output"
   ! grep -v -E '^(127\.0\.1\.[123]: |全体: )' "$work/out" || fail "a line without an address"
   grep -q '^127\.0\.1\.3: 成功 (' "$work/out" || fail "no end line for 127.0.1.3"
+  ;;
+stdin)
+  start_fleet --fleet 3
+  bom=$(printf '\357\273\277')
+  printf '%s%s\n' "$bom" "$PASSWORD" >"$work/pw-bom"
+  chmod 600 "$work/pw-bom"
+  status=0
+  printf '%s127.0.1.1\r\n# not the second\r\n127.0.1.3\r\n' "$bom" |
+    "$cli" upgrade --routers - --password-file "$work/pw-bom" --report "$work/report" >"$work/out" 2>"$work/err" ||
+    status=$?
+  [ "$status" -eq 0 ] || fail "--routers -: exit status $status, expected 0"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.3 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  [ "$(contacts 127.0.1.2)" -eq 0 ] || fail "127.0.1.2 was contacted"
+  # Standard input holds the list: the passwords cannot come from it too.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  status=0
+  printf '127.0.1.2\n' | "$cli" upgrade --routers - --password-stdin >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "--routers - --password-stdin: exit status $status, expected 2"
+  grep -q '^zb-firmcast-cli: --routers - は標準入力から' "$work/err" || fail "no message: $(cat "$work/err")"
+  # A report that begins with a mark: its done router stays out of the resume.
+  { printf '%s' "$bom"; grep '"127.0.1.1"' "$work/report"; } >"$work/old"
+  printf '127.0.1.1\n127.0.1.2\n' >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/old" --password-file "$work/pw" >"$work/out" 2>"$work/err" \
+    </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "resume: exit status $status, expected 0"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 127.0.1.3 1 " ] || fail "resume: $(images_per_router | tr '\n' ' ')"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -gt "$accepted" ] || fail "127.0.1.2 was not contacted"
+  # A writer that never closes its end: Ctrl-C ends the wait.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  mkfifo "$work/fifo"
+  exec 8<>"$work/fifo"
+  "$cli" upgrade --routers - --password-file "$work/pw" <"$work/fifo" >"$work/out" 2>"$work/err" &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  printf '127.0.1.2\n' >&8
+  # It waits for the rest of the list in poll(), the signal pipe beside it.
+  wait_for 100 grep -q poll "/proc/$fleet_pid/wchan" || fail "the program does not wait in poll()"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  exec 8>&-
+  [ "$status" -eq 130 ] || fail "Ctrl-C while reading the list: exit status $status, expected 130"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted"
   ;;
 many)
   # A fleet of 130 where all but ten fail (their lines give a login password

@@ -148,6 +148,41 @@ TEST(FleetFile, ReadFromAPipeNotFromADirectory) {
   rmdir(szDir);
 }
 
+// A list saved by an editor that puts a byte-order mark first reads as the
+// same list; a mark anywhere else is no part of an address.
+TEST(FleetFile, AByteOrderMarkAtTheStartIsPassedOver) {
+  FleetFile f;
+  std::string strError;
+  ASSERT_TRUE(Parse("\xEF\xBB\xBF" "127.0.1.1\r\n127.0.1.2 pw\r\n", f, strError)) << strError;
+  ASSERT_EQ(f.vecRouters.size(), 2u);
+  EXPECT_EQ(f.vecRouters[0].strAddress, "127.0.1.1");
+  EXPECT_EQ(f.vecRouters[1].strLogin, "pw");
+  EXPECT_FALSE(Parse("127.0.1.1\n\xEF\xBB\xBF" "127.0.1.2\n", f, strError));
+  EXPECT_NE(strError.find("2 行目: \"\xEF\xBB\xBF" "127.0.1.2\" は IPv4"), std::string::npos) << strError;
+}
+
+// The list on standard input (--routers -): read from the descriptor under
+// the rules of a file, and a writer that never ends is no reason to wait
+// once the stop descriptor (the signal pipe) speaks.
+TEST(FleetFile, ReadFromADescriptorUntilItEndsOrAStop) {
+  int list[2], stop[2];
+  ASSERT_EQ(pipe(list), 0);
+  ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(write(list[1], "10.0.0.1 secret\n", 16), 16);
+  ASSERT_EQ(write(stop[1], "x", 1), 1);
+  FleetFile f;
+  FleetFileError error;
+  EXPECT_FALSE(ReadFleetInput(list[0], stop[0], f, error));
+  EXPECT_EQ(error.fault, FleetFileFault::Stopped);
+  close(list[1]);
+  close(stop[1]);
+  EXPECT_TRUE(ReadFleetInput(list[0], -1, f, error));
+  ASSERT_EQ(f.vecRouters.size(), 1u);
+  EXPECT_EQ(f.vecRouters[0].strLogin, "secret");
+  close(list[0]);
+  close(stop[0]);
+}
+
 TEST(FleetChildLine, EventsOfTheMachineLines) {
   struct Case {
     const char* szLine;

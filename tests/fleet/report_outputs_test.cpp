@@ -156,6 +156,8 @@ TEST(ReportHistory, UnreadableLinesAreCountedAndTheRestStillCounts) {
   const std::string strGood = WriteReportLine(Upgrade("10.0.0.1", Result::Ok, T0, 5));
   history.AddReportText(strGood + "\r\n\r\n{\"address\":\"10.0.0.2\"}\n   \nnot json\n" + strGood, 0);
   history.AddReportText("{\"address\":\"router\",\"result\":\"ok\"}", 1);  // no line end at its end
+  // A byte-order mark that an editor put first is no fault of the line.
+  history.AddReportText("\xEF\xBB\xBF" + WriteReportLine(Upgrade("10.0.0.3", Result::Ok, T0, 5)) + "\r\n", 2);
   ASSERT_EQ(history.Unreadable().size(), 3u);
   EXPECT_EQ(history.Unreadable()[0].nLine, 3);
   EXPECT_EQ(history.Unreadable()[0].fault, ReadFault::NoResult);
@@ -163,8 +165,8 @@ TEST(ReportHistory, UnreadableLinesAreCountedAndTheRestStillCounts) {
   EXPECT_EQ(history.Unreadable()[1].fault, ReadFault::NotJson);
   EXPECT_EQ(history.Unreadable()[2].nReport, 1);
   EXPECT_EQ(history.Unreadable()[2].nLine, 1);
-  EXPECT_EQ(history.LineCount(), 2u);
-  EXPECT_EQ(history.Routers().size(), 1u);
+  EXPECT_EQ(history.LineCount(), 3u);
+  EXPECT_EQ(history.Routers().size(), 2u);
 }
 
 TEST(ReportHistory, TheRolloutsStopsFromTheLinesOfRoutersLeftOut) {

@@ -1,6 +1,5 @@
 #include "cli/cli_options.h"
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -10,184 +9,158 @@
 #include <cstdlib>
 
 #include "cli/cli_language.h"
+#include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
-#include "texts/shown_word.h"
 #include "fleet/start_window.h"
+#include "texts/shown_word.h"
 
 namespace cli {
 
 namespace {
 
 constexpr CliOption OPTIONS[] = {
-    {OptionId::SeparateAdmin, "--separate-admin", nullptr, nullptr, "管理者パスワードをログインパスワードと別に使います",
-     "the administrator password is not the login password", true},
-    {OptionId::PasswordFile, "--password-file", nullptr, "FILE",
+    {{"--separate-admin", nullptr, nullptr, FORMS_RUN}, OptionId::SeparateAdmin,
+     "管理者パスワードをログインパスワードと別に使います",
+     "the administrator password is not the login password"},
+    {{"--password-file", nullptr, "FILE", FORMS_RUN, GROUP_PASSWORDS}, OptionId::PasswordFile,
      "1 行目にログインパスワード、2 行目に管理者パスワード。\n"
      "所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
      "パスワードの指定がなければ端末でエコーなしに尋ねます",
      "line 1 the login password, line 2 the administrator password;\n"
      "used only when its owner alone may read it (chmod 600).\n"
-     "Without a password option the passwords are asked on the terminal, without echo",
-     true},
-    {OptionId::PasswordStdin, "--password-stdin", nullptr, nullptr,
+     "Without a password option the passwords are asked on the terminal, without echo"},
+    {{"--password-stdin", nullptr, nullptr, FORMS_RUN, GROUP_PASSWORDS}, OptionId::PasswordStdin,
      "標準入力の 1 行目をログインパスワード、2 行目を管理者パスワード\n"
      "(--separate-admin のとき) として読みます (スクリプト用)",
      "reads line 1 of standard input as the login password, line 2 as the\n"
-     "administrator password (with --separate-admin); for scripts",
-     true},
-    {OptionId::PasswordFd, "--password-fd", nullptr, "N", "同じ行を開いているファイル記述子 N から読みます",
-     "reads the same lines from the open file descriptor N", true},
-    {OptionId::Routers, "--routers", nullptr, "FILE",
+     "administrator password (with --separate-admin); for scripts"},
+    {{"--password-fd", nullptr, "N", FORMS_RUN, GROUP_PASSWORDS}, OptionId::PasswordFd,
+     "同じ行を開いているファイル記述子 N から読みます",
+     "reads the same lines from the open file descriptor N"},
+    {{"--routers", nullptr, "FILE", FORMS_FLEET}, OptionId::Routers,
      "FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
      "# 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
      "upgrades (with check: checks) every router listed in FILE (one address a\n"
      "line, # starts a comment; a file with passwords on its lines must be its\n"
-     "owner's alone)",
-     true},
-    {OptionId::Jobs, "--jobs", nullptr, "N", "同時に更新 (check では確認) するルータの数 (--routers と使います)",
-     "how many routers are upgraded (with check: checked) at once (with --routers)", true},
-    {OptionId::Report, "--report", nullptr, "FILE",
+     "owner's alone)"},
+    {{"--jobs", nullptr, "N", FORMS_FLEET}, OptionId::Jobs,
+     "同時に更新 (check では確認) するルータの数 (--routers と使います)",
+     "how many routers are upgraded (with check: checked) at once (with --routers)"},
+    {{"--report", nullptr, "FILE", FORMS_RUN}, OptionId::Report,
      "結果を JSON Lines で FILE に追記します (- は標準出力。\n"
      "そのときほかの出力はすべて標準エラー出力へ)",
      "appends the results to FILE as JSON Lines (- is standard output,\n"
-     "and then everything else goes to standard error)",
-     true},
-    {OptionId::Resume, "--resume", nullptr, "REPORT",
+     "and then everything else goes to standard error)"},
+    {{"--resume", nullptr, "REPORT", FORM_UPGRADE_FLEET}, OptionId::Resume,
      "前回のレポート REPORT で最後の行が ok, skipped, verified でないルータだけを\n"
      "更新し、結果を REPORT に追記します (--report があればそのファイルに)",
      "upgrades only the routers whose last line in REPORT is not ok, skipped\n"
-     "or verified, and appends to REPORT (to the --report file if given)",
-     true},
-    {OptionId::Retry, "--retry", nullptr, "N",
+     "or verified, and appends to REPORT (to the --report file if given)"},
+    {{"--retry", nullptr, "N", FORMS_FLEET}, OptionId::Retry,
      "コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します",
      "a router whose console could not be reached goes to the back of the\n"
-     "queue and is tried up to N more times",
-     true},
-    {OptionId::RetryDelay, "--retry-delay", nullptr, "SECONDS",
+     "queue and is tried up to N more times"},
+    {{"--retry-delay", nullptr, "SECONDS", FORMS_FLEET, 0, "--retry"}, OptionId::RetryDelay,
      "最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)",
-     "seconds before the first retry (default 30), doubled for each further one", true},
-    {OptionId::Canary, "--canary", nullptr, "N",
+     "seconds before the first retry (default 30), doubled for each further one"},
+    {{"--canary", nullptr, "N", FORM_UPGRADE_FLEET}, OptionId::Canary,
      "一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
      "verified か skipped) で終わったときだけ残りを始めます",
      "upgrades the first N routers of the list alone first, and starts the\n"
-     "rest only if all of them ended ok or skipped (verified or skipped with --verify)",
-     true},
-    {OptionId::MaxFailures, "--max-failures", nullptr, "N|P%",
+     "rest only if all of them ended ok or skipped (verified or skipped with --verify)"},
+    {{"--max-failures", nullptr, "N|P%", FORM_UPGRADE_FLEET}, OptionId::MaxFailures,
      "失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません",
-     "starts no further router once N routers (or P % of the list) have failed", true},
-    {OptionId::StopStartingAt, "--stop-starting-at", nullptr, "TIME",
+     "starts no further router once N routers (or P % of the list) have failed"},
+    {{"--stop-starting-at", nullptr, "TIME", FORMS_FLEET}, OptionId::StopStartingAt,
      "TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
      "実行中のルータは最後まで続けます",
      "starts no router at or after TIME (HH:MM: its next occurrence, or ISO\n"
-     "8601); the routers already running finish",
-     true},
-    {OptionId::PerSite, "--per-site", nullptr, "N",
+     "8601); the routers already running finish"},
+    {{"--per-site", nullptr, "N", FORMS_FLEET}, OptionId::PerSite,
      "同じサイト (一覧の site=NAME) のルータを同時に N 台までにします",
-     "runs at most N routers of one site (site=NAME in the list) at once", true},
-    {OptionId::Timeout, "--timeout", nullptr, "SECONDS",
+     "runs at most N routers of one site (site=NAME in the list) at once"},
+    {{"--timeout", nullptr, "SECONDS", FORMS_UPGRADE}, OptionId::Timeout,
      "1 台の更新にかける時間の上限 (既定 600 秒)。\n"
      "過ぎると Ctrl-C と同じく中断し、失敗とします",
      "the limit of one router's whole run (default 600 s);\n"
-     "past it the run stops as on Ctrl-C and counts as failed",
-     true},
-    {OptionId::ConnectTimeout, "--connect-timeout", nullptr, "SECONDS",
+     "past it the run stops as on Ctrl-C and counts as failed"},
+    {{"--connect-timeout", nullptr, "SECONDS", FORMS_RUN}, OptionId::ConnectTimeout,
      "ログインのたびにルータのコンソールが最初に応答するまで待つ秒数\n"
      "(既定 10 秒)。接続を拒否されたときは待たずにすぐ失敗します",
      "how long each login waits for the router's console to say its first\n"
-     "word (default 10 s); a refused connection fails at once",
-     true},
-    {OptionId::Force, "--force", nullptr, nullptr,
+     "word (default 10 s); a refused connection fails at once"},
+    {{"--force", nullptr, nullptr, FORMS_RUN}, OptionId::Force,
      "内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
      "(指定がなければ何も変えずに skipped とします)",
      "upgrades a router that runs the built-in revision (3.02.15) already\n"
-     "(without it such a router is left as it is: skipped)",
-     true},
-    {OptionId::AllowDowngrade, "--allow-downgrade", nullptr, nullptr,
+     "(without it such a router is left as it is: skipped)"},
+    {{"--allow-downgrade", nullptr, nullptr, FORMS_RUN}, OptionId::AllowDowngrade,
      "内蔵の版より新しい版で動いているルータも書き換えます\n"
      "(指定がなければダウングレードとして refused とします)",
      "writes the built-in firmware over a newer revision too\n"
-     "(without it that downgrade is refused: refused)",
-     true},
-    {OptionId::Verify, "--verify", nullptr, "[SECONDS]",
+     "(without it that downgrade is refused: refused)"},
+    {{"--verify", nullptr, "[SECONDS]", FORMS_UPGRADE}, OptionId::Verify,
      "更新の後、ルータが内蔵の版 (3.02.15) を示すまでログインを繰り返して\n"
      "確かめます (既定 600 秒): verified, not-verified, verify-timeout,\n"
      "verify-unknown",
      "after the upgrade, logs in again and again until the router shows the\n"
      "built-in revision (3.02.15), for SECONDS (default 600): verified,\n"
-     "not-verified, verify-timeout or verify-unknown",
-     true},
-    {OptionId::RestoreTftpHost, "--restore-tftp-host", nullptr, nullptr,
+     "not-verified, verify-timeout or verify-unknown"},
+    {{"--restore-tftp-host", nullptr, nullptr, FORMS_UPGRADE, 0, "--verify"}, OptionId::RestoreTftpHost,
      "確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
      "(--verify と使います。指定がなければこの PC のままです)",
      "the login that proves the upgrade sets the router's TFTP host back to\n"
-     "what it was (with --verify; without it the router keeps this PC)",
-     true},
-    {OptionId::Html, "--html", nullptr, "FILE",
+     "what it was (with --verify; without it the router keeps this PC)"},
+    {{"--html", nullptr, "FILE", FORM_REPORT}, OptionId::Html,
      "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
      "すべてのルータの表) を FILE に書きます",
      "report: writes one self-contained HTML page (counts, timeline, failures,\n"
-     "every router) to FILE",
-     true},
-    {OptionId::Inventory, "--inventory", nullptr, "FILE",
+     "every router) to FILE"},
+    {{"--inventory", nullptr, "FILE", FORM_REPORT}, OptionId::Inventory,
      "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
      "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
      "FILE の名前が .csv なら CSV、.json なら JSON",
      "report: writes one row per router (the revision last seen, whether it is the\n"
      "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
-     "CSV for a name ending in .csv, JSON for .json",
-     true},
-    {OptionId::Junit, "--junit", nullptr, "FILE",
+     "CSV for a name ending in .csv, JSON for .json"},
+    {{"--junit", nullptr, "FILE", FORM_REPORT}, OptionId::Junit,
      "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
      "testcase) を FILE に書きます",
      "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
-     "per router) to FILE",
-     true},
-    {OptionId::Metrics, "--metrics", nullptr, "FILE",
+     "per router) to FILE"},
+    {{"--metrics", nullptr, "FILE", FORM_REPORT}, OptionId::Metrics,
      "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
      "が読む形) を FILE に書きます",
      "report: writes the Prometheus text format (as node_exporter's textfile\n"
-     "collector reads it) to FILE",
-     true},
-    {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
-     "prints only errors and the summary at the end", true},
-    {OptionId::Verbose, "--verbose", "-v", nullptr,
+     "collector reads it) to FILE"},
+    {{"--quiet", "-q", nullptr, FORMS_RUN, GROUP_QUIET}, OptionId::Quiet,
+     "エラーと最後のまとめだけを出力します",
+     "prints only errors and the summary at the end"},
+    {{"--verbose", "-v", nullptr, FORMS_ONE_ROUTER, GROUP_QUIET}, OptionId::Verbose,
      "ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
      "(パスワードは伏せ字)",
      "traces the dialogue with the router's console on standard error\n"
-     "(passwords masked)",
-     true},
-    {OptionId::Help, "--help", "-h", nullptr, "この説明", "this help", true},
-    {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
-    {OptionId::Child, fleet::CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
-    {OptionId::CleanupOnly, fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+     "(passwords masked)"},
+    {{"--help", "-h", nullptr, 0}, OptionId::Help,
+     "この説明", "this help"},
+    {{"--version", "-V", nullptr, 0}, OptionId::Version,
+     "版情報", "the version"},
+    {{fleet::CHILD_OPTION, nullptr, nullptr, FORMS_ONE_ROUTER, 0, nullptr, false}, OptionId::Child, nullptr, nullptr},
+    {{fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, FORM_UPGRADE, 0, nullptr, false}, OptionId::CleanupOnly, nullptr, nullptr},
 };
 
 constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
+
+constexpr CliForm FORMS[] = {{FORM_CHECK, Command::Check, "ADDRESS"},
+                             {FORM_CHECK_FLEET, Command::Check, "--routers"},
+                             {FORM_UPGRADE, Command::Upgrade, "ADDRESS"},
+                             {FORM_UPGRADE_FLEET, Command::Upgrade, "--routers"},
+                             {FORM_REPORT, Command::Report, "FILE..."}};
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
 
 // Where a description starts in --help: the labels take the columns before it.
 constexpr std::size_t HELP_LABEL_COLUMNS = 20;
-
-const CliOption* FindOption(const std::string& strName) {
-  for (const CliOption& option : OPTIONS)
-    if (strName == option.pszName || (option.pszShortName != nullptr && strName == option.pszShortName))
-      return &option;
-  return nullptr;
-}
-
-// A value in brackets may be left out.
-bool HasOptionalValue(const CliOption& option) {
-  return option.pszValueName != nullptr && option.pszValueName[0] == '[';
-}
-
-// The next word is an optional value only when it is a number.
-bool IsNumberWord(const std::string& strWord) {
-  if (strWord.empty()) return false;
-  for (char c : strWord)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
 
 bool IsRefusedPasswordOption(const std::string& strName) {
   for (const char* pszName : REFUSED_PASSWORD_OPTIONS)
@@ -195,13 +168,30 @@ bool IsRefusedPasswordOption(const std::string& strName) {
   return false;
 }
 
-// A dotted-decimal IPv4 address, as the console and the TFTP socket take it.
-bool IsIpv4(const std::string& strText) {
-  in_addr address{};
-  return ::inet_pton(AF_INET, strText.c_str(), &address) == 1;
+std::string UnknownOptionText(const std::string& strWord) {
+  std::string strText = Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord);
+  if (const char* pszNear = strWord.rfind("--", 0) == 0 ? platform::NearestOptionName(strWord, CliOptionWords()) : nullptr)
+    strText += Tr(" (", "; did you mean ") + std::string(pszNear) + Tr(" のことですか?)", "?");
+  return strText;
 }
 
-std::string UnknownOptionText(const std::string& strWord) { return Tr("不明なオプション: ", "unknown option: ") + ShownWord(strWord); }
+std::string WordFaultText(const platform::SplitWords& words) {
+  const std::string& strWord = words.strFaultWord;
+  switch (words.fault) {
+    case platform::WordFault::UnknownOption:
+      if (IsRefusedPasswordOption(strWord))
+        return Tr("パスワードはコマンドラインでは受け付けません "
+                  "(端末での入力か --password-file, --password-stdin, --password-fd を使ってください)",
+                  "passwords are never taken from the command line "
+                  "(type them on the terminal or use --password-file, --password-stdin or --password-fd)");
+      return UnknownOptionText(strWord);
+    case platform::WordFault::TakesNoValue: return strWord + Tr(" は値を取りません", " takes no value");
+    case platform::WordFault::NeedsValue: return strWord + Tr(" には値が必要です", " needs a value");
+    case platform::WordFault::EmptyValue: return strWord + Tr(" の値が空です", " has an empty value");
+    case platform::WordFault::None: break;
+  }
+  return "";
+}
 
 // A whole number from nMin to nMax.
 bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
@@ -276,7 +266,6 @@ std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& o
 
 // Sets what the option stands for; returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
-  options.setGiven.insert(id);
   fleet::RunOptions& run = options.fleet.run;
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
@@ -324,31 +313,59 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
   return "";
 }
 
-// How many of the ways to hand over the passwords were given.
-int PasswordSources(const CliOptions& options) {
-  return (options.strPasswordFile.empty() ? 0 : 1) + (options.bPasswordStdin ? 1 : 0) + (options.nPasswordFd >= 0 ? 1 : 0);
+const CliOption& EntryOf(const platform::CommandLineOption* pOption) { return *static_cast<const CliOption*>(pOption); }
+
+// "check", "upgrade --routers": the forms of nForms, for a message.
+std::string FormsText(unsigned nForms) {
+  std::string strText;
+  for (const CliCommand& command : COMMANDS) {
+    unsigned nOfCommand = 0;
+    for (const CliForm& form : FORMS)
+      if (form.command == command.command) nOfCommand |= form.nForm;
+    if ((nForms & nOfCommand) == 0) continue;
+    const bool bBoth = (nForms & nOfCommand) == nOfCommand || command.command == Command::Report;
+    strText += (strText.empty() ? "" : ", ") + std::string(command.pszName) +
+               (bBoth ? "" : (nForms & nOfCommand & FORMS_FLEET) != 0 ? " --routers" : " ADDRESS");
+  }
+  return strText;
 }
 
-// The first of these options that was given, or nullptr.
-const char* FirstGiven(const CliOptions& options, std::initializer_list<OptionId> ids) {
-  for (OptionId id : ids)
-    if (options.setGiven.count(id) != 0)
-      for (const CliOption& option : OPTIONS)
-        if (option.id == id) return option.pszName;
-  return nullptr;
+// Why the form does not take the option given.
+std::string NotTakenText(const platform::GivenOption& given, const CliForm& form) {
+  const std::string& strName = given.strSpelling;
+  const unsigned nForms = given.pOption->nForms;
+  if (form.command == Command::Report) return strName + Tr(" は report のオプションではありません", " is no option of report");
+  unsigned nOtherForm = 0;
+  for (const CliForm& other : FORMS)
+    if (other.command == form.command && other.nForm != form.nForm) nOtherForm = other.nForm;
+  if ((nForms & nOtherForm) != 0 && (form.nForm & FORMS_FLEET) != 0)
+    return strName + Tr(" は 1 台のルータの実行で使います (--routers とは使えません)",
+                        " is for the run of one router (not with --routers)");
+  if ((nForms & nOtherForm) != 0) return strName + Tr(" は --routers と使います", " goes with --routers");
+  return strName + Tr(" は ", " is an option of ") + FormsText(nForms) + Tr(" のオプションです", "");
 }
 
-bool IsReportOutput(OptionId id) {
-  return id == OptionId::Html || id == OptionId::Inventory || id == OptionId::Junit || id == OptionId::Metrics;
+// The options given that exclude each other, and those given without the
+// option they go with.
+std::string GroupAndGoesWithText(const platform::SplitWords& words) {
+  const platform::GivenOption* pFirst = nullptr;
+  if (const platform::GivenOption* pSecond = platform::SecondOfGroup(words, pFirst)) {
+    if (pSecond->pOption->nGroup == GROUP_PASSWORDS)
+      return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
+                "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
+    auto shortName = [](const platform::GivenOption& given) {
+      return given.pOption->pszShortName != nullptr ? given.pOption->pszShortName : given.pOption->pszName;
+    };
+    return shortName(*pFirst) + std::string(Tr(" と ", " and ")) + shortName(*pSecond) +
+           Tr(" は同時に使えません", " do not go together");
+  }
+  if (const platform::GivenOption* pAlone = platform::FirstWithout(words))
+    return pAlone->strSpelling + Tr(" は ", " goes with ") + pAlone->pOption->pszGoesWith + Tr(" と使います", "");
+  return "";
 }
 
-// report FILE...: the reports to read and at least one file to write;
-// no option of a run goes with it.
-std::string CheckReportCommand(const std::vector<std::string>& vecPositional, const std::vector<const CliOption*>& vecGiven,
-                               CliOptions& options) {
-  for (const CliOption* pOption : vecGiven)
-    if (!IsReportOutput(pOption->id))
-      return pOption->pszName + std::string(Tr(" は report のオプションではありません", " is no option of report"));
+// report FILE...: the reports to read and at least one file to write.
+std::string CheckReportCommand(const std::vector<std::string>& vecPositional, CliOptions& options) {
   options.vecReportInputs.assign(vecPositional.begin() + 1, vecPositional.end());
   if (options.vecReportInputs.empty())
     return Tr("report には読むレポートのファイルが必要です", "report needs the report files to read");
@@ -359,98 +376,96 @@ std::string CheckReportCommand(const std::vector<std::string>& vecPositional, co
   return "";
 }
 
-// What the words say together, once every option has been read.
-std::string CheckCombination(const std::vector<std::string>& vecPositional, const std::vector<const CliOption*>& vecGiven,
-                             CliOptions& options) {
-  if (options.command == Command::Help || options.command == Command::Version) return "";
-  if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
-  if (vecPositional.empty())
-    return Tr("コマンドがありません (check, upgrade または report)", "no command (check, upgrade or report)");
-  const std::string& strVerb = vecPositional[0];
-  const CliCommand* pCommand = nullptr;
-  for (const CliCommand& command : COMMANDS)
-    if (strVerb == command.pszName) pCommand = &command;
-  if (pCommand == nullptr) return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
-  options.command = pCommand->command;
-  if (options.command == Command::Report) return CheckReportCommand(vecPositional, vecGiven, options);
-  for (const CliOption* pOption : vecGiven)
-    if (IsReportOutput(pOption->id))
-      return pOption->pszName + std::string(Tr(" は report のオプションです", " is an option of report"));
-  if (PasswordSources(options) > 1)
-    return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
-              "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
-  if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
-    return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
-  if (options.fleet.run.bRestoreTftpHost && options.fleet.run.nVerifySeconds == 0)
-    return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
-  // The check plans with --force and --allow-downgrade as the upgrade would
-  // weigh the revision; it never upgrades, so there is nothing to verify.
-  if (options.command == Command::Check && options.fleet.run.nVerifySeconds != 0)
-    return Tr("--verify と --restore-tftp-host は upgrade のオプションです",
-              "--verify and --restore-tftp-host are options of upgrade");
-  if (!options.strRoutersFile.empty()) {
-    if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
-    if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
-    if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
-    if (options.setGiven.count(OptionId::RetryDelay) != 0 && options.setGiven.count(OptionId::Retry) == 0)
-      return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
-    if (options.strResumeFile == "-")
-      return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
-    if (options.strRoutersFile == "-" && (options.bPasswordStdin || options.nPasswordFd == STDIN_FILENO))
-      return Tr("--routers - は標準入力からルータの一覧を読むので、パスワードは標準入力からは読めません "
-                "(--password-file, 0 以外の --password-fd か端末での入力を使ってください)",
-                "--routers - reads the router list from standard input, so the passwords cannot come from it "
-                "(use --password-file, --password-fd N other than 0, or the terminal)");
-    // A check changes nothing: there is no upgrade to resume, to try on a
-    // canary first or to stop after failures.
-    if (options.command == Command::Check) {
-      const char* pszUpgradeOnly = FirstGiven(options, {OptionId::Resume, OptionId::Canary, OptionId::MaxFailures});
-      if (pszUpgradeOnly != nullptr)
-        return pszUpgradeOnly + std::string(Tr(" は upgrade --routers のオプションです", " is an option of upgrade --routers"));
-    }
-    return "";
-  }
-  if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,
-                                                    OptionId::Canary, OptionId::MaxFailures, OptionId::StopStartingAt,
-                                                    OptionId::PerSite}))
-    return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
-  if (options.setGiven.count(OptionId::Jobs) != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
-  if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
+// A fleet's words: no address, a resume from a file, and the list and the
+// passwords not both on standard input.
+std::string CheckFleetCommand(const std::vector<std::string>& vecPositional, const CliOptions& options) {
+  if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
+  if (options.strResumeFile == "-")
+    return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+  if (options.strRoutersFile == "-" && (options.bPasswordStdin || options.nPasswordFd == STDIN_FILENO))
+    return Tr("--routers - は標準入力からルータの一覧を読むので、パスワードは標準入力からは読めません "
+              "(--password-file, 0 以外の --password-fd か端末での入力を使ってください)",
+              "--routers - reads the router list from standard input, so the passwords cannot come from it "
+              "(use --password-file, --password-fd N other than 0, or the terminal)");
+  return "";
+}
+
+// One router's words: its address, and a fleet's child takes its passwords
+// from its parent alone.
+std::string CheckOneRouterCommand(const std::vector<std::string>& vecPositional, CliOptions& options) {
+  if (vecPositional.size() < 2) return vecPositional[0] + Tr(" にはルータのアドレスが必要です", " needs the router's address");
   if (vecPositional.size() > 2) return Tr("余分な引数: ", "extra argument: ") + ShownWord(vecPositional[2]);
   options.strAddress = vecPositional[1];
-  if (!IsIpv4(options.strAddress)) return Tr("ルータのアドレスが IPv4 の形式ではありません: ", "the router's address is no IPv4 address: ") +
-                                       ShownWord(options.strAddress);
-
+  if (!fleet::FleetAddressNumber(options.strAddress))
+    return Tr("ルータのアドレスが IPv4 の形式ではありません: ", "the router's address is no IPv4 address: ") +
+           ShownWord(options.strAddress);
   if (options.bChild && !options.strPasswordFile.empty()) return Tr("--child と --password-file は同時に使えません", "--child and --password-file do not go together");
   if (options.bChild && options.bPasswordStdin) return Tr("--child と --password-stdin は同時に使えません", "--child and --password-stdin do not go together");
   if (options.bChild && options.nPasswordFd >= 0) return Tr("--child と --password-fd は同時に使えません", "--child and --password-fd do not go together");
   return "";
 }
 
-// "  LABEL               the description", its further lines below the first.
-std::string HelpEntry(const std::string& strLabel, const std::string& strHelp) {
-  std::string strIndent(2 + HELP_LABEL_COLUMNS + 1, ' ');
-  std::string strEntry = "  " + strLabel;
-  strEntry += strLabel.size() < HELP_LABEL_COLUMNS ? std::string(HELP_LABEL_COLUMNS - strLabel.size(), ' ') : "";
-  strEntry += " ";
-  for (char c : strHelp) {
-    strEntry += c;
-    if (c == '\n') strEntry += strIndent;
+// What the words say together, once every option has been read: the
+// command and its form, the options the form takes (the table's), and the
+// rules of the combinations.
+std::string CheckCombination(const platform::SplitWords& words, CliOptions& options) {
+  if (options.command == Command::Help || options.command == Command::Version) return "";
+  const std::vector<std::string>& vecPositional = words.vecPositional;
+  if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
+  if (vecPositional.empty())
+    return Tr("コマンドがありません (check, upgrade または report)", "no command (check, upgrade or report)");
+  const std::string& strVerb = vecPositional[0];
+  const CliCommand* pCommand = nullptr;
+  std::vector<const char*> vecNames;
+  for (const CliCommand& command : COMMANDS) {
+    if (strVerb == command.pszName) pCommand = &command;
+    vecNames.push_back(command.pszName);
   }
-  return strEntry + "\n";
-}
-
-std::string OptionLabel(const CliOption& option) {
-  std::string strLabel = option.pszShortName != nullptr ? std::string(option.pszShortName) + ", " : "";
-  strLabel += option.pszName;
-  return option.pszValueName != nullptr ? strLabel + " " + option.pszValueName : strLabel;
+  if (pCommand == nullptr) {
+    std::string strText = Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
+    if (const char* pszNear = platform::NearestName(strVerb, vecNames))
+      strText += Tr(" (", "; did you mean ") + std::string(pszNear) + Tr(" のことですか?)", "?");
+    return strText;
+  }
+  options.command = pCommand->command;
+  if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
+    return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
+  const bool bFleet = !options.strRoutersFile.empty();
+  const CliForm* pForm = &FORMS[0];
+  for (const CliForm& form : FORMS)
+    if (form.command == options.command && (form.command == Command::Report || ((form.nForm & FORMS_FLEET) != 0) == bFleet))
+      pForm = &form;
+  if (const platform::GivenOption* pNotTaken = platform::FirstNotTaken(words, pForm->nForm))
+    return NotTakenText(*pNotTaken, *pForm);
+  if (std::string strError = GroupAndGoesWithText(words); !strError.empty()) return strError;
+  if (options.command == Command::Report) return CheckReportCommand(vecPositional, options);
+  return bFleet ? CheckFleetCommand(vecPositional, options) : CheckOneRouterCommand(vecPositional, options);
 }
 
 }  // namespace
 
 std::span<const CliOption> CliOptionTable() { return OPTIONS; }
 
+platform::CommandLineTable CliOptionWords() {
+  static const std::vector<const platform::CommandLineOption*> vecWords = [] {
+    std::vector<const platform::CommandLineOption*> vec;
+    for (const CliOption& option : OPTIONS) vec.push_back(&option);
+    return vec;
+  }();
+  return vecWords;
+}
+
 std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
+
+std::span<const CliForm> CliFormTable() { return FORMS; }
+
+std::string SynopsisText(const CliForm& form) {
+  const char* pszCommand = "";
+  for (const CliCommand& command : COMMANDS)
+    if (command.command == form.command) pszCommand = command.pszName;
+  const std::string strHead = std::string("  zb-firmcast-cli ") + pszCommand;
+  return platform::WrapParts(strHead, platform::SynopsisParts(CliOptionWords(), form.nForm, form.pszLead), 80, 6);
+}
 
 std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
   auto endsWith = [&](std::string_view strSuffix) {
@@ -477,58 +492,13 @@ int PersonOutputFd(const CliOptions& options) {
 std::span<const char* const> RefusedPasswordOptions() { return REFUSED_PASSWORD_OPTIONS; }
 
 std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& options) {
-  std::vector<std::string> vecPositional;
-  std::vector<const CliOption*> vecGiven;
-  for (std::size_t i = 0; i < vecArgs.size(); ++i) {
-    std::string strWord = vecArgs[i];
-    if (strWord == "--") {
-      vecPositional.insert(vecPositional.end(), vecArgs.begin() + static_cast<std::ptrdiff_t>(i) + 1, vecArgs.end());
-      break;
-    }
-    if (strWord.rfind("--", 0) != 0) {
-      if (!strWord.empty() && strWord[0] == '-' && strWord != "-") {
-        // A short name stands alone: "-q", never "-qv" or "-q=1".
-        const CliOption* pShort = FindOption(strWord);
-        if (pShort == nullptr || pShort->pszShortName == nullptr) return UnknownOptionText(strWord);
-        if (std::string strError = Apply(pShort->id, "", options); !strError.empty()) return strError;
-        vecGiven.push_back(pShort);
-        continue;
-      }
-      vecPositional.push_back(strWord);
-      continue;
-    }
-    std::string strValue;
-    bool bInlineValue = false;
-    if (std::size_t nEq = strWord.find('='); nEq != std::string::npos) {
-      strValue = strWord.substr(nEq + 1);
-      strWord.erase(nEq);
-      bInlineValue = true;
-    }
-    const CliOption* pOption = FindOption(strWord);
-    if (pOption == nullptr) {
-      if (IsRefusedPasswordOption(strWord))
-        return Tr("パスワードはコマンドラインでは受け付けません "
-                  "(端末での入力か --password-file, --password-stdin, --password-fd を使ってください)",
-                  "passwords are never taken from the command line "
-                  "(type them on the terminal or use --password-file, --password-stdin or --password-fd)");
-      return UnknownOptionText(strWord);
-    }
-    if (pOption->pszValueName == nullptr) {
-      if (bInlineValue) return strWord + Tr(" は値を取りません", " takes no value");
-    } else if (HasOptionalValue(*pOption)) {
-      if (!bInlineValue && i + 1 < vecArgs.size() && IsNumberWord(vecArgs[i + 1])) strValue = vecArgs[++i];
-      if (bInlineValue && strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
-    } else {
-      if (!bInlineValue) {
-        if (i + 1 >= vecArgs.size()) return strWord + Tr(" には値が必要です", " needs a value");
-        strValue = vecArgs[++i];
-      }
-      if (strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
-    }
-    if (std::string strError = Apply(pOption->id, strValue, options); !strError.empty()) return strError;
-    vecGiven.push_back(pOption);
-  }
-  return CheckCombination(vecPositional, vecGiven, options);
+  const platform::SplitWords words = platform::SplitCommandLine(vecArgs, CliOptionWords());
+  // The values in their order, up to the first word that could not be read.
+  for (const platform::GivenOption& given : words.vecGiven)
+    if (std::string strError = Apply(EntryOf(given.pOption).id, given.strValue, options); !strError.empty())
+      return strError;
+  if (words.fault != platform::WordFault::None) return WordFaultText(words);
+  return CheckCombination(words, options);
 }
 
 std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
@@ -538,36 +508,23 @@ std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& opti
 }
 
 std::string UsageText() {
-  std::string strText = std::string(Tr("使い方:\n", "Usage:\n")) +
-      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
-      "                        [--force] [--allow-downgrade]\n"
-      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
-      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
-      "                          [REVISION]\n"
-      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
-      "  zb-firmcast-cli -h | --help | -V | --version\n"
-      "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
-      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
-      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
-      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
-      "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
-      "\n" +
-      Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
-         "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
-      "\n";
-  strText += HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
+  std::string strText = Tr("使い方:\n", "Usage:\n");
+  for (const CliForm& form : FORMS) strText += SynopsisText(form);
+  strText += std::string("  zb-firmcast-cli -h | --help | -V | --version\n\n") +
+             Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
+                "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
+             "\n";
+  strText += platform::HelpEntry("check ADDRESS", Tr("ルータが応答するかを調べ、版と TFTP ホスト設定を読んで更新の計画\n"
                                            "(upgrade, skip, refuse, unreachable) を立てます。何も変えません。\n"
                                            "パスワードの指定がなければ空のパスワードで試します",
                                            "checks whether a router answers, reads its revision and TFTP host\n"
                                            "setting and plans its upgrade (upgrade, skip, refuse, unreachable);\n"
-                                           "changes nothing. Without PASSWORDS it tries empty passwords"));
-  strText += HelpEntry("upgrade ADDRESS", Tr("ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
+                                           "changes nothing. Without a password option it tries empty passwords"), HELP_LABEL_COLUMNS);
+  strText += platform::HelpEntry("upgrade ADDRESS", Tr("ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
                                              "ルータの TFTP ホストを none に戻します",
                                              "upgrades the firmware, as the window program does; after a failure\n"
-                                             "the router's TFTP host is set back to none"));
-  strText += HelpEntry("report FILE...", Tr("レポート (ロールアウト、再開、確認) を読み、ルータごとの最新の結果とそれまでに\n"
+                                             "the router's TFTP host is set back to none"), HELP_LABEL_COLUMNS);
+  strText += platform::HelpEntry("report FILE...", Tr("レポート (ロールアウト、再開、確認) を読み、ルータごとの最新の結果とそれまでに\n"
                                             "分かったこと (最後に見た版、受け取ったイメージ、試行、サイト、計画) を\n"
                                             "書きます。レポートには何も書き込みません。終了ステータス: 0 すべて読めた,\n"
                                             "1 読めない行があった (標準エラー出力に示します) か出力を書けなかった",
@@ -575,20 +532,17 @@ std::string UsageText() {
                                             "latest word with what earlier lines said (revision last seen, images\n"
                                             "received, tries, site, plan); the reports are only read. Exit status: 0 all\n"
                                             "read, 1 a line could not be read (named on standard error) or an output\n"
-                                            "could not be written"));
-  const std::span<const CliOption> table = CliOptionTable();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (!table[i].bPublic || table[i].pszHelp == nullptr) continue;
-    std::string strLabel = OptionLabel(table[i]);
-    for (std::size_t k = i + 1; k < table.size() && table[k].bPublic && table[k].pszHelp == nullptr; ++k)
-      strLabel += ", " + OptionLabel(table[k]);
-    strText += HelpEntry(strLabel, Tr(table[i].pszHelp, table[i].pszHelpEnglish));
-  }
+                                            "could not be written"), HELP_LABEL_COLUMNS);
+  for (const CliOption& option : OPTIONS)
+    if (option.bPublic && option.pszHelp != nullptr)
+      strText += platform::HelpEntry(platform::OptionLabel(option), Tr(option.pszHelp, option.pszHelpEnglish),
+                                     HELP_LABEL_COLUMNS);
   return strText + "\n" +
          Tr("パスワードはコマンドラインや環境変数では受け付けず、出力やレポートにも現れません。\n"
             "-- の後の語はオプションとして読みません (zb-firmcast-cli upgrade --password-stdin -- ADDRESS)。\n"
             "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
-            "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
+            "端末では 1 台の進み具合を 1 行で、--routers ではルータごとに 1 行の表で書き換えて表示し、\n"
+            "端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
             "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
             "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
             "\n"
@@ -602,7 +556,8 @@ std::string UsageText() {
             "or report.\n"
             "Words after -- are never read as options (zb-firmcast-cli upgrade --password-stdin -- ADDRESS).\n"
             "The settings file (the window program's history) is neither read nor written.\n"
-            "On a terminal the progress is one line redrawn in place; otherwise a line for each change and each 10 %.\n"
+            "On a terminal one router's progress is a line redrawn in place, and with --routers a table of a line per\n"
+            "router; otherwise a line for each change and each 10 %.\n"
             "Ctrl-C: before and during the transfer the run stops and the TFTP host is set back to none. While the\n"
             "router writes its flash ROM only the waiting stops (do not switch the router off). A second Ctrl-C\n"
             "ends at once.\n"

@@ -1,29 +1,24 @@
-// The command line of zb-firmcast-cli:
-//   zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
-//   zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
-//   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
-//   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
-//   zb-firmcast-cli report FILE... [--html OUT] [--inventory OUT.csv|OUT.json] [--junit OUT] [--metrics OUT]
-//   zb-firmcast-cli -h | --help | -V | --version
-// PASSWORDS: --password-file FILE | --password-stdin | --password-fd N (none:
-// asked on the terminal); and -q (--quiet) or -v (--verbose) with check and
-// upgrade.
+// The command line of zb-firmcast-cli: check and upgrade, of one router
+// (ADDRESS) or of a fleet (--routers FILE), report FILE..., --help and
+// --version (--help prints each form's synopsis).
 // Options may come before or after the address; an option's value is the
 // next argument or follows "=". "--" ends the options: every word after it
 // is the command or the address. Passwords are never taken from it.
 //
-// One table (CliOptionTable) names every option: the parser reads it, the
-// --help text lists it, the shell completions are generated from it, and the
-// manual page is tested against it. CliCommandTable names the commands.
+// One table (CliOptionTable) names every option and the forms that take
+// it: the parser reads it and refuses an option that the form does not
+// take, the --help text and its synopses are written from it, the shell
+// completions are generated from it, and the manual page is tested
+// against it. CliCommandTable names the commands, CliFormTable the forms.
 #pragma once
 
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fleet/fleet_settings.h"
+#include "platform/command_line.h"
 
 namespace cli {
 
@@ -39,27 +34,37 @@ enum class OptionId {
   Html, Inventory, Junit, Metrics
 };
 
-// One option of the command line.
-struct CliOption {
+// The forms of the command line, a bit each.
+enum CliFormBit : unsigned {
+  FORM_CHECK = 1u << 0,          // check ADDRESS
+  FORM_CHECK_FLEET = 1u << 1,    // check --routers FILE
+  FORM_UPGRADE = 1u << 2,        // upgrade ADDRESS
+  FORM_UPGRADE_FLEET = 1u << 3,  // upgrade --routers FILE
+  FORM_REPORT = 1u << 4,         // report FILE...
+};
+inline constexpr unsigned FORMS_ONE_ROUTER = FORM_CHECK | FORM_UPGRADE;
+inline constexpr unsigned FORMS_FLEET = FORM_CHECK_FLEET | FORM_UPGRADE_FLEET;
+inline constexpr unsigned FORMS_UPGRADE = FORM_UPGRADE | FORM_UPGRADE_FLEET;
+inline constexpr unsigned FORMS_RUN = FORMS_ONE_ROUTER | FORMS_FLEET;
+// The options of which one alone may be given.
+inline constexpr int GROUP_PASSWORDS = 1;
+inline constexpr int GROUP_QUIET = 2;
+
+// One option of the command line: its names, value, forms, group and the
+// option it goes with (platform/command_line.h), and its description in
+// --help, lines separated by "\n" (UTF-8), in Japanese and in English
+// (nullptr for the options the program keeps to itself: --child is the
+// fleet's own, the parent starts its runs with it).
+struct CliOption : platform::CommandLineOption {
   OptionId id;
-  const char* pszName;       // "--report"
-  const char* pszShortName;  // "-q"; nullptr: none
-  // "FILE"; nullptr: a switch, which takes no value. In brackets
-  // ("[SECONDS]") the value may be left out: it is the next word only when
-  // that is a number, or follows "=".
-  const char* pszValueName;
-  // The description in --help, lines separated by "\n" (UTF-8), in Japanese
-  // and in English. nullptr: the option is listed on the line of the option
-  // before it.
   const char* pszHelp;
   const char* pszHelpEnglish;
-  // Listed in --help and the manual page. --child is the fleet's own: the
-  // parent starts its runs with it.
-  bool bPublic;
 };
 
 // Every option, in the order --help lists them.
 std::span<const CliOption> CliOptionTable();
+// The same table as the parser reads it.
+platform::CommandLineTable CliOptionWords();
 
 // A command: the first word that is no option names it.
 struct CliCommand {
@@ -69,6 +74,19 @@ struct CliCommand {
 
 // check, upgrade and report, in the order --help lists them.
 std::span<const CliCommand> CliCommandTable();
+
+// A form: its bit, its command and what stands after the command ("ADDRESS",
+// "FILE...", or "--routers", the option that makes the form).
+struct CliForm {
+  unsigned nForm;
+  Command command;
+  const char* pszLead;
+};
+// The five forms, in the order --help gives their synopses.
+std::span<const CliForm> CliFormTable();
+// "zb-firmcast-cli check ADDRESS [--separate-admin] ...": the form's
+// synopsis from the option table, wrapped before 80 columns.
+std::string SynopsisText(const CliForm& form);
 
 // The options the passwords are never taken through: each is refused with
 // the message that says where they come from instead.
@@ -142,8 +160,6 @@ struct CliOptions {
   // Internal, with --child: only the clean-up of a router whose fleet run
   // died (fleet_protocol.h).
   bool bCleanupOnly = false;
-  // Every option that was given.
-  std::set<OptionId> setGiven;
 };
 
 // The form of --inventory, by the end of its name (.csv, .json, in any

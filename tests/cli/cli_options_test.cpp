@@ -115,20 +115,28 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
   }
   EXPECT_EQ(strHelp,
       "使い方:\n"
-      "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
-      "                        [--force] [--allow-downgrade]\n"
-      "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
-      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
-      "                          [REVISION]\n"
-      "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
+      "  zb-firmcast-cli check ADDRESS [--separate-admin]\n"
+      "      [--password-file FILE | --password-stdin | --password-fd N]\n"
+      "      [--report FILE] [--connect-timeout SECONDS] [--force] [--allow-downgrade]\n"
+      "      [-q | -v]\n"
+      "  zb-firmcast-cli check --routers FILE [--separate-admin]\n"
+      "      [--password-file FILE | --password-stdin | --password-fd N] [--jobs N]\n"
+      "      [--report FILE] [--retry N [--retry-delay SECONDS]]\n"
+      "      [--stop-starting-at TIME] [--per-site N] [--connect-timeout SECONDS]\n"
+      "      [--force] [--allow-downgrade] [-q]\n"
+      "  zb-firmcast-cli upgrade ADDRESS [--separate-admin]\n"
+      "      [--password-file FILE | --password-stdin | --password-fd N]\n"
+      "      [--report FILE] [--timeout SECONDS] [--connect-timeout SECONDS] [--force]\n"
+      "      [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]] [-q | -v]\n"
+      "  zb-firmcast-cli upgrade --routers FILE [--separate-admin]\n"
+      "      [--password-file FILE | --password-stdin | --password-fd N] [--jobs N]\n"
+      "      [--report FILE] [--resume REPORT] [--retry N [--retry-delay SECONDS]]\n"
+      "      [--canary N] [--max-failures N|P%] [--stop-starting-at TIME]\n"
+      "      [--per-site N] [--timeout SECONDS] [--connect-timeout SECONDS] [--force]\n"
+      "      [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]] [-q]\n"
+      "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE]\n"
+      "      [--junit FILE] [--metrics FILE]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
-      "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
-      "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
-      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
-      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
-      "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -194,7 +202,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "パスワードはコマンドラインや環境変数では受け付けず、出力やレポートにも現れません。\n"
       "-- の後の語はオプションとして読みません (zb-firmcast-cli upgrade --password-stdin -- ADDRESS)。\n"
       "設定ファイル (ウィンドウ版の履歴) は読みも書きもしません。\n"
-      "端末では進み具合を 1 行で書き換えて表示し、端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
+      "端末では 1 台の進み具合を 1 行で、--routers ではルータごとに 1 行の表で書き換えて表示し、\n"
+      "端末でなければ状態の変化と 10 % ごとに 1 行ずつ出力します。\n"
       "Ctrl-C: 転送前と転送中は中止して TFTP ホストを none に戻します。フラッシュ ROM への書き込み中は\n"
       "待ち合わせだけを止めます (ルータの電源は切らないでください)。2 回目の Ctrl-C ですぐに終了します。\n"
       "\n"
@@ -217,6 +226,154 @@ std::string Parse(const std::vector<std::string>& vecArgs, CliOptions& options) 
   options = CliOptions{};
   return ParseArguments(vecArgs, options);
 }
+
+// The words of a form, with the option under test: what each form needs
+// besides (its address, its list, a report and an output to write), and
+// the option an option goes with.
+std::vector<std::string> FormWords(const CliForm& form, const CliOption& option) {
+  std::vector<std::string> vecWords = {form.command == Command::Check     ? "check"
+                                       : form.command == Command::Upgrade ? "upgrade"
+                                                                          : "report"};
+  if (std::string(form.pszLead) == "ADDRESS") vecWords.push_back("10.0.0.1");
+  if (std::string(form.pszLead) == "--routers" && option.id != OptionId::Routers) vecWords.push_back("--routers=f");
+  if (form.command == Command::Report) vecWords.insert(vecWords.end(), {"a.jsonl", "--html=h.html"});
+  if (option.pszGoesWith != nullptr) vecWords.push_back(std::string(option.pszGoesWith) + "=2");
+  std::string strValue;
+  if (option.pszValueName != nullptr && option.pszValueName[0] != '[')
+    strValue = option.pszValueName == std::string("TIME") ? "03:00" : option.pszValueName == std::string("N|P%") ? "5%"
+               : option.pszValueName == std::string("FILE") ? "f.csv" : option.pszValueName == std::string("REPORT") ? "r.jsonl"
+                                                                                                              : "2";
+  vecWords.push_back(strValue.empty() ? option.pszName : std::string(option.pszName) + "=" + strValue);
+  return vecWords;
+}
+
+// The public options the table gives a form, and its synopsis (--help's,
+// printed from the table) names exactly those; the parser takes each of
+// them in that form and refuses every other one, from the same table.
+TEST(CliOptionTable, EachFormsSynopsisAndParserFollowTheTable) {
+  const std::regex name("--[a-z][a-z-]*|-[a-zA-Z]\\b");
+  for (const CliForm& form : CliFormTable()) {
+    const std::string strSynopsis = SynopsisText(form);
+    SCOPED_TRACE(strSynopsis);
+    std::set<std::string> shown, taken;
+    for (auto it = std::sregex_iterator(strSynopsis.begin(), strSynopsis.end(), name); it != std::sregex_iterator(); ++it)
+      shown.insert(it->str());
+    for (const CliOption& option : CliOptionTable()) {
+      if (!option.bPublic || option.id == OptionId::Help || option.id == OptionId::Version) continue;
+      const bool bTaken = (option.nForms & form.nForm) != 0;
+      if (bTaken) taken.insert(option.pszShortName != nullptr ? option.pszShortName : option.pszName);
+      CliOptions o;
+      const std::vector<std::string> vecWords = FormWords(form, option);
+      const std::string strSays = Parse(vecWords, o);
+      EXPECT_EQ(strSays.empty(), bTaken) << option.pszName << ": " << strSays;
+      // The refusal names the option (or the one it goes with, given before it).
+      const char* pszFirst = option.pszGoesWith != nullptr ? option.pszGoesWith : option.pszName;
+      if (!bTaken) {
+        EXPECT_EQ(strSays.find(pszFirst), 0u) << option.pszName << ": " << strSays;
+      }
+    }
+    EXPECT_EQ(shown, taken);
+  }
+  // The check of a fleet retries, keeps to a window and to a limit per
+  // site as its upgrade does; --timeout limits an upgrade's run.
+  CliOptions o;
+  EXPECT_EQ(Parse({"check", "--routers", "f", "--retry", "2", "--retry-delay", "5", "--per-site", "1",
+                   "--stop-starting-at", "03:00"}, o), "");
+  EXPECT_EQ(Parse({"upgrade", "10.0.0.1", "--timeout", "60"}, o), "");
+}
+
+// The section of a manual page between two headings, one block per form
+// (".br" between them), roff's "\-" read as "-".
+std::vector<std::string> ManualSynopsisBlocks(const ManualPage& page) {
+  const std::string strManual = PrintedDashes(ReadManual(page.pszPath));
+  const std::size_t nStart = strManual.find(page.pszSynopsis), nEnd = strManual.find(page.pszDescription);
+  std::vector<std::string> vecBlocks(1);
+  std::istringstream lines(strManual.substr(nStart, nEnd - nStart));
+  for (std::string strLine; std::getline(lines, strLine);) {
+    if (strLine == ".br") vecBlocks.emplace_back();
+    else vecBlocks.back() += strLine + "\n";
+  }
+  return vecBlocks;
+}
+
+// Each form's SYNOPSIS in both manual pages names every option the table
+// gives that form, and nothing else.
+TEST(CliOptionTable, TheManualsSynopsisOfEachFormIsTheTables) {
+  const std::regex name("--[a-z][a-z-]*|-[a-zA-Z]\\b");
+  for (const ManualPage& page : ManualPages()) {
+    SCOPED_TRACE(page.pszPath);
+    std::set<unsigned> formsFound;
+    for (const std::string& strBlock : ManualSynopsisBlocks(page)) {
+      const CliForm* pForm = nullptr;
+      for (const CliForm& form : CliFormTable()) {
+        const std::string strCommand = form.command == Command::Check     ? "check"
+                                       : form.command == Command::Upgrade ? "upgrade"
+                                                                          : "report";
+        const std::string strHead = ".B zb-firmcast-cli " + strCommand;
+        const bool bFleet = std::string(form.pszLead) == "--routers";
+        if (strBlock.find(strHead + "\n") != std::string::npos && !bFleet) pForm = &form;
+        if (strBlock.find(strHead + " --routers\n") != std::string::npos && bFleet) pForm = &form;
+      }
+      if (pForm == nullptr) continue;
+      formsFound.insert(pForm->nForm);
+      std::set<std::string> shown, taken;
+      for (auto it = std::sregex_iterator(strBlock.begin(), strBlock.end(), name); it != std::sregex_iterator(); ++it)
+        if (it->str() != "--") shown.insert(it->str());
+      for (const CliOption& option : CliOptionTable())
+        if (option.bPublic && (option.nForms & pForm->nForm) != 0)
+          taken.insert(option.pszShortName != nullptr ? option.pszShortName : option.pszName);
+      EXPECT_EQ(shown, taken) << strBlock;
+    }
+    EXPECT_EQ(formsFound.size(), CliFormTable().size());
+  }
+}
+
+// A name one or two edits off a public option's (or a command's) gets the
+// nearest one, the first in the table where two are as near; a hidden
+// option is never offered; in both languages.
+TEST(CliParser, AMisspeltNameGetsTheNearestOne) {
+  struct Case {
+    std::vector<std::string> vecArgs;
+    const char* pszJapanese;
+    const char* pszEnglish;
+  };
+  const Case cases[] = {
+      {{"upgrade", "--routers", "f", "--canery", "2"}, "不明なオプション: --canery (--canary のことですか?)",
+       "unknown option: --canery; did you mean --canary?"},
+      {{"upgrade", "--routers", "f", "--max-failure=2"}, "不明なオプション: --max-failure (--max-failures のことですか?)",
+       "unknown option: --max-failure; did you mean --max-failures?"},
+      {{"upgrade", "--routrs", "f"}, "不明なオプション: --routrs (--routers のことですか?)",
+       "unknown option: --routrs; did you mean --routers?"},
+      // Two letters side by side swapped are one edit.
+      {{"upgrade", "10.0.0.1", "--verfiy"}, "不明なオプション: --verfiy (--verify のことですか?)",
+       "unknown option: --verfiy; did you mean --verify?"},
+      {{"upgrade", "10.0.0.1", "--repotr", "f"}, "不明なオプション: --repotr (--report のことですか?)",
+       "unknown option: --repotr; did you mean --report?"},
+      // --html and --help are both two edits from --hal: the first in the table.
+      {{"report", "a.jsonl", "--hal", "h"}, "不明なオプション: --hal (--html のことですか?)",
+       "unknown option: --hal; did you mean --html?"},
+      // Three edits off, a hidden option, a short name: nothing offered.
+      {{"upgrade", "10.0.0.1", "--canaryyyy"}, "不明なオプション: --canaryyyy", "unknown option: --canaryyyy"},
+      {{"upgrade", "10.0.0.1", "--chil"}, "不明なオプション: --chil", "unknown option: --chil"},
+      {{"upgrade", "10.0.0.1", "-x"}, "不明なオプション: -x", "unknown option: -x"},
+      {{"updrade", "10.0.0.1"}, "不明なコマンド: updrade (upgrade のことですか?)",
+       "unknown command: updrade; did you mean upgrade?"},
+      {{"chekc", "10.0.0.1"}, "不明なコマンド: chekc (check のことですか?)", "unknown command: chekc; did you mean check?"},
+      {{"install", "10.0.0.1"}, "不明なコマンド: install", "unknown command: install"},
+  };
+  for (const Case& c : cases) {
+    CliOptions o;
+    SetCliLanguage(UiLanguage::JAPANESE);
+    EXPECT_EQ(Parse(c.vecArgs, o), c.pszJapanese);
+    SetCliLanguage(UiLanguage::ENGLISH);
+    EXPECT_EQ(Parse(c.vecArgs, o), c.pszEnglish);
+  }
+  SetCliLanguage(UiLanguage::JAPANESE);
+  EXPECT_EQ(platform::EditDistance("", "abc"), 3u);
+  EXPECT_EQ(platform::EditDistance("ab", "ba"), 1u);
+  EXPECT_EQ(platform::EditDistance("kitten", "sitting"), 3u);
+}
+
 
 TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   CliOptions o;
@@ -460,12 +617,13 @@ TEST(CliParser, EachLimitHasOneMessage) {
        REFUSED},
       // What goes together.
       {{}, "コマンドがありません (check, upgrade または report)"},
-      {{"reboot", "10.0.0.1"}, "不明なコマンド: reboot"},
+      {{"reboot", "10.0.0.1"}, "不明なコマンド: reboot (report のことですか?)"},
+      {{"reset", "10.0.0.1"}, "不明なコマンド: reset"},
       {{"upgrade", "--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません"},
-      {{"upgrade", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
+      {{"upgrade", "--routers", "f", "--child"}, "--child は 1 台のルータの実行で使います (--routers とは使えません)"},
       {{"upgrade", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
       {{"check", "--routers", "f", "10.0.0.1"}, "--routers とルータのアドレスは同時に使えません"},
-      {{"check", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
+      {{"check", "--routers", "f", "--child"}, "--child は 1 台のルータの実行で使います (--routers とは使えません)"},
       {{"check", "--routers", "f", "-v"}, "-v は 1 台のルータの実行で使います (--routers とは使えません)"},
       {{"check", "10.0.0.1", "--jobs", "3"}, "--jobs は --routers と使います"},
       {{"upgrade"}, "upgrade にはルータのアドレスが必要です"},
@@ -494,8 +652,9 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"check", "10.0.0.1", "--connect-timeout"}, "--connect-timeout には値が必要です"},
       {{"check", "10.0.0.1", "--force"}, ""},
       {{"check", "--routers", "f", "--allow-downgrade"}, ""},
-      {{"check", "10.0.0.1", "--verify"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
-      {{"check", "--routers", "f", "--verify", "30"}, "--verify と --restore-tftp-host は upgrade のオプションです"},
+      {{"check", "10.0.0.1", "--verify"}, "--verify は upgrade のオプションです"},
+      {{"check", "10.0.0.1", "--timeout", "60"}, "--timeout は upgrade のオプションです"},
+      {{"check", "--routers", "f", "--verify", "30"}, "--verify は upgrade のオプションです"},
       {{"check", "--routers", "f", "--resume", "r"}, "--resume は upgrade --routers のオプションです"},
       {{"check", "--routers", "f", "--canary", "2"}, "--canary は upgrade --routers のオプションです"},
       {{"check", "--routers", "f", "--max-failures", "10%"}, "--max-failures は upgrade --routers のオプションです"},
@@ -565,7 +724,7 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"report", "a.jsonl", "--inventory", ".csv"},
        "--inventory には名前が .csv か .json で終わるファイルを指定してください: .csv"},
       {{"report", "a.jsonl", "--html", "r.html", "--routers", "f"}, "--routers は report のオプションではありません"},
-      {{"report", "a.jsonl", "--html", "r.html", "-q"}, "--quiet は report のオプションではありません"},
+      {{"report", "a.jsonl", "--html", "r.html", "-q"}, "-q は report のオプションではありません"},
       {{"report", "a.jsonl", "--html", "r.html", "--password-file", "pw"},
        "--password-file は report のオプションではありません"},
       {{"upgrade", "--routers", "f", "--html", "r.html"}, "--html は report のオプションです"},

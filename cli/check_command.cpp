@@ -82,7 +82,7 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     const std::string strErrorLine = plan.nCode != 0 ? FormatErrorLine(plan.nCode, strReason) : std::string();
     if (plan.plan == CheckPlan::Unreachable) {
       report.result = fleet::Result::Failed;
-      platform::WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));
+      platform::WriteAll(errFd, m_strAddress + ": " + strErrorLine + (bAnswered ? "" : UnreachableHintText(m_strAddress)) + "\n");
     } else {
       report.result = fleet::Result::Ok;
       if (outFd >= 0)

@@ -8,7 +8,6 @@
 #include "console/console_errors.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
-#include "texts/router_check_texts.h"
 #include "texts/status_texts.h"
 
 namespace cli {
@@ -40,12 +39,9 @@ std::string StatusText(int nTftpState) {
   return platform::SjisToUtf8(g_tftpStatusText[nTftpState].Shown());
 }
 
-std::string CheckHintText() {
-  std::string hint = platform::SjisToUtf8(ROUTER_CHECK_HINT_TEXT.Shown());
-  std::string lines;
-  for (char c : hint)
-    if (c != '\r') lines += c;
-  return lines;
+std::string UnreachableHintText(const std::string& strAddress) {
+  return Tr("。ルータへのケーブル、この PC とルータのネットワーク設定、アドレス ", " Check the cable to the router, the network "
+            "settings of this PC and of the router, and the address ") + strAddress + Tr(" を確かめてください", ".");
 }
 
 namespace {

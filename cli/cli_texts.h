@@ -18,8 +18,11 @@ std::string ErrorText(int nCode);
 std::string ConsoleErrorText(int nCode, unsigned nWaitedMs);
 // The status line's text of a TFTP engine state, UTF-8.
 std::string StatusText(int nTftpState);
-// The router check's hint (cables, network settings, address), UTF-8 lines.
-std::string CheckHintText();
+// What to look at when no router answered at the address (the cable, the
+// network settings, the address itself): the window program's hint names
+// its own address field, this one the address given. It follows the error
+// line on the same line.
+std::string UnreachableHintText(const std::string& strAddress);
 
 extern const char* const& TEXT_ROUTER_ANSWERED;   // a router answered the check
 extern const char* const& TEXT_STOPPING;          // Ctrl-C before/during the transfer

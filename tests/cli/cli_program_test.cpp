@@ -926,6 +926,14 @@ TEST_F(CliProgramTest, AConsoleThatCannotBeReachedFailsFastAndSaysWhy) {
     EXPECT_GE(seconds, c.minSeconds);
     EXPECT_LT(seconds, 10.0);  // never the default wait for a silent console
     EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    // One line in the command line's words: the check's hint names the
+    // address given, not the window program's address field.
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    if (c.args[0] == "check") {
+      EXPECT_NE(o.err.find("。ルータへのケーブル、この PC とルータのネットワーク設定、アドレス " + c.args[1] + " を確かめてください\n"),
+                std::string::npos) << o.err;
+    }
+    EXPECT_EQ(o.err.find("ｱﾄﾞﾚｽ]"), std::string::npos) << o.err;
     const std::string line = LastLine(apptest::ReadFile(report));
     EXPECT_NE(line.find("\"result\":\"failed\",\"code\":" + std::to_string(c.code) + ","), std::string::npos) << line;
     EXPECT_NE(line.find(c.says.substr(c.says.find(": ") + 2)), std::string::npos) << line;

@@ -87,7 +87,7 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"ErrorText", [] { return ErrorText(ERR_CONSOLE_OPEN); }},
       {"ErrorText(refused)", [] { return ErrorText(ERR_CONNECTION_REFUSED); }},
       {"ConsoleErrorText(no reply)", [] { return ConsoleErrorText(ERR_NO_ROUTER_REPLY, 2500); }},
-      {"CheckHintText", [] { return CheckHintText(); }},
+      {"UnreachableHintText", [] { return UnreachableHintText("127.0.1.9"); }},
       {"TimeLimitText", [] { return TimeLimitText(3); }},
       {"InterruptedAfterErrorText", [] { return InterruptedAfterErrorText("error 1 (0x0001): x"); }},
       {"FlashWaitText", [] { return FlashWaitText(42); }},

@@ -107,9 +107,9 @@ std::string SkippedText(const std::string& strRevision) {
          Tr(" で動いています: 何も変えませんでした", " already: nothing changed");
 }
 
-std::string VerifyingText(int nTry) {
-  return Tr("ファームウェアの版を確かめています (", "Checking the firmware revision (try ") + std::to_string(nTry) +
-         Tr(" 回目)", ")");
+std::string VerifyingText(int nTry, const std::optional<std::string>& lastRevision) {
+  return Tr("版を確かめています、", "verifying, try ") + std::to_string(nTry) + Tr(" 回目", "") +
+         (lastRevision ? Tr("、版 ", ", revision ") + *lastRevision : "");
 }
 
 std::string VerifiedText(const std::string& strRevision) {

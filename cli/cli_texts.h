@@ -4,6 +4,7 @@
 // converted here; the rest are the command line's own.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace cli {
@@ -46,8 +47,9 @@ extern const char* const& TEXT_RESTORE_FAILED;    // the TFTP host could not be 
 extern const char* const& TEXT_RESTORE_UNKNOWN;
 // The router runs the built-in revision already: nothing changed.
 std::string SkippedText(const std::string& strRevision);
-// The verify step logs in (its try, from 1).
-std::string VerifyingText(int nTry);
+// The verify step logs in (its try, from 1), and the revision the try
+// before found: "verifying, try 3, revision 3.01.07".
+std::string VerifyingText(int nTry, const std::optional<std::string>& lastRevision);
 // The verify step found the new revision.
 std::string VerifiedText(const std::string& strRevision);
 // "<text> (revision R)" / "<text> (版 R)": an error text with the revision found.

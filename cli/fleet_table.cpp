@@ -10,9 +10,16 @@ namespace cli {
 
 namespace {
 
-constexpr int ADDRESS_COLUMNS = 15;
-constexpr int STATUS_COLUMNS = 30;
-constexpr int BAR_COLUMNS = 20;
+constexpr int ADDRESS_MAX = 15;    // "255.255.255.255"
+constexpr int GAP = 2;             // between two columns
+constexpr int PERCENT_COLUMNS = 4;  // "100%"
+constexpr int RESULT_FIRST = 40;   // an error line's code and its first words
+constexpr int STATUS_FIRST = 24;
+constexpr int STATUS_MIN = 8;
+constexpr int BAR_MIN = 12;
+constexpr int BAR_MAX = 22;
+
+bool Ended(const RouterRow& r) { return r.phase != RouterPhase::WAITING && r.phase != RouterPhase::RUNNING; }
 
 std::string Pad(const std::string& s, int nColumns) {
   std::string out = FitWidth(s, nColumns);
@@ -20,34 +27,40 @@ std::string Pad(const std::string& s, int nColumns) {
   return out;
 }
 
-std::string Bar(int nPercent) {
-  int nFilled = std::clamp(nPercent, 0, 100) * BAR_COLUMNS / 100;
-  return "[" + std::string(static_cast<size_t>(nFilled), '#') + std::string(static_cast<size_t>(BAR_COLUMNS - nFilled), '-') +
+std::string Bar(int nPercent, int nColumns) {
+  const int nInner = nColumns - 2;
+  const int nFilled = std::clamp(nPercent, 0, 100) * nInner / 100;
+  return "[" + std::string(static_cast<size_t>(nFilled), '#') + std::string(static_cast<size_t>(nInner - nFilled), '-') +
          "]";
 }
 
-std::string RowLine(const RouterRow& r) {
-  std::string strStatus;
-  switch (r.phase) {
-    // A router waiting for another try says so (fleet_texts.h: RetryWaitText).
-    case RouterPhase::WAITING: strStatus = r.strStatus.empty() ? TEXT_WAITING : r.strStatus; break;
-    case RouterPhase::RUNNING:
-      strStatus = r.strStatus.empty() ? TEXT_STARTING : r.strStatus;
-      break;
-    default: strStatus = r.bStarted ? r.strStatus : TEXT_NOT_STARTED; break;
+// The status column: what a router not yet ended is doing (a router waiting
+// for another try says so: fleet_texts.h, RetryWaitText).
+std::string StatusOf(const RouterRow& r) {
+  if (Ended(r)) return "";
+  if (r.phase == RouterPhase::WAITING) return r.strStatus.empty() ? TEXT_WAITING : r.strStatus;
+  return r.strStatus.empty() ? TEXT_STARTING : r.strStatus;
+}
+
+// The result column: how it ended, or while the router writes its flash
+// ROM the wait so far.
+std::string ResultOf(const RouterRow& r) {
+  return r.phase == RouterPhase::RUNNING && r.nFlashSeconds >= 0 ? FlashWaitText(r.nFlashSeconds) : r.strResult;
+}
+
+std::string RowLine(const RouterRow& r, const TableColumns& c) {
+  std::string strLine = Pad(r.strAddress, c.nAddress);
+  if (c.nStatus > 0) strLine += std::string(GAP, ' ') + Pad(StatusOf(r), c.nStatus);
+  if (c.nBar > 0) strLine += std::string(GAP, ' ') + Bar(r.nPercent, c.nBar);
+  if (c.nPercent > 0) {
+    const std::string s = r.bStarted ? std::to_string(std::clamp(r.nPercent, 0, 100)) + "%" : "";
+    // Right-aligned, one blank after the bar's bracket.
+    strLine += std::string((c.nBar > 0 ? 1 : GAP) + PERCENT_COLUMNS - s.size(), ' ') + s;
   }
-  std::string strPercent = "    ";
-  if (r.bStarted) {
-    std::string s = std::to_string(std::clamp(r.nPercent, 0, 100)) + "%";
-    strPercent = std::string(4 - s.size(), ' ') + s;
-  }
-  // While the router writes its flash ROM, the wait so far stands where the
-  // result will.
-  std::string strResult = r.strResult;
-  if (r.phase == RouterPhase::RUNNING && r.nFlashSeconds >= 0)
-    strResult = FlashWaitText(r.nFlashSeconds);
-  return Pad(r.strAddress, ADDRESS_COLUMNS) + "  " + Pad(strStatus, STATUS_COLUMNS) + "  " + Bar(r.nPercent) + " " +
-         strPercent + "  " + strResult;
+  if (c.nResult > 0) strLine += std::string(GAP, ' ') + FitWidth(ResultOf(r), c.nResult);
+  // Nothing after the last text: a row without a result ends with it.
+  while (!strLine.empty() && strLine.back() == ' ') strLine.pop_back();
+  return strLine;
 }
 
 int Rank(RouterPhase phase) {
@@ -64,6 +77,34 @@ int Rank(RouterPhase phase) {
 
 }  // namespace
 
+TableColumns AllotColumns(const std::vector<RouterRow>& rows, int nWidth, bool bProgress) {
+  TableColumns c;
+  int nStatusNeed = 0, nResultNeed = 0;
+  for (const RouterRow& r : rows) {
+    c.nAddress = std::max(c.nAddress, std::min(DisplayWidth(r.strAddress), ADDRESS_MAX));
+    nStatusNeed = std::max(nStatusNeed, DisplayWidth(StatusOf(r)));
+    nResultNeed = std::max(nResultNeed, DisplayWidth(ResultOf(r)));
+  }
+  int nLeft = nWidth - c.nAddress;
+  // Widens a column up to nUpTo as far as the width left allows, the gap
+  // before it counted once it is there; one narrower than nAtLeast stays out.
+  auto grant = [&nLeft](int& nColumn, int nUpTo, int nAtLeast) {
+    const int nGap = nColumn == 0 ? GAP : 0;
+    const int nMore = std::min(nUpTo - nColumn, nLeft - nGap);
+    if (nMore <= 0 || nColumn + nMore < nAtLeast) return;
+    nColumn += nMore;
+    nLeft -= nMore + nGap;
+  };
+  if (bProgress) grant(c.nPercent, PERCENT_COLUMNS, PERCENT_COLUMNS);
+  grant(c.nResult, std::min(nResultNeed, RESULT_FIRST), 1);
+  grant(c.nStatus, std::min(nStatusNeed, STATUS_FIRST), STATUS_MIN);
+  if (bProgress) grant(c.nBar, BAR_MIN, BAR_MIN);
+  grant(c.nStatus, nStatusNeed, STATUS_MIN);
+  grant(c.nResult, nResultNeed, 1);
+  if (c.nBar > 0) grant(c.nBar, BAR_MAX, BAR_MIN);
+  return c;
+}
+
 FleetCounts CountRows(const std::vector<RouterRow>& rows) {
   FleetCounts c;
   for (const RouterRow& r : rows) {
@@ -79,10 +120,9 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
   return c;
 }
 
-std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds) {
+std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight, int nElapsedSeconds,
+                                    bool bProgress) {
   nWidth = std::max(nWidth, 20);
-  std::vector<std::string> vecLines;
   // Leave one line for the summary and one for the cursor below the table.
   size_t nRoom = static_cast<size_t>(std::max(nHeight - 2, 1));
   std::vector<size_t> vecShown(rows.size());
@@ -96,7 +136,11 @@ std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWid
     vecShown.resize(nKeep);
     std::sort(vecShown.begin(), vecShown.end());
   }
-  for (size_t i : vecShown) vecLines.push_back(FitWidth(RowLine(rows[i]), nWidth));
+  std::vector<RouterRow> vecShownRows;
+  for (size_t i : vecShown) vecShownRows.push_back(rows[i]);
+  const TableColumns columns = AllotColumns(vecShownRows, nWidth, bProgress);
+  std::vector<std::string> vecLines;
+  for (const RouterRow& r : vecShownRows) vecLines.push_back(FitWidth(RowLine(r, columns), nWidth));
   if (nHidden > 0) vecLines.push_back(FitWidth(MoreRoutersText(nHidden), nWidth));
   vecLines.push_back(FitWidth(SummaryText(CountRows(rows), nElapsedSeconds), nWidth));
   return vecLines;

@@ -20,6 +20,7 @@ struct RouterRow {
   int nFlashSeconds = -1;  // seconds waited for the flash write, -1 outside it
   std::string strResult;   // what the result column shows once the router has ended
   bool bStarted = false;
+  bool bNamedBelow = false;  // ended badly (a check: not planned upgrade): named again below the table
 };
 
 struct FleetCounts {
@@ -32,12 +33,29 @@ struct FleetCounts {
 };
 FleetCounts CountRows(const std::vector<RouterRow>& rows);
 
+// How wide each column of the table is (0: left out, with the gap before
+// it): what the widest text of each needs, allotted within the terminal's
+// width. The address, then the percent (with progress), then the result's
+// first RESULT_FIRST columns come first; the status and the bar shrink and
+// are left out before the result is cut, and a cut result keeps its
+// beginning.
+struct TableColumns {
+  int nAddress = 0;
+  int nStatus = 0;
+  int nBar = 0;  // with its brackets
+  int nPercent = 0;
+  int nResult = 0;
+};
+TableColumns AllotColumns(const std::vector<RouterRow>& rows, int nWidth, bool bProgress);
+
 // The table's lines for a terminal of nWidth x nHeight: one per router and
-// the summary line last, each cut to the width. When the routers do not fit,
-// running and ended-badly routers go first and one line tells how many more
-// there are.
-std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds);
+// the summary line last, none wider than the terminal. A router that has
+// ended shows its result and no status; bProgress (an upgrade) adds the bar
+// and the percent, which a check has none of. When the routers do not fit,
+// running and ended-badly routers go first and one line tells how many
+// more there are.
+std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight, int nElapsedSeconds,
+                                    bool bProgress = true);
 
 // Draws frames over each other: the next frame goes where the last began.
 class CTableScreen {

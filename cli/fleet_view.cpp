@@ -137,6 +137,10 @@ void CFleetView::RouterEnded(size_t nRouter, const fleet::RouterEnd& end) {
   if (end.cause == fleet::EndCause::CouldNotStart) row.bStarted = true;
   row.phase = PhaseOf(end.resultClass);
   row.strResult = ResultText(end);
+  // Named again below the live table: a failure, or a router a check does
+  // not plan to upgrade (with its plan and why).
+  row.bNamedBelow = m_setup.pChecks != nullptr ? end.line.plan != fleet::Plan::Upgrade
+                                               : row.phase == RouterPhase::FAILED || row.phase == RouterPhase::TIMED_OUT;
   std::string strWhat = row.strResult;
   if (row.phase == RouterPhase::OK && m_setup.pChecks == nullptr && row.strResult == TEXT_RESULT_OK)
     strWhat = OkWithSecondsText(static_cast<double>(end.took.count()) / 1000.0);
@@ -223,7 +227,7 @@ void CLiveTable::Draw(bool bForce) {
   const bool bSecondPassed = ElapsedSeconds() != static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                                                       m_tLastDraw - m_tStart).count());
   if (!bForce && !bSecondPassed && (!m_bDirty || tNow - m_tLastDraw < REDRAW_GAP)) return;
-  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds())));
+  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), m_setup.pChecks == nullptr)));
   m_bDirty = false;
   m_tLastDraw = tNow;
 }
@@ -231,22 +235,27 @@ void CLiveTable::Draw(bool bForce) {
 void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
   Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
   // The table is drawn anew below the warning: redrawn in place, it would
-  // overwrite it.
+  // overwrite it. The final summary says it again, where it stays.
+  m_vecFlashingAtStop = vecRouters;
   m_screen = CTableScreen();
   m_bDirty = true;
 }
 
 void CLiveTable::ShowSummary(const fleet::FleetOutcome& outcome) {
   Draw(true);
-  // The table cuts long lines; the failures in full below it, and the
-  // summary once more after them, where the last screen shows it.
-  bool bAnyFailed = false;
+  // The table cuts long lines: the failures (a check: every router not
+  // planned upgrade) in full below it, the routers still writing their
+  // flash ROM, and the summary once more after them, where the last
+  // screen shows it.
+  bool bAnyBelow = false;
   for (const RouterRow& row : m_rows) {
-    if (row.phase != RouterPhase::FAILED && row.phase != RouterPhase::TIMED_OUT) continue;
+    if (!row.bNamedBelow) continue;
     Write(PlainLine(row.strAddress, row.strResult));
-    bAnyFailed = true;
+    bAnyBelow = true;
   }
-  if (bAnyFailed || outcome.stop != fleet::RolloutStop::NONE)
+  if (!m_vecFlashingAtStop.empty())
+    Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(m_vecFlashingAtStop)) + "\n");
+  if (bAnyBelow || !m_vecFlashingAtStop.empty() || outcome.stop != fleet::RolloutStop::NONE)
     Write(TEXT_FLEET_PREFIX + SummaryText(CountsOf(outcome), ElapsedSeconds()) + "\n");
 }
 

@@ -92,6 +92,7 @@ class CLiveTable final : public CFleetView {
   void Draw(bool bForce);
 
   CTableScreen m_screen;
+  std::vector<size_t> m_vecFlashingAtStop;  // the routers writing their flash ROM when the fleet was stopped
   bool m_bDirty = true;
   Clock::time_point m_tLastDraw{};
   int m_nWidth = 80;

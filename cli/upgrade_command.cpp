@@ -33,7 +33,7 @@ CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgr
     : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {
   SetRevisionOptions(fleet::RunOptions{});
   SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
-  m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry)); };
+  m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry, m_verify.GetLastRevision())); };
   m_verify.onEnded = [this] { OnVerifyEnded(); };
 }
 

@@ -16,6 +16,7 @@
 
 #include "tests/app/app_harness.h"
 #include "cli/check_command.h"
+#include "cli/cli_language.h"
 #include "cli/cli_texts.h"
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
@@ -320,11 +321,11 @@ TEST(CliUpgradeVerify, AConsoleResetDuringTheVerifyingLoginIsTriedAgainAfterTheP
   std::vector<std::int64_t> tryMs;
   std::string resetLog;
   display.onStatus = [&](const std::string& text) {
-    if (text == cli::VerifyingText(1)) {
+    if (text == cli::VerifyingText(1, std::nullopt)) {
       tryMs.push_back(run.NowMs());
       sim.reset();
       sim = router({"--reset-after", "1"});
-    } else if (text == cli::VerifyingText(2)) {
+    } else if (text == cli::VerifyingText(2, std::nullopt)) {
       tryMs.push_back(run.NowMs());
       resetLog = sim->Log();
       sim.reset();
@@ -349,6 +350,32 @@ TEST(CliUpgradeVerify, AConsoleResetDuringTheVerifyingLoginIsTriedAgainAfterTheP
 }
 
 // A password the router cannot take is refused before anything is sent.
+// A router that comes back with its old revision: each try of the verify
+// says which it is and what the try before found, until the time is up.
+TEST(CliUpgradeVerify, EachTryShowsItsNumberAndTheRevisionFoundBefore) {
+  apptest::RouterSim sim({"--bind", ADDRESS, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                          "--keep-revision-after-flash"});
+  ASSERT_TRUE(sim.Ready());
+  CliRun run;
+  RecordingDisplay display;
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
+  fleet::RunOptions verify;
+  verify.nVerifySeconds = 5;
+  upgrade.SetRevisionOptions(verify);
+  fleet::ReportLine report;
+  EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 1);
+  EXPECT_EQ(report.result, fleet::Result::NotVerified);
+  std::vector<std::string> tries;
+  for (const std::string& text : display.statuses)
+    if (text.rfind("版を確かめています", 0) == 0) tries.push_back(text);
+  ASSERT_GE(tries.size(), 2u) << testing::PrintToString(display.statuses);
+  EXPECT_EQ(tries[0], "版を確かめています、1 回目");
+  EXPECT_EQ(tries[1], "版を確かめています、2 回目、版 3.01.07");
+  cli::SetCliLanguage(UiLanguage::ENGLISH);
+  EXPECT_EQ(cli::VerifyingText(3, std::string("3.01.07")), "verifying, try 3, revision 3.01.07");
+  cli::SetCliLanguage(UiLanguage::JAPANESE);
+}
+
 TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   apptest::RouterSim sim({"--bind", ADDRESS});
   ASSERT_TRUE(sim.Ready());
@@ -399,9 +426,9 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
       EXPECT_FALSE(report.plan);
     } else {
       EXPECT_EQ(report.plan, fleet::Plan::Unreachable);
-      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません (10 秒待ちました)"), std::string::npos)
-          << text;
-      EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
+      // One line: the error, then what to look at, naming the address given.
+      EXPECT_EQ(text, std::string(ADDRESS) + ": error 33073 (0x8131): ﾙｰﾀからの応答がありません (10 秒待ちました)" +
+                          cli::UnreachableHintText(ADDRESS) + "\n");
       EXPECT_GE(report.dSeconds, 10.0);  // the test clock's wait for the first word
       EXPECT_LT(report.dSeconds, 20.0);  // ... and no reply wait after it
       EXPECT_EQ(sim.Transcript(), "");

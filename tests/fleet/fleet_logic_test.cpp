@@ -14,6 +14,10 @@
 #include "fleet/fleet_protocol.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
+#include "cli/cli_language.h"
+#include "cli/cli_texts.h"
+#include "cli/plan_text.h"
+#include "tftp/tftp_client.h"
 #include "texts/text_width.h"
 
 using namespace cli;
@@ -256,67 +260,171 @@ TEST(FleetTable, WidthsOfJapaneseTextAndCutting) {
   row.phase = RouterPhase::RUNNING;
   row.bStarted = true;
   row.strStatus = "ルータのファームウェアを書き換えています (FROM)";  // 46 columns
-  std::string strLine = TableLines({row}, 200, 10, 0)[0];
-  EXPECT_EQ(strLine.substr(0, strLine.find('[')),
-            "10.0.0.1         ルータのファームウェアを書き換  ");
+  // At 60 columns the status has 30 of them: the address, the status, the
+  // smallest bar and the percent.
+  std::string strLine = TableLines({row}, 60, 10, 0)[0];
+  EXPECT_EQ(strLine.substr(0, strLine.find('[')), "10.0.0.1  ルータのファームウェアを書き換  ");
   row.strStatus = "a" + row.strStatus;  // the edge now falls in the middle of a wide character
-  strLine = TableLines({row}, 200, 10, 0)[0];
-  EXPECT_EQ(strLine.substr(0, strLine.find('[')),
-            "10.0.0.1         aルータのファームウェアを書き   ");
+  strLine = TableLines({row}, 60, 10, 0)[0];
+  EXPECT_EQ(strLine.substr(0, strLine.find('[')), "10.0.0.1  aルータのファームウェアを書き   ");
+  EXPECT_EQ(strLine.substr(strLine.find('[')), "[----------]   0%");
 }
 
-TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
+// An upgrade's rows as the view fills them, in the language chosen: ended
+// well, failed before and during the transfer, sending, writing its flash,
+// waiting; a check's: planned, unreachable, checking, waiting.
+std::vector<RouterRow> UpgradeRows() {
   std::vector<RouterRow> rows(6);
-  for (size_t i = 0; i < rows.size(); ++i) rows[i].strAddress = "10.0.0." + std::to_string(i + 1);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].strAddress = "192.168.10." + std::to_string(i + 1);
+  for (size_t i = 0; i < 5; ++i) rows[i].bStarted = true;
   rows[0].phase = RouterPhase::OK;
-  rows[0].bStarted = true;
   rows[0].nPercent = 100;
-  rows[0].strStatus = "転送は正常に終了しました";
-  rows[0].strResult = "ok";
+  rows[0].strStatus = StatusText(TFTP_FINISH);
+  rows[0].strResult = TEXT_RESULT_OK;
   rows[1].phase = RouterPhase::FAILED;
-  rows[1].bStarted = true;
-  rows[1].strResult = "error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です";
-  rows[2].phase = RouterPhase::RUNNING;
-  rows[2].bStarted = true;
-  rows[2].nPercent = 50;
-  rows[2].strStatus = "ファイルを送信しています...";
+  rows[1].strResult = ErrorLine(33074);
+  rows[2].phase = RouterPhase::FAILED;
+  rows[2].nPercent = 5;
+  rows[2].strStatus = StatusText(TFTP_FAILED);
+  rows[2].strResult = ErrorLine(33300, "Flash write error");
   rows[3].phase = RouterPhase::RUNNING;
-  rows[3].bStarted = true;
-  rows[3].nPercent = 100;
-  rows[3].nFlashSeconds = 42;
-  rows[3].strStatus = "FROM に書き込みしています...";
+  rows[3].nPercent = 52;
+  rows[3].strStatus = StatusText(TFTP_SENDING);
+  rows[4].phase = RouterPhase::RUNNING;
+  rows[4].nPercent = 100;
+  rows[4].nFlashSeconds = 42;
+  rows[4].strStatus = StatusText(TFTP_WRITING_FLASH);
+  return rows;
+}
 
-  std::vector<std::string> lines = TableLines(rows, 200, 50, 75);
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_EQ(lines[2], "10.0.0.3         ファイルを送信しています...     [##########----------]  50%  ");
-  EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  書き込み待ち 42/180 s"),
-            std::string::npos)
-      << lines[3];
-  EXPECT_NE(lines[1].find("error 33074 (0x8132)"), std::string::npos);
-  // Wide characters take two columns: the bar starts in the same column on every line.
-  EXPECT_EQ(lines[4], "10.0.0.5         待機中                          [--------------------]       ");
-  EXPECT_EQ(lines[6], "成功 1  失敗 1  実行中 2  待機中 2  経過 1:15");
-  for (const std::string& s : lines) {
-    if (s.find('[') != std::string::npos) {
-      EXPECT_EQ(DisplayWidth(s.substr(0, s.find('['))), 49) << s;
+std::vector<RouterRow> CheckRows() {
+  std::vector<RouterRow> rows(4);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].strAddress = "192.168.10." + std::to_string(i + 1);
+  fleet::ReportLine planned;
+  planned.plan = fleet::Plan::Upgrade;
+  planned.revision = "3.01.07";
+  planned.tftpHost = fleet::TftpHostSetting{"none", ""};
+  planned.rttMs = 2;
+  rows[0].phase = rows[1].phase = RouterPhase::OK;
+  rows[0].bStarted = rows[1].bStarted = rows[2].bStarted = true;
+  rows[0].strResult = PlanText(planned, "");
+  fleet::ReportLine unreachable;
+  unreachable.plan = fleet::Plan::Unreachable;
+  rows[1].strResult = PlanText(unreachable, ErrorLine(32900));
+  rows[2].phase = RouterPhase::RUNNING;
+  rows[2].strStatus = TEXT_CHECKING;
+  return rows;
+}
+
+// The columns take what their widest text needs within 80 and 120 columns:
+// the result's beginning first, then the status, then the bar, which shrinks
+// and goes before the result is cut. A router that has ended shows no
+// status; a check has no bar and no percent. Wide characters take two
+// columns, and no line is wider than the terminal.
+TEST(FleetTable, TheColumnsFitEightyAndHundredTwentyColumns) {
+  struct Case {
+    UiLanguage language;
+    int nWidth;
+    bool bUpgrade;
+    std::vector<std::string> vecLines;
+  };
+  const Case cases[] = {
+      {UiLanguage::ENGLISH, 80, true,
+       {"192.168.10.1                      100%  done",
+        "192.168.10.2                        0%  error 33074 (0x8132): Invalid login pass",
+        "192.168.10.3                        5%  error 33300 (0x8214): The other side rep",
+        "192.168.10.4  Sending the file..   52%",
+        "192.168.10.5  Writing to the fla  100%  flash write 42/180 s",
+        "192.168.10.6  waiting",
+        "done 1  failed 2  running 2  waiting 1  elapsed 1:15"}},
+      {UiLanguage::ENGLISH, 80, false,
+       {"192.168.10.1                        plan: upgrade, revision 3.01.07, TFTP host n",
+        "192.168.10.2                        plan: unreachable, error 32900 (0x8084): The",
+        "192.168.10.3  checking the console",
+        "192.168.10.4  waiting",
+        "done 2  failed 0  running 1  waiting 1  elapsed 1:15"}},
+      {UiLanguage::ENGLISH, 120, true,
+       {"192.168.10.1                               [##########] 100%  done",
+        "192.168.10.2                               [----------]   0%  error 33074 (0x8132): Invalid login password.",
+        "192.168.10.3                               [----------]   5%  error 33300 (0x8214): The other side reported an error. <",
+        "192.168.10.4  Sending the file...          [#####-----]  52%",
+        "192.168.10.5  Writing to the flash ROM...  [##########] 100%  flash write 42/180 s",
+        "192.168.10.6  waiting                      [----------]",
+        "done 1  failed 2  running 2  waiting 1  elapsed 1:15"}},
+      {UiLanguage::ENGLISH, 120, false,
+       {"192.168.10.1                        plan: upgrade, revision 3.01.07, TFTP host none, console 2 ms",
+        "192.168.10.2                        plan: unreachable, error 32900 (0x8084): The router refused the console connection (",
+        "192.168.10.3  checking the console",
+        "192.168.10.4  waiting",
+        "done 2  failed 0  running 1  waiting 1  elapsed 1:15"}},
+      {UiLanguage::JAPANESE, 80, true,
+       {"192.168.10.1                      100%  成功",
+        "192.168.10.2                        0%  error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽ",
+        "192.168.10.3                        5%  error 33300 (0x8214): 相手先からｴﾗｰ通知",
+        "192.168.10.4  ファイルを送信して   52%",
+        "192.168.10.5  FROM に書き込みし   100%  書き込み待ち 42/180 s",
+        "192.168.10.6  待機中",
+        "成功 1  失敗 2  実行中 2  待機中 1  経過 1:15"}},
+      {UiLanguage::JAPANESE, 80, false,
+       {"192.168.10.1                            計画: 更新、版 3.01.07、TFTP ホスト none",
+        "192.168.10.2                            計画: 応答なし、error 32900 (0x8084): ﾙｰ",
+        "192.168.10.3  コンソールを確認していま",
+        "192.168.10.4  待機中",
+        "成功 2  失敗 0  実行中 1  待機中 1  経過 1:15"}},
+      {UiLanguage::JAPANESE, 120, true,
+       {"192.168.10.1                                [##########] 100%  成功",
+        "192.168.10.2                                [----------]   0%  error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です",
+        "192.168.10.3                                [----------]   5%  error 33300 (0x8214): 相手先からｴﾗｰ通知がありました <Fla",
+        "192.168.10.4  ファイルを送信しています...   [#####-----]  52%",
+        "192.168.10.5  FROM に書き込みしています...  [##########] 100%  書き込み待ち 42/180 s",
+        "192.168.10.6  待機中                        [----------]",
+        "成功 1  失敗 2  実行中 2  待機中 1  経過 1:15"}},
+      {UiLanguage::JAPANESE, 120, false,
+       {"192.168.10.1                              計画: 更新、版 3.01.07、TFTP ホスト none、コンソール応答 2 ms",
+        "192.168.10.2                              計画: 応答なし、error 32900 (0x8084): ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました",
+        "192.168.10.3  コンソールを確認しています",
+        "192.168.10.4  待機中",
+        "成功 2  失敗 0  実行中 1  待機中 1  経過 1:15"}},
+  };
+  for (const Case& c : cases) {
+    SetCliLanguage(c.language);
+    SCOPED_TRACE(std::to_string(c.nWidth) + (c.bUpgrade ? " upgrade" : " check"));
+    const std::vector<std::string> vecLines = TableLines(c.bUpgrade ? UpgradeRows() : CheckRows(), c.nWidth, 30, 75,
+                                                         c.bUpgrade);
+    EXPECT_EQ(vecLines, c.vecLines);
+    for (const std::string& s : vecLines) {
+      EXPECT_LE(DisplayWidth(s), c.nWidth) << s;
+      EXPECT_EQ(s.find('\x1b'), std::string::npos);
+      EXPECT_EQ(s.find('[') != std::string::npos, c.bUpgrade && c.nWidth == 120 && s.rfind("192.", 0) == 0) << s;
     }
+    // Every result begins in the same column, whole up to its cut.
+    const std::vector<RouterRow> rows = c.bUpgrade ? UpgradeRows() : CheckRows();
+    const std::string strResult = rows[1].strResult;
+    const std::size_t nAt = vecLines[1].find(strResult.substr(0, 20));
+    ASSERT_NE(nAt, std::string::npos) << vecLines[1];
+    EXPECT_EQ(DisplayWidth(vecLines[0].substr(0, vecLines[0].find(rows[0].strResult.substr(0, 10)))),
+              DisplayWidth(vecLines[1].substr(0, nAt)));
+    EXPECT_EQ(strResult.substr(0, vecLines[1].size() - nAt), vecLines[1].substr(nAt));
   }
-  for (const std::string& s : lines) EXPECT_EQ(s.find('\x1b'), std::string::npos);
+  SetCliLanguage(UiLanguage::JAPANESE);
+}
 
+TEST(FleetTable, AShortTerminalAndTheFlashWait) {
+  std::vector<RouterRow> rows = UpgradeRows();
+  // The whole flash-write wait stands in the result column.
+  std::vector<RouterRow> flash = {rows[4]};
+  flash[0].nFlashSeconds = 180;
+  const std::string strFlash = TableLines(flash, 80, 50, 0)[0];
+  EXPECT_EQ(strFlash.substr(strFlash.size() - 28), "書き込み待ち 180/180 s") << strFlash;
   // A narrow terminal cuts every line to its width.
   for (const std::string& s : TableLines(rows, 40, 50, 0)) EXPECT_LE(DisplayWidth(s), 40) << s;
-  // The whole flash-write wait fits a terminal of 100 columns.
-  std::vector<RouterRow> flash = {rows[3]};
-  flash[0].nFlashSeconds = 180;
-  std::string strFlash = TableLines(flash, 100, 50, 0)[0];
-  EXPECT_EQ(strFlash.substr(strFlash.size() - 28), "書き込み待ち 180/180 s") << strFlash;
-
-  // A short terminal: running and failed routers first, then a count of the rest.
-  lines = TableLines(rows, 200, 6, 0);
+  // A short terminal: running routers first, then the failed ones, in the
+  // list's order, then a count of the rest.
+  const std::vector<std::string> lines = TableLines(rows, 200, 6, 0);
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[0].substr(0, 8), "10.0.0.2");
-  EXPECT_EQ(lines[1].substr(0, 8), "10.0.0.3");
-  EXPECT_EQ(lines[2].substr(0, 8), "10.0.0.4");
+  EXPECT_EQ(lines[0].substr(0, 12), "192.168.10.2");
+  EXPECT_EQ(lines[1].substr(0, 12), "192.168.10.4");
+  EXPECT_EQ(lines[2].substr(0, 12), "192.168.10.5");
   EXPECT_EQ(lines[3], "... ほかに 3 台");
 }
 

@@ -14,7 +14,9 @@
 #include "cli/exit_status.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
+#include "cli/plan_text.h"
 #include "fleet/fleet_engine.h"
+#include "fleet/check_fleet.h"
 #include "fleet/upgrade_fleet.h"
 #include "tests/fleet/stand_in_launcher.h"
 
@@ -54,12 +56,26 @@ class FleetView : public ::testing::Test {
   }
   void TearDown() override { close(m_nFd); }
 
-  void Make(const std::vector<std::string>& vecAddresses, bool bQuiet = false) {
+  // The view of an upgrade (or a check) fleet: plain lines, or the live
+  // table (its file is no terminal: 80 x 24).
+  void Make(const std::vector<std::string>& vecAddresses, bool bQuiet = false, bool bLive = false, bool bCheck = false) {
     for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, ""});
-    m_pView = std::make_unique<CPlainLines>(FleetViewSetup{m_settings, m_nFd, bQuiet, nullptr}, m_vecJobs);
+    const FleetViewSetup setup{m_settings, m_nFd, bQuiet, bCheck ? &m_checks : nullptr};
+    if (bLive) m_pView = std::make_unique<CLiveTable>(setup, m_vecJobs);
+    else m_pView = std::make_unique<CPlainLines>(setup, m_vecJobs);
+    fleet::IFleetKind& kind = bCheck ? static_cast<fleet::IFleetKind&>(m_checks) : m_kind;
     m_pEngine = std::make_unique<fleet::CFleetEngine>(
-        m_vecJobs, m_settings, fleet::FleetParts{m_kind, m_launcher, *m_pView, m_sink, m_words, m_clock});
+        m_vecJobs, m_settings, fleet::FleetParts{kind, m_launcher, *m_pView, m_sink, m_words, m_clock});
     m_pEngine->Start();
+  }
+  // What the output holds after the last frame of the live table.
+  std::vector<std::string> BelowTheTable() const {
+    std::vector<std::string> vec;
+    for (const std::string& l : Shown()) {
+      if (l.find("\x1b[") != std::string::npos) vec.clear();
+      else vec.push_back(l);
+    }
+    return vec;
   }
   fleet_test::StandInRun& Run(const std::string& strAddress) { return *m_launcher.Latest(strAddress); }
   std::vector<std::string> Shown() const {
@@ -80,6 +96,7 @@ class FleetView : public ::testing::Test {
 
   fleet::FleetSettings m_settings;
   fleet::CUpgradeFleet m_kind{m_settings.run};
+  fleet::CCheckFleet m_checks{m_settings.run};
   CStandInLauncher m_launcher;
   CLinesSink m_sink;
   CFleetWords m_words;
@@ -190,6 +207,53 @@ TEST_F(FleetView, QuietShowsOnlyTheFailuresAndTheSummary) {
   ASSERT_EQ(vecShown.size(), 2u);
   EXPECT_EQ(vecShown[0], "10.0.0.2: error 33074 (0x8132): x");
   EXPECT_EQ(WithoutElapsed(vecShown[1]), "全体: 成功 1  失敗 1  実行中 0  待機中 0");
+}
+
+// The live table's last frame cuts long lines: below it each failure in
+// full, then the routers still writing their flash ROM when the fleet was
+// stopped (the warning the frames drew over), then the summary, last.
+TEST_F(FleetView, BelowTheLiveTableTheFailuresTheFlashingRoutersAndTheSummary) {
+  m_settings.rules.nJobs = 3;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, false, true);
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::PHASE, "flashing");
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Failed, 33074, "指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です"));
+  m_pEngine->Stop(SIGINT);
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Interrupted));
+  CStandInLauncher::End(Run("10.0.0.3"), Line("10.0.0.3", Result::Interrupted));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  const std::vector<std::string> vecBelow = BelowTheTable();
+  ASSERT_EQ(vecBelow.size(), 3u) << testing::PrintToString(Shown());
+  EXPECT_EQ(vecBelow[0], "10.0.0.2: error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です");
+  EXPECT_EQ(vecBelow[1], "全体: " + FlashingRoutersText({"10.0.0.1"}));
+  EXPECT_EQ(WithoutElapsed(vecBelow[2]), "全体: 成功 0  失敗 1  中断 2  実行中 0  待機中 0");
+}
+
+// After a check of a fleet every router not planned upgrade is named below
+// the table, with its plan and why; the planned ones are not.
+TEST_F(FleetView, BelowACheckTheRoutersNotPlannedUpgrade) {
+  m_settings.rules.nJobs = 3;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, false, true, true);
+  auto check = [](const std::string& strAddress, fleet::Plan plan, int nCode, const std::string& strMessage) {
+    ReportLine line = Line(strAddress, plan == fleet::Plan::Unreachable ? Result::Failed : Result::Ok, nCode, strMessage);
+    line.kind = fleet::LineKind::Check;
+    line.plan = plan;
+    return line;
+  };
+  const ReportLine skip = check("10.0.0.1", fleet::Plan::Skip, 0, "ルータが応答しました");
+  const ReportLine up = check("10.0.0.2", fleet::Plan::Upgrade, 0, "ルータが応答しました");
+  const ReportLine down = check("10.0.0.3", fleet::Plan::Unreachable, 32900, "ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました");
+  CStandInLauncher::End(Run("10.0.0.1"), skip);
+  CStandInLauncher::End(Run("10.0.0.2"), up);
+  CStandInLauncher::End(Run("10.0.0.3"), down);
+  ASSERT_TRUE(m_pEngine->IsOver());
+  const std::vector<std::string> vecBelow = BelowTheTable();
+  ASSERT_EQ(vecBelow.size(), 4u) << testing::PrintToString(Shown());
+  EXPECT_EQ(vecBelow[0], "10.0.0.1: " + PlanText(skip, ""));
+  EXPECT_EQ(vecBelow[1], "10.0.0.3: " + PlanText(down, "error 32900 (0x8084): ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました"));
+  EXPECT_EQ(WithoutElapsed(vecBelow[2]), "全体: 成功 3  失敗 0  実行中 0  待機中 0");
+  EXPECT_EQ(vecBelow[3], "全体: " + PlanCountsText(1, 1, 0, 1));
+  // The table of a check has no bar.
+  for (const std::string& l : Shown()) EXPECT_EQ(l.find("[--"), std::string::npos) << l;
 }
 
 }  // namespace

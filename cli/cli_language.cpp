@@ -1,5 +1,7 @@
 #include "cli/cli_language.h"
 
+#include <deque>
+
 namespace cli {
 
 namespace {
@@ -26,6 +28,33 @@ void ForEachCliText(const std::function<void(const char*, const char*)>& visit) 
   for (const CCliText* p = FirstText(); p != nullptr; p = p->m_pNext) visit(p->m_pszJapanese, p->m_pszEnglish);
 }
 
+const char* const& KeptText(const char* pszJapanese, const char* pszEnglish) {
+  static std::deque<CCliText> texts;
+  return texts.emplace_back(pszJapanese, pszEnglish).Shown();
+}
+
+bool IsTextOf(std::string_view strText, const char* const& namedText) {
+  for (const CCliText* p = FirstText(); p != nullptr; p = p->m_pNext)
+    if (&p->Shown() == &namedText) return p->Is(strText);
+  return false;
+}
+
 void ChooseCliLanguage() { SetCliLanguage(UiLanguageFromEnvironment()); }
+
+std::string FillIn(std::string_view strPattern, std::initializer_list<std::string> words) {
+  std::string strText;
+  for (std::size_t i = 0; i < strPattern.size(); ++i) {
+    const std::size_t nWord = i + 2 < strPattern.size() && strPattern[i] == '{' && strPattern[i + 2] == '}'
+                                  ? static_cast<std::size_t>(strPattern[i + 1] - '1')
+                                  : words.size();
+    if (nWord < words.size()) {
+      strText += *(words.begin() + nWord);
+      i += 2;
+    } else {
+      strText += strPattern[i];
+    }
+  }
+  return strText;
+}
 
 }  // namespace cli

@@ -7,7 +7,10 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "texts/ui_language.h"
 
@@ -28,6 +31,22 @@ inline const char* Tr(const char* pszJapanese, const char* pszEnglish) {
   return CurrentUiLanguage() == UiLanguage::ENGLISH ? pszEnglish : pszJapanese;
 }
 
+// strPattern with "{1}", "{2}"... replaced by the words given, in whatever
+// order the language puts them.
+std::string FillIn(std::string_view strPattern, std::initializer_list<std::string> words);
+inline std::string WordOf(const std::string& str) { return str; }
+inline std::string WordOf(const char* psz) { return psz; }
+template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>
+std::string WordOf(Number n) {
+  return std::to_string(n);
+}
+// The text in the language chosen, its words filled in: one sentence a
+// language.
+template <typename... Words>
+std::string Tr(const char* pszJapanese, const char* pszEnglish, const Words&... words) {
+  return FillIn(Tr(pszJapanese, pszEnglish), {WordOf(words)...});
+}
+
 // A fixed text in both languages, read through Shown() (a reference that
 // follows the language once it is chosen), so that a named text
 // (TEXT_STOPPING) reads as a plain const char*.
@@ -44,10 +63,17 @@ class CCliText {
  private:
   friend void SetCliLanguage(UiLanguage language);
   friend void ForEachCliText(const std::function<void(const char*, const char*)>& visit);
+  friend bool IsTextOf(std::string_view strText, const char* const& namedText);
   const char* m_pszJapanese;
   const char* m_pszEnglish;
   const char* m_pszShown;
   CCliText* m_pNext;  // every text, for the choice of the language
 };
+
+// A fixed text kept for the whole run, read as a named text reads it:
+// const char* const& TEXT_WAITING = KeptText("待機中", "waiting");
+const char* const& KeptText(const char* pszJapanese, const char* pszEnglish);
+// strText is the named text (KeptText's), in either language.
+bool IsTextOf(std::string_view strText, const char* const& namedText);
 
 }  // namespace cli

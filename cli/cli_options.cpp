@@ -185,94 +185,48 @@ std::string WordFaultText(const platform::SplitWords& words) {
                   "passwords are never taken from the command line "
                   "(type them on the terminal or use --password-file, --password-stdin or --password-fd)");
       return UnknownOptionText(strWord);
-    case platform::WordFault::TakesNoValue: return strWord + Tr(" は値を取りません", " takes no value");
-    case platform::WordFault::NeedsValue: return strWord + Tr(" には値が必要です", " needs a value");
-    case platform::WordFault::EmptyValue: return strWord + Tr(" の値が空です", " has an empty value");
+    case platform::WordFault::TakesNoValue: return Tr("{1} は値を取りません", "{1} takes no value", strWord);
+    case platform::WordFault::NeedsValue: return Tr("{1} には値が必要です", "{1} needs a value", strWord);
+    case platform::WordFault::EmptyValue: return Tr("{1} の値が空です", "{1} has an empty value", strWord);
     case platform::WordFault::None: break;
   }
   return "";
 }
 
-// A whole number from nMin to nMax.
-bool ParseNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
-  char* pEnd = nullptr;
-  errno = 0;
-  long n = std::strtol(strValue.c_str(), &pEnd, 10);
-  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < nMin || n > nMax) return false;
-  nOut = static_cast<int>(n);
-  return true;
+// A whole number from nMin to nMax for the option, of seconds or not: ""
+// or why not.
+std::string NumberOf(const char* pszOption, const std::string& strValue, int nMin, int nMax, int& nOut,
+                     bool bSeconds = false) {
+  if (platform::ParseWholeNumber(strValue, nMin, nMax, nOut)) return "";
+  return bSeconds ? Tr("{1} には {2} から {3} までの秒数を指定してください", "{1} takes a number of seconds from {2} to {3}",
+                       pszOption, nMin, nMax)
+                  : Tr("{1} には {2} から {3} までの数を指定してください", "{1} takes a number from {2} to {3}", pszOption,
+                       nMin, nMax);
 }
 
-std::string NumberRangeText(const char* pszOption, int nMin, int nMax) {
-  return std::string(pszOption) + Tr(" には ", " takes a number from ") + std::to_string(nMin) + Tr(" から ", " to ") +
-         std::to_string(nMax) + Tr(" までの数を指定してください", "");
+// --max-failures N or P%: a count or a share of the list.
+std::string MaxFailuresOf(const std::string& strValue, fleet::RolloutRules& rules) {
+  const bool bPercent = !strValue.empty() && strValue.back() == '%';
+  rules.nMaxFailures = rules.nMaxFailuresPercent = 0;
+  if (bPercent ? platform::ParseWholeNumber(strValue.substr(0, strValue.size() - 1), 1, 100, rules.nMaxFailuresPercent)
+               : platform::ParseWholeNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nMaxFailures))
+    return "";
+  return Tr("--max-failures には台数 (1 から {1}) か割合 (1% から 100%) を指定してください",
+            "--max-failures takes a count (1 to {1}) or a share (1% to 100%)", MAX_ROUTER_COUNT);
 }
 
-// A whole number of seconds from nMin to nMax for the option.
-std::string ApplySeconds(const char* pszOption, const std::string& strValue, int nMin, int nMax, int& nOut) {
-  if (ParseNumber(strValue, nMin, nMax, nOut)) return "";
-  return std::string(pszOption) + Tr(" には ", " takes a number of seconds from ") + std::to_string(nMin) +
-         Tr(" から ", " to ") + std::to_string(nMax) + Tr(" までの秒数を指定してください", "");
-}
-
-// The options of a fleet's rollout, straight into its rules.
-std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& options) {
-  fleet::RolloutRules& rules = options.fleet.rules;
-  int nValue = 0;
-  switch (id) {
-    case OptionId::Resume: options.strResumeFile = strValue; break;
-    case OptionId::Retry:
-      if (!ParseNumber(strValue, 1, MAX_RETRIES, rules.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
-      break;
-    case OptionId::RetryDelay:
-      if (!ParseNumber(strValue, 0, MAX_RETRY_DELAY_SECONDS, nValue))
-        return NumberRangeText("--retry-delay", 0, MAX_RETRY_DELAY_SECONDS);
-      rules.retryDelay = std::chrono::seconds(nValue);
-      break;
-    case OptionId::Canary:
-      if (!ParseNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nCanary))
-        return NumberRangeText("--canary", 1, MAX_ROUTER_COUNT);
-      break;
-    case OptionId::MaxFailures: {
-      const bool bPercent = !strValue.empty() && strValue.back() == '%';
-      rules.nMaxFailures = rules.nMaxFailuresPercent = 0;
-      if (bPercent ? !ParseNumber(strValue.substr(0, strValue.size() - 1), 1, 100, rules.nMaxFailuresPercent)
-                   : !ParseNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nMaxFailures))
-        return Tr("--max-failures には台数 (1 から ", "--max-failures takes a count (1 to ") +
-               std::to_string(MAX_ROUTER_COUNT) + Tr(") か割合 (1% から 100%) を指定してください",
-                                                     ") or a share (1% to 100%)");
-      break;
-    }
-    case OptionId::StopStartingAt:
-      rules.tStopStarting = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
-      if (!rules.tStopStarting)
-        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
-                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
-               ShownWord(strValue);
-      options.strStopStartingAt = strValue;
-      break;
-    case OptionId::PerSite:
-      if (!ParseNumber(strValue, 1, MAX_PER_SITE, rules.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
-      break;
-    case OptionId::Jobs:
-      if (!ParseNumber(strValue, MIN_JOBS, MAX_JOBS, rules.nJobs))
-        return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
-               std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
-      break;
-    default: break;
-  }
-  return "";
-}
-
-// Sets what the option stands for; returns "" or why its value is wrong.
+// Sets what the option stands for (the rollout's straight into its rules);
+// returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
   fleet::RunOptions& run = options.fleet.run;
+  fleet::RolloutRules& rules = options.fleet.rules;
+  int nValue = 0;
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
     case OptionId::PasswordStdin: options.bPasswordStdin = true; break;
     case OptionId::PasswordFd:
-      if (!ParseNumber(strValue, 0, INT_MAX, options.nPasswordFd))
+      if (!platform::ParseWholeNumber(strValue, 0, INT_MAX, options.nPasswordFd))
         return Tr("--password-fd には開いているファイル記述子の番号 (0 以上) を指定してください",
                   "--password-fd takes the number of an open file descriptor (0 or more)");
       break;
@@ -288,27 +242,42 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::AllowDowngrade: run.bAllowDowngrade = true; break;
     case OptionId::RestoreTftpHost: run.bRestoreTftpHost = true; break;
     case OptionId::Verify:
-      if (strValue.empty()) {
-        run.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
-        break;
-      }
-      return ApplySeconds("--verify", strValue, MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS, run.nVerifySeconds);
+      if (strValue.empty()) run.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
+      else return NumberOf("--verify", strValue, MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS, run.nVerifySeconds, true);
+      break;
     case OptionId::Timeout:
-      return ApplySeconds("--timeout", strValue, MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS, run.nTimeoutSeconds);
+      return NumberOf("--timeout", strValue, MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS, run.nTimeoutSeconds, true);
     case OptionId::ConnectTimeout:
-      return ApplySeconds("--connect-timeout", strValue, MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS,
-                          run.nConnectTimeoutSeconds);
+      return NumberOf("--connect-timeout", strValue, MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS,
+                      run.nConnectTimeoutSeconds, true);
     case OptionId::Html: options.strHtmlFile = strValue; break;
     case OptionId::Inventory:
       if (!InventoryFormatOf(strValue))
-        return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: ",
-                  "--inventory takes a file whose name ends in .csv or .json: ") +
-               ShownWord(strValue);
+        return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: {1}",
+                  "--inventory takes a file whose name ends in .csv or .json: {1}", ShownWord(strValue));
       options.strInventoryFile = strValue;
       break;
     case OptionId::Junit: options.strJunitFile = strValue; break;
     case OptionId::Metrics: options.strMetricsFile = strValue; break;
-    default: return ApplyRollout(id, strValue, options);
+    case OptionId::Resume: options.strResumeFile = strValue; break;
+    case OptionId::Retry: return NumberOf("--retry", strValue, 1, MAX_RETRIES, rules.nRetries);
+    case OptionId::RetryDelay: {
+      const std::string strError = NumberOf("--retry-delay", strValue, 0, MAX_RETRY_DELAY_SECONDS, nValue);
+      rules.retryDelay = std::chrono::seconds(nValue);
+      return strError;
+    }
+    case OptionId::Canary: return NumberOf("--canary", strValue, 1, MAX_ROUTER_COUNT, rules.nCanary);
+    case OptionId::MaxFailures: return MaxFailuresOf(strValue, rules);
+    case OptionId::StopStartingAt:
+      rules.tStopStarting = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+      options.strStopStartingAt = strValue;
+      if (!rules.tStopStarting)
+        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: {1}",
+                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): {1}",
+                  ShownWord(strValue));
+      break;
+    case OptionId::PerSite: return NumberOf("--per-site", strValue, 1, MAX_PER_SITE, rules.nPerSite);
+    case OptionId::Jobs: return NumberOf("--jobs", strValue, MIN_JOBS, MAX_JOBS, rules.nJobs);
   }
   return "";
 }

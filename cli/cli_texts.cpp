@@ -25,7 +25,7 @@ std::string ConsoleErrorText(int nCode, unsigned nWaitedMs) {
   } else {
     std::snprintf(szSeconds, sizeof szSeconds, "%.1f", nWaitedMs / 1000.0);
   }
-  return strText + Tr(" (", " (waited ") + szSeconds + Tr(" 秒待ちました)", " s)");
+  return Tr("{1} ({2} 秒待ちました)", "{1} (waited {2} s)", strText, szSeconds);
 }
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
@@ -40,98 +40,66 @@ std::string StatusText(int nTftpState) {
 }
 
 std::string UnreachableHintText(const std::string& strAddress) {
-  return Tr("。ルータへのケーブル、この PC とルータのネットワーク設定、アドレス ", " Check the cable to the router, the network "
-            "settings of this PC and of the router, and the address ") + strAddress + Tr(" を確かめてください", ".");
+  return Tr("。ルータへのケーブル、この PC とルータのネットワーク設定、アドレス {1} を確かめてください",
+            " Check the cable to the router, the network settings of this PC and of the router, and the address {1}.",
+            strAddress);
 }
 
-namespace {
-
-CCliText g_textRouterAnswered{"ルータが応答しました",
-    "A router answered"};
-CCliText g_textStopping{"中断します。ルータの TFTP ホスト設定を元に戻してから終了します (もう一度 Ctrl-C ですぐに終了)",
-    "Stopping. The router's TFTP host setting is put back first (Ctrl-C again ends at once)"};
-CCliText g_textFlashWriting{"ルータはフラッシュ ROM に書き込んでいます。書き込みが終わるまで電源を切らないでください。"
-    "応答の待ち合わせだけを止めて終了します",
-    "The router is writing its flash ROM. Do not switch it off until the write is over. "
-    "Only the waiting for its answer stops"};
-CCliText g_textCleaningUp{"失敗の後始末 (TFTP ホストを none に戻す) を続けています (もう一度 Ctrl-C ですぐに終了)",
-    "Still cleaning up after the failure (setting the TFTP host back to none) (Ctrl-C again ends at once)"};
-CCliText g_textFinishing{"転送は終わっています。終了処理を続けます",
-    "The transfer is over. Finishing"};
-CCliText g_textEndingNow{"すぐに終了します",
-    "Ending now"};
-CCliText g_textInterrupted{"中断されました",
-    "Interrupted"};
-CCliText g_textCleanupRefused{"ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
-    "The router's TFTP host could not be set back to none: it may still accept TFTP from this PC"};
-CCliText g_textCleanupDone{"ルータの TFTP ホストを none に戻しました",
-    "The router's TFTP host is set back to none"};
-CCliText g_textVerifyStopping{"版の確認を中止します",
-    "Stopping the check of the new revision"};
-CCliText g_textRestoreFailed{"ルータの TFTP ホスト設定を元に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
-    "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC"};
-CCliText g_textRestoreUnknown{"更新前の TFTP ホスト設定を読み切れなかったので元に戻していません: このPCのままです",
-    "The TFTP host setting before the upgrade could not be read whole, so it was not set back: it stays this PC"};
-CCliText g_textPromptLogin{"ログインパスワード: ",
-    "Login password: "};
-CCliText g_textPromptAdmin{"管理者パスワード: ",
-    "Administrator password: "};
-
-CCliText g_textChecking{"コンソールを確認しています",
-    "checking the console"};
-CCliText g_textNoPlanWithoutPasswords{
-    "ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か --password-fd を指定してください",
-    "the router asks for passwords: give --password-file, --password-stdin or --password-fd to plan its upgrade"};
-
-}  // namespace
-
-const char* const& TEXT_ROUTER_ANSWERED = g_textRouterAnswered.Shown();
-const char* const& TEXT_STOPPING = g_textStopping.Shown();
-const char* const& TEXT_FLASH_WRITING = g_textFlashWriting.Shown();
-const char* const& TEXT_CLEANING_UP = g_textCleaningUp.Shown();
-const char* const& TEXT_FINISHING = g_textFinishing.Shown();
-const char* const& TEXT_ENDING_NOW = g_textEndingNow.Shown();
-const char* const& TEXT_INTERRUPTED = g_textInterrupted.Shown();
-const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
-const char* const& TEXT_CLEANUP_DONE = g_textCleanupDone.Shown();
-const char* const& TEXT_VERIFY_STOPPING = g_textVerifyStopping.Shown();
-const char* const& TEXT_RESTORE_FAILED = g_textRestoreFailed.Shown();
-const char* const& TEXT_RESTORE_UNKNOWN = g_textRestoreUnknown.Shown();
-const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
-const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
-const char* const& TEXT_CHECKING = g_textChecking.Shown();
-const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS = g_textNoPlanWithoutPasswords.Shown();
+const char* const& TEXT_ROUTER_ANSWERED = KeptText("ルータが応答しました", "A router answered");
+const char* const& TEXT_STOPPING = KeptText("中断します。ルータの TFTP ホスト設定を元に戻してから終了します (もう一度 Ctrl-C ですぐに終了)",
+    "Stopping. The router's TFTP host setting is put back first (Ctrl-C again ends at once)");
+const char* const& TEXT_FLASH_WRITING = KeptText(
+    "ルータはフラッシュ ROM に書き込んでいます。書き込みが終わるまで電源を切らないでください。応答の待ち合わせだけを止めて終了します",
+    "The router is writing its flash ROM. Do not switch it off until the write is over. Only the waiting for its answer stops");
+const char* const& TEXT_CLEANING_UP = KeptText("失敗の後始末 (TFTP ホストを none に戻す) を続けています (もう一度 Ctrl-C ですぐに終了)",
+    "Still cleaning up after the failure (setting the TFTP host back to none) (Ctrl-C again ends at once)");
+const char* const& TEXT_FINISHING = KeptText("転送は終わっています。終了処理を続けます", "The transfer is over. Finishing");
+const char* const& TEXT_ENDING_NOW = KeptText("すぐに終了します", "Ending now");
+const char* const& TEXT_INTERRUPTED = KeptText("中断されました", "Interrupted");
+const char* const& TEXT_CLEANUP_REFUSED = KeptText("ルータの TFTP ホストを none に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
+    "The router's TFTP host could not be set back to none: it may still accept TFTP from this PC");
+const char* const& TEXT_CLEANUP_DONE = KeptText("ルータの TFTP ホストを none に戻しました",
+    "The router's TFTP host is set back to none");
+const char* const& TEXT_VERIFY_STOPPING = KeptText("版の確認を中止します", "Stopping the check of the new revision");
+const char* const& TEXT_RESTORE_FAILED = KeptText("ルータの TFTP ホスト設定を元に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
+    "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC");
+const char* const& TEXT_RESTORE_UNKNOWN = KeptText("更新前の TFTP ホスト設定を読み切れなかったので元に戻していません: このPCのままです",
+    "The TFTP host setting before the upgrade could not be read whole, so it was not set back: it stays this PC");
+const char* const& TEXT_PROMPT_LOGIN = KeptText("ログインパスワード: ", "Login password: ");
+const char* const& TEXT_PROMPT_ADMIN = KeptText("管理者パスワード: ", "Administrator password: ");
+const char* const& TEXT_CHECKING = KeptText("コンソールを確認しています", "checking the console");
+const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS = KeptText("ルータはパスワードを求めています: 計画を立てるには --password-file, --password-stdin か --password-fd を指定してください",
+    "the router asks for passwords: give --password-file, --password-stdin or --password-fd to plan its upgrade");
 
 std::string SkippedText(const std::string& strRevision) {
-  return Tr("ルータは既に内蔵の版 ", "The router runs the built-in revision ") + strRevision +
-         Tr(" で動いています: 何も変えませんでした", " already: nothing changed");
+  return Tr("ルータは既に内蔵の版 {1} で動いています: 何も変えませんでした",
+            "The router runs the built-in revision {1} already: nothing changed", strRevision);
 }
 
 std::string VerifyingText(int nTry, const std::optional<std::string>& lastRevision) {
-  return Tr("版を確かめています、", "verifying, try ") + std::to_string(nTry) + Tr(" 回目", "") +
-         (lastRevision ? Tr("、版 ", ", revision ") + *lastRevision : "");
+  return Tr("版を確かめています、{1} 回目", "verifying, try {1}", nTry) +
+         (lastRevision ? Tr("、版 {1}", ", revision {1}", *lastRevision) : "");
 }
 
 std::string VerifiedText(const std::string& strRevision) {
-  return Tr("ルータは新しい版 ", "The router runs the new revision ") + strRevision + Tr(" で動いています", "");
+  return Tr("ルータは新しい版 {1} で動いています", "The router runs the new revision {1}", strRevision);
 }
 
 std::string WithRevisionText(const std::string& strText, const std::string& strRevision) {
-  return strText + Tr(" (版 ", " (revision ") + strRevision + ")";
+  return Tr("{1} (版 {2})", "{1} (revision {2})", strText, strRevision);
 }
 
 std::string ReportOpenFailedText(const std::string& strPath, int nErrno) {
-  return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
-         std::strerror(nErrno);
+  return Tr("レポートファイル '{1}' に書けません: {2}", "cannot write the report file '{1}': {2}", strPath,
+            std::strerror(nErrno));
 }
 
 std::string ReportWriteFailedText(const std::string& strWhy) {
-  return Tr("レポートを書けませんでした: ", "the report could not be written: ") + strWhy;
+  return Tr("レポートを書けませんでした: {1}", "the report could not be written: {1}", strWhy);
 }
 
 std::string TimeLimitText(int nSeconds) {
-  return Tr("制限時間 (", "Past the time limit (") + std::to_string(nSeconds) +
-         Tr(" 秒) を過ぎたので中断します", " s): stopping");
+  return Tr("制限時間 ({1} 秒) を過ぎたので中断します", "Past the time limit ({1} s): stopping", nSeconds);
 }
 
 }  // namespace cli

@@ -1,6 +1,8 @@
 #include "platform/command_line.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -87,6 +89,15 @@ SplitWords SplitCommandLine(const std::vector<std::string>& vecArgs, CommandLine
     }
   }
   return words;
+}
+
+bool ParseWholeNumber(const std::string& strValue, int nMin, int nMax, int& nOut) {
+  char* pEnd = nullptr;
+  errno = 0;
+  const long n = std::strtol(strValue.c_str(), &pEnd, 10);
+  if (pEnd == strValue.c_str() || *pEnd != '\0' || errno != 0 || n < nMin || n > nMax) return false;
+  nOut = static_cast<int>(n);
+  return true;
 }
 
 const CommandLineOption* FindOption(CommandLineTable table, std::string_view strName) {

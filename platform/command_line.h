@@ -63,6 +63,9 @@ struct SplitWords {
 
 SplitWords SplitCommandLine(const std::vector<std::string>& vecArgs, CommandLineTable table);
 
+// A whole number from nMin to nMax, in decimal and nothing else.
+bool ParseWholeNumber(const std::string& strValue, int nMin, int nMax, int& nOut);
+
 // The option whose name or short name is strName, or nullptr.
 const CommandLineOption* FindOption(CommandLineTable table, std::string_view strName);
 

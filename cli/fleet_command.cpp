@@ -13,11 +13,12 @@
 #include "cli/fleet_loop.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
-#include "cli/passwords.h"
 #include "cli/cli_texts.h"
+#include "platform/secret_text.h"
 #include "platform/signal_pipe.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
+#include "fleet/fleet_jobs.h"
 #include "fleet/process_launcher.h"
 #include "fleet/report_file.h"
 #include "fleet/resume_report.h"
@@ -37,29 +38,9 @@ int UsageError(const std::string& strMessage) {
   return EXIT_USAGE;
 }
 
-// --resume: the routers whose last line says they are done stay out.
-// False with the message when the earlier report cannot be read.
-bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
-  std::map<std::uint32_t, fleet::Result> mapLastResult;
-  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error)) {
-    strError = ResumeErrorText(options.strResumeFile, error);
-    return false;
-  }
-  std::vector<fleet::FleetRouter> vecLeft;
-  for (fleet::FleetRouter& r : file.vecRouters) {
-    auto it = mapLastResult.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
-    if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
-  }
-  const size_t nDone = file.vecRouters.size() - vecLeft.size();
-  file.vecRouters = std::move(vecLeft);
-  platform::WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
-  file.bAllPasswords = true;
-  for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
-  return true;
-}
-
 // The fleet file's routers, with --resume those left to do. False with the
-// message when the file (or the earlier report) is refused.
+// message when the file (or the earlier report) is refused, or with none
+// when a signal ended the wait for the list on standard input.
 bool ReadRouters(const CliOptions& options, int nStopFd, fleet::FleetFile& file, std::string& strError) {
   fleet::FleetFileError error;
   const bool bRead = options.strRoutersFile == "-" ? fleet::ReadFleetInput(STDIN_FILENO, nStopFd, file, error)
@@ -68,11 +49,9 @@ bool ReadRouters(const CliOptions& options, int nStopFd, fleet::FleetFile& file,
     if (error.fault != fleet::FleetFileFault::Stopped) strError = FleetFileErrorText(options.strRoutersFile, error);
     return false;
   }
-  for (const fleet::FleetRouter& r : file.vecRouters) {
-    if (r.bOwnPasswords && options.bSeparateAdmin && !r.strAdmin) {
-      strError = SeparateAdminNeedsAdminText(options.strRoutersFile, r.nLine);
-      return false;
-    }
+  if (const fleet::FleetRouter* pRouter = fleet::FirstWithoutAdmin(file, options.bSeparateAdmin)) {
+    strError = SeparateAdminNeedsAdminText(options.strRoutersFile, pRouter->nLine);
+    return false;
   }
   // HH:MM is always ahead; a date and time may have passed already.
   const std::optional<fleet::WallTime>& tStop = options.fleet.rules.tStopStarting;
@@ -80,23 +59,16 @@ bool ReadRouters(const CliOptions& options, int nStopFd, fleet::FleetFile& file,
     strError = StopTimePastText(options.strStopStartingAt);
     return false;
   }
-  return options.strResumeFile.empty() || LeaveOutDone(options, file, strError);
-}
-
-// Each router's job: its own passwords, or the common ones.
-std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::FleetFile& file,
-                                    const std::string& strLogin, const std::string& strAdmin) {
-  std::vector<fleet::FleetJob> vecJobs;
-  for (const fleet::FleetRouter& r : file.vecRouters) {
-    fleet::FleetJob job;
-    job.strAddress = r.strAddress;
-    job.strSite = r.strSite;
-    job.strLogin = r.bOwnPasswords ? r.strLogin : strLogin;
-    job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : options.bSeparateAdmin ? strAdmin : "";
-    job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : options.bSeparateAdmin;
-    vecJobs.push_back(std::move(job));
+  if (options.strResumeFile.empty()) return true;
+  std::map<std::uint32_t, fleet::Result> mapLastResult;
+  if (fleet::ResumeError resumeError; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, resumeError)) {
+    strError = ResumeErrorText(options.strResumeFile, resumeError);
+    return false;
   }
-  return vecJobs;
+  const std::size_t nDone = fleet::LeaveOutDone(file, mapLastResult);
+  platform::WriteAll(PersonOutputFd(options),
+                     std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
+  return true;
 }
 
 // The rollout itself, on this process's loop; its exit status.
@@ -146,13 +118,9 @@ int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const Co
     return strError.empty() ? EXIT_USAGE : UsageError(strError);
   const std::string strProgram = ThisProgram();
   if (strProgram.empty()) return UsageError(TEXT_NO_OWN_FILE);
-  std::vector<fleet::FleetJob> vecJobs = JobsOf(options, file, strLogin, strAdmin);
-  Wipe(strLogin);
-  Wipe(strAdmin);
-  for (fleet::FleetRouter& r : file.vecRouters) {
-    Wipe(r.strLogin);
-    if (r.strAdmin) Wipe(*r.strAdmin);
-  }
+  std::vector<fleet::FleetJob> vecJobs = fleet::JobsOf(file, strLogin, strAdmin, options.bSeparateAdmin);
+  platform::WipeSecret(strLogin);
+  platform::WipeSecret(strAdmin);
   return Roll(options, std::move(vecJobs), report, strProgram);
 }
 

@@ -20,7 +20,7 @@
 #include "platform/fd_output.h"
 #include "cli/fleet_command.h"
 #include "cli/fleet_texts.h"
-#include "fleet/fleet_protocol.h"
+#include "fleet/child_reporter.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/report_command.h"
@@ -53,12 +53,13 @@ int UsageError(const std::string& strMessage) {
 // machine line on standard output (always last, exactly once).
 struct ReportTargets {
   fleet::CReportFile file;
+  fleet::CChildReporter child{STDOUT_FILENO};
   bool bChild = false;
 
   // False (and said on standard error) when the report file could not take
   // the line whole.
   bool Write(const fleet::ReportLine& report) {
-    if (bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildReportLine(fleet::WriteReportLine(report)));
+    if (bChild) child.Report(report);
     const std::string strWhy = file.Write(report);
     if (!strWhy.empty())
       platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
@@ -193,13 +194,13 @@ int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, Rep
     report.Write(result);
   };
   // The fleet's table shows what its child is doing.
-  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(cli::TEXT_CHECKING));
+  if (options.bChild) report.child.Status(cli::TEXT_CHECKING, 0);
   // With the report on standard output, the person's lines go to standard error.
   // -q and a fleet's child: no verdict line, only the errors.
   const int nOutFd = options.bQuiet || options.bChild ? -1 : cli::PersonOutputFd(options);
   check.Run(result, nOutFd, STDERR_FILENO);
   // Over: the table's status column is left for the plan in its result column.
-  if (options.bChild) platform::WriteAll(STDOUT_FILENO, fleet::ChildStatusLine(""));
+  if (options.bChild) report.child.Status("", 0);
   fleet::FleetOutcome outcome = check.Outcome(result);
   outcome.bReportFailed = !report.Write(result);
   return cli::ExitStatusOf(outcome);
@@ -214,7 +215,7 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   // With the report on standard output the progress goes to standard error.
   const int nDisplayFd = cli::PersonOutputFd(options);
   std::unique_ptr<cli::IProgressDisplay> display =
-      options.bChild               ? cli::MakeChildDisplay(STDOUT_FILENO, STDERR_FILENO)
+      options.bChild               ? cli::MakeChildDisplay(report.child, STDERR_FILENO)
       : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
       : platform::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
@@ -226,20 +227,11 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   upgrade.SetCleanupOnly(options.bCleanupOnly);
   upgrade.SetRevisionOptions(options.fleet.run);
   if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
-  if (options.bChild && !options.bCleanupOnly) {
-    // The parent hears where the run is, its revision and what the router's
-    // TFTP host was as soon as they are known: a line it must write itself
-    // (a run that died) carries them too. A clean-up alone tells only its
-    // report.
-    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
-      if (!bRevisionTold && upgrade.HasRevisionBefore()) {
-        bRevisionTold = true;
-        platform::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
-      }
-      platform::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
-      if (now.tftpHostBefore) platform::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
-    };
-  }
+  // The parent hears where the run is, its revision and what the router's
+  // TFTP host was as soon as they are known. A clean-up alone tells only
+  // its report.
+  if (options.bChild && !options.bCleanupOnly)
+    upgrade.onProgress = [&](const fleet::ReportLine& now) { report.child.Progress(now, upgrade.HasRevisionBefore()); };
   fleet::ReportLine result;
   upgrade.Run(login, admin, result);
   if (login) cli::Wipe(*login);

@@ -9,7 +9,7 @@
 #include "cli/cli_language.h"
 #include "cli/cli_window.h"
 #include "platform/fd_output.h"
-#include "fleet/fleet_protocol.h"
+#include "fleet/child_reporter.h"
 #include "texts/text_width.h"
 #include "tftp/tftp_client.h"
 
@@ -140,57 +140,20 @@ class CPlainDisplay final : public IProgressDisplay {
   std::int64_t m_nElapsedMs = 0;
 };
 
+// The fleet child's display: its machine lines for the parent.
 class CChildDisplay final : public IProgressDisplay {
  public:
-  CChildDisplay(int nOutFd, int nErrFd) : m_nOutFd(nOutFd), m_nErrFd(nErrFd) {}
-  void Status(const std::string& strText) override {
-    if (strText == m_strStatus) return;
-    SendPendingPercent();
-    m_strStatus = strText;
-    platform::WriteAll(m_nOutFd, fleet::ChildStatusLine(strText));
-  }
-  // The fleet redraws its table at most ten times a second and prints a
-  // plain line at each tenth, so a line for each of the hundred steps would
-  // only wake it: a new tenth and the end go out at once, other steps at
-  // most every 100 ms, and whatever is left with the next status, tick or
-  // the end of the run.
-  void Percent(int nPercent) override {
-    if (nPercent == m_nPercent) return;
-    m_nPercent = nPercent;
-    const std::int64_t nNow = LoopNowMs();
-    if (m_nSentPercent < 0 || nPercent / 10 != m_nSentPercent / 10 || nPercent == 100 ||
-        nNow - m_nSentMs >= PERCENT_EVERY_MS)
-      SendPercent(nNow);
-  }
-  void Tick(std::int64_t, int nFlashSeconds) override {
-    SendPendingPercent();
-    if (nFlashSeconds < 0 || nFlashSeconds == m_nFlashSeconds) return;
-    m_nFlashSeconds = nFlashSeconds;
-    platform::WriteAll(m_nOutFd, fleet::ChildFlashLine(nFlashSeconds));
-  }
+  CChildDisplay(fleet::CChildReporter& reporter, int nErrFd) : m_reporter(reporter), m_nErrFd(nErrFd) {}
+  void Status(const std::string& strText) override { m_reporter.Status(strText, LoopNowMs()); }
+  void Percent(int nPercent) override { m_reporter.Percent(nPercent, LoopNowMs()); }
+  void Tick(std::int64_t, int nFlashSeconds) override { m_reporter.Tick(nFlashSeconds, LoopNowMs()); }
   void Message(const std::string& strLine) override { platform::WriteAll(m_nErrFd, strLine + "\n"); }
-  void Finish() override { SendPendingPercent(); }
+  void Finish() override { m_reporter.Finish(LoopNowMs()); }
   bool WantsTicks() const override { return true; }
 
  private:
-  static constexpr std::int64_t PERCENT_EVERY_MS = 100;
-
-  void SendPercent(std::int64_t nNow) {
-    m_nSentPercent = m_nPercent;
-    m_nSentMs = nNow;
-    platform::WriteAll(m_nOutFd, fleet::ChildPercentLine(m_nPercent));
-  }
-  void SendPendingPercent() {
-    if (m_nPercent >= 0 && m_nPercent != m_nSentPercent) SendPercent(LoopNowMs());
-  }
-
-  int m_nOutFd;
+  fleet::CChildReporter& m_reporter;
   int m_nErrFd;
-  std::string m_strStatus;
-  int m_nPercent = -1;
-  int m_nSentPercent = -1;
-  std::int64_t m_nSentMs = 0;
-  int m_nFlashSeconds = -1;
 };
 
 class CQuietDisplay final : public IProgressDisplay {
@@ -217,8 +180,8 @@ std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddr
 std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd) {
   return std::make_unique<CPlainDisplay>(strAddress, nOutFd, nErrFd);
 }
-std::unique_ptr<IProgressDisplay> MakeChildDisplay(int nOutFd, int nErrFd) {
-  return std::make_unique<CChildDisplay>(nOutFd, nErrFd);
+std::unique_ptr<IProgressDisplay> MakeChildDisplay(fleet::CChildReporter& reporter, int nErrFd) {
+  return std::make_unique<CChildDisplay>(reporter, nErrFd);
 }
 
 }  // namespace cli

@@ -5,7 +5,7 @@
 //  - CPlainDisplay: not a terminal: one plain line per status change and
 //    per 10 %, no control characters.
 //  - CChildDisplay: the fleet child's machine lines on standard output
-//    (status / percent / flash, fleet_protocol.h; the report line is
+//    (status / percent / flash: fleet/child_reporter.h; the report line is
 //    written by the caller).
 //  - CQuietDisplay (-q): the messages only.
 // Messages (errors, notes) go to standard error, one line each.
@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+namespace fleet {
+class CChildReporter;
+}  // namespace fleet
 
 namespace cli {
 
@@ -37,7 +41,7 @@ class IProgressDisplay {
 // nOutFd: where the progress goes (standard output); nErrFd: messages.
 std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
 std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
-std::unique_ptr<IProgressDisplay> MakeChildDisplay(int nOutFd, int nErrFd);
+std::unique_ptr<IProgressDisplay> MakeChildDisplay(fleet::CChildReporter& reporter, int nErrFd);
 // -q: no progress at all, only the messages (errors) on nErrFd.
 std::unique_ptr<IProgressDisplay> MakeQuietDisplay(int nErrFd);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/child_reporter.h"
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
 #include "cli/fleet_table.h"
@@ -231,6 +232,44 @@ TEST(FleetChildLine, EventsOfTheMachineLines) {
     EXPECT_EQ(e.strText, w.szText) << w.strLine;
   }
   EXPECT_EQ(ChildPasswordInput("pw1", ""), "pw1\n\n");
+}
+
+// The child tells its parent each tenth at once and the steps between at
+// most every 100 ms of its clock, a step held back with the next status,
+// flash second or the end; its revision once, its report line last.
+TEST(FleetChildLine, TheChildsPercentIsThinnedAndNothingIsLost) {
+  char szPath[] = "/tmp/child-lines-XXXXXX";
+  const int nFd = mkstemp(szPath);
+  ASSERT_GE(nFd, 0);
+  unlink(szPath);
+  CChildReporter child(nFd);
+  child.Status("sending", 0);
+  child.Percent(1, 0);     // the first: at once
+  child.Percent(2, 50);    // the same tenth within 100 ms: held
+  child.Percent(3, 120);   // 120 ms after the last sent: at once
+  child.Percent(10, 130);  // a new tenth: at once
+  child.Percent(11, 140);  // held...
+  child.Tick(-1, 150);     // ...and sent with the next tick
+  child.Percent(12, 160);  // held...
+  child.Status("writing", 170);  // ...and sent before the new status
+  child.Tick(3, 180);
+  child.Tick(3, 1180);     // the same second of the flash wait: once
+  ReportLine line;
+  line.strAddress = "10.0.0.1";
+  line.revisionBefore = "3.01.07";
+  line.phase = fleet::ReportPhase::Transfer;
+  child.Progress(line, true);
+  child.Progress(line, true);
+  child.Percent(13, 1200);
+  child.Finish(1250);
+  child.Report(line);
+  std::string strText(static_cast<size_t>(lseek(nFd, 0, SEEK_END)), '\0');
+  ASSERT_EQ(pread(nFd, strText.data(), strText.size(), 0), static_cast<ssize_t>(strText.size()));
+  close(nFd);
+  EXPECT_EQ(strText.substr(0, strText.find("report\t")),
+            "status\tsending\npercent\t1\npercent\t3\npercent\t10\npercent\t11\npercent\t12\nstatus\twriting\n"
+            "flash\t3\nrevision\t3.01.07\nphase\ttransfer\nphase\ttransfer\npercent\t13\n");
+  EXPECT_EQ(strText.find("report\t"), strText.rfind('\n', strText.size() - 2) + 1) << strText;
 }
 
 TEST(FleetTable, WidthsOfJapaneseTextAndCutting) {

@@ -107,7 +107,7 @@ inline constexpr int DEFAULT_TIMEOUT_SECONDS = fleet::DEFAULT_TIMEOUT_SECONDS;
 // (--connect-timeout), in seconds.
 inline constexpr int MIN_CONNECT_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_CONNECT_TIMEOUT_SECONDS = 3600;
-inline constexpr int DEFAULT_CONNECT_TIMEOUT_SECONDS = 10;
+inline constexpr int DEFAULT_CONNECT_TIMEOUT_SECONDS = fleet::DEFAULT_CONNECT_TIMEOUT_SECONDS;
 
 // How long --verify tries to read the new revision, in seconds.
 inline constexpr int MIN_VERIFY_SECONDS = 1;

@@ -102,4 +102,46 @@ std::string TimeLimitText(int nSeconds) {
   return Tr("制限時間 ({1} 秒) を過ぎたので中断します", "Past the time limit ({1} s): stopping", nSeconds);
 }
 
+namespace {
+
+class CCliRunWords final : public fleet::IRunWords {
+ public:
+  std::string Say(fleet::RunSay what) const override {
+    switch (what) {
+      case fleet::RunSay::Interrupted: return TEXT_INTERRUPTED;
+      case fleet::RunSay::RouterAnswered: return TEXT_ROUTER_ANSWERED;
+      case fleet::RunSay::Stopping: return TEXT_STOPPING;
+      case fleet::RunSay::FlashWriting: return TEXT_FLASH_WRITING;
+      case fleet::RunSay::CleaningUp: return TEXT_CLEANING_UP;
+      case fleet::RunSay::Finishing: return TEXT_FINISHING;
+      case fleet::RunSay::VerifyStopping: return TEXT_VERIFY_STOPPING;
+      case fleet::RunSay::EndingNow: return TEXT_ENDING_NOW;
+      case fleet::RunSay::CleanupRefused: return TEXT_CLEANUP_REFUSED;
+      case fleet::RunSay::CleanupDone: return TEXT_CLEANUP_DONE;
+      case fleet::RunSay::RestoreFailed: return TEXT_RESTORE_FAILED;
+      case fleet::RunSay::RestoreUnknown: return TEXT_RESTORE_UNKNOWN;
+    }
+    return "";
+  }
+  std::string ErrorText(int nCode, unsigned nWaitedMs) const override { return ConsoleErrorText(nCode, nWaitedMs); }
+  std::string ErrorLine(int nCode, const std::string& strText) const override { return FormatErrorLine(nCode, strText); }
+  std::string StatusText(int nTftpState) const override { return cli::StatusText(nTftpState); }
+  std::string Verifying(int nTry, const std::optional<std::string>& lastRevision) const override {
+    return VerifyingText(nTry, lastRevision);
+  }
+  std::string Verified(const std::string& strRevision) const override { return VerifiedText(strRevision); }
+  std::string Skipped(const std::string& strRevision) const override { return SkippedText(strRevision); }
+  std::string WithRevision(const std::string& strText, const std::string& strRevision) const override {
+    return WithRevisionText(strText, strRevision);
+  }
+  std::string TimeLimit(int nSeconds) const override { return TimeLimitText(nSeconds); }
+};
+
+}  // namespace
+
+const fleet::IRunWords& CliRunWords() {
+  static const CCliRunWords words;
+  return words;
+}
+
 }  // namespace cli

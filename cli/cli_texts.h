@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "fleet/run_words.h"
+
 namespace cli {
+
+// The words of a router's run and check (fleet/run_words.h) in the
+// language chosen: the functions and texts below.
+const fleet::IRunWords& CliRunWords();
 
 // "error 33074 (0x8132): <the error table's text>", and with the router's
 // own text of a TFTP ERROR: " <text>" after it.

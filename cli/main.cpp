@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/check_command.h"
+#include "cli/cli_window.h"
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"

@@ -15,28 +15,16 @@
 #include <memory>
 #include <string>
 
+#include "fleet/router_run.h"
+
 namespace fleet {
 class CChildReporter;
 }  // namespace fleet
 
 namespace cli {
 
-class IProgressDisplay {
- public:
-  virtual ~IProgressDisplay() = default;
-  // The status line's text changed (UTF-8; may be empty).
-  virtual void Status(const std::string& strText) = 0;
-  virtual void Percent(int nPercent) = 0;
-  // Time moved on: nElapsedMs since the run began; nFlashSeconds the
-  // seconds waited for the flash write so far, or -1 outside it.
-  virtual void Tick(std::int64_t nElapsedMs, int nFlashSeconds) = 0;
-  // A line for the person (an error, a note).
-  virtual void Message(const std::string& strLine) = 0;
-  // The run is over: leaves the last state on screen.
-  virtual void Finish() = 0;
-  // True when the display wants Tick every second.
-  virtual bool WantsTicks() const = 0;
-};
+// What a run shows (fleet/router_run.h).
+using IProgressDisplay = fleet::IRunDisplay;
 
 // nOutFd: where the progress goes (standard output); nErrFd: messages.
 std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd);

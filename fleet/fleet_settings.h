@@ -21,6 +21,8 @@ struct FleetJob {
 };
 
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
+// How long a login waits for the router's console to say its first word.
+inline constexpr int DEFAULT_CONNECT_TIMEOUT_SECONDS = 10;
 
 // What each router's run is asked to do besides its address.
 struct RunOptions {

@@ -1,7 +1,5 @@
 #include "cli/fleet_view.h"
 
-#include <sys/ioctl.h>
-
 #include "cli/error_line.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
@@ -207,11 +205,7 @@ CLiveTable::CLiveTable(const FleetViewSetup& setup, const std::vector<fleet::Fle
 }
 
 void CLiveTable::Resize() {
-  winsize ws{};
-  if (ioctl(m_setup.nFd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    m_nWidth = ws.ws_col;
-    m_nHeight = ws.ws_row;
-  }
+  platform::TerminalSize(m_setup.nFd, m_nWidth, m_nHeight);
   m_bDirty = true;
 }
 

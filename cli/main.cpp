@@ -30,11 +30,9 @@
 #include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
-#include "device/zbn30e_profile.h"
 #include "platform/message_loop.h"
 #include "platform/process_hardening.h"
 #include "platform/sjis_text.h"
-#include "run/revision_gate.h"
 #include "run/run_states.h"
 
 namespace {
@@ -141,17 +139,6 @@ std::optional<int> GetSjisPasswords(const cli::CliOptions& options, platform::CS
   return std::nullopt;
 }
 
-// The gate the check plans with, as an upgrade run with these options would
-// weigh the revision.
-RevisionGate CheckGate(const cli::CliOptions& options) {
-  RevisionGate gate;
-  gate.bOn = true;
-  gate.strBuiltIn = BuiltInRevision(Zbn30eProfile());
-  gate.bForce = options.fleet.run.bForce;
-  gate.bAllowDowngrade = options.fleet.run.bAllowDowngrade;
-  return gate;
-}
-
 // The passwords of a fleet's routers whose line gives none, asked once.
 cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals) {
   return [&options, &signals](std::string& strLogin, std::string& strAdmin, std::string& strError) {
@@ -183,7 +170,7 @@ int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, Rep
     if (login) cli::Wipe(*login);
     if (admin) cli::Wipe(*admin);
   }
-  check.SetRevisionGate(CheckGate(options));
+  check.SetRevisionOptions(options.fleet.run);
   check.SetConnectTimeout(cli::ConnectTimeoutOf(options));
   if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   fleet::ReportLine result;

@@ -1,6 +1,5 @@
 #include "cli/progress_display.h"
 
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,9 +26,9 @@ std::string FormatElapsed(std::int64_t nMs) {
 namespace {
 
 int TerminalColumns(int nFd) {
-  winsize size{};
-  if (::ioctl(nFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-  return 80;
+  int nColumns = 80, nRows = 24;
+  platform::TerminalSize(nFd, nColumns, nRows);
+  return nColumns;
 }
 
 std::string Bar(int nPercent, int nWidth) {

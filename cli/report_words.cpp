@@ -106,8 +106,6 @@ constexpr Word<Trust> TRUST_NAMES[] = {
     {Trust::Unknown, "不明", "unknown"},
 };
 
-std::string Count(std::size_t n) { return std::to_string(n); }
-
 }  // namespace
 
 std::string LocalTimeWithZone(fleet::WallTime tWhen) {
@@ -153,20 +151,17 @@ void AddCountWords(fleet::HtmlWords& w) {
 
 // The timeline's words, and the stops it marks.
 void AddTimelineWords(const fleet::RolloutSummary& summary, fleet::HtmlWords& w) {
-  const bool bEnglish = CurrentUiLanguage() == UiLanguage::ENGLISH;
   w.strTimelineTitle = Tr("ルータごとの段階の時間", "Each router's phases over time");
   w.stopName = WordsOf(STOP_NAMES);
   std::string strStops;
   for (const fleet::StopMark& stop : summary.vecStops)
     strStops += (strStops.empty() ? "" : ", ") + w.stopName(stop.cause) + " " + LocalTimeWithZone(stop.tAt) +
-                (bEnglish ? " (" + Count(stop.nRoutersLeftOut) + " not started)"
-                          : " (未開始 " + Count(stop.nRoutersLeftOut) + " 台)");
+                Tr(" (未開始 {1} 台)", " ({1} not started)", stop.nRoutersLeftOut);
   w.strTimelineDesc =
-      bEnglish ? "One row per router, " + Count(summary.nRouters) +
-                     " in all, each run's phases as coloured segments on one time axis. Stops: " +
-                     (strStops.empty() ? "none" : strStops) + ". The table below the chart holds the same times."
-               : "1 行に 1 台、全 " + Count(summary.nRouters) + " 台のルータの各実行の段階を、共通の時間軸に色分けして示します。停止: " +
-                     (strStops.empty() ? "なし" : strStops) + "。図の下の表に同じ時刻があります。";
+      Tr("1 行に 1 台、全 {1} 台のルータの各実行の段階を、共通の時間軸に色分けして示します。停止: {2}。図の下の表に同じ時刻があります。",
+         "One row per router, {1} in all, each run's phases as coloured segments on one time axis. Stops: {2}. The "
+         "table below the chart holds the same times.",
+         summary.nRouters, strStops.empty() ? Tr("なし", "none") : strStops.c_str());
   w.strTimelineCaption = Tr("1 行に 1 台のルータ。縦の破線はロールアウトが新しいルータを始めなくなった時点です。",
                             "One row per router. A dashed line marks where the rollout stopped starting routers.");
   w.phaseName = WordsOf(PHASE_NAMES);
@@ -215,39 +210,31 @@ void AddTableWords(fleet::HtmlWords& w) {
 fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const ReportReading& reading,
                                  fleet::WallTime tNow) {
   fleet::HtmlWords w;
-  const bool bEnglish = CurrentUiLanguage() == UiLanguage::ENGLISH;
-  w.strLang = bEnglish ? "en" : "ja";
+  w.strLang = Tr("ja", "en");
   w.strTitle = Tr("ZB-Firmcast ロールアウトの報告", "ZB-Firmcast rollout report");
-  w.vecLead.push_back(bEnglish ? Count(summary.nRouters) + " routers, from " + Count(reading.nLines) + " lines of " +
-                                     Count(reading.vecFiles.size()) + " reports"
-                               : Count(reading.vecFiles.size()) + " 件のレポートの " + Count(reading.nLines) + " 行から、" +
-                                     Count(summary.nRouters) + " 台のルータ");
+  w.vecLead.push_back(Tr("{1} 件のレポートの {2} 行から、{3} 台のルータ", "{3} routers, from {2} lines of {1} reports",
+                         reading.vecFiles.size(), reading.nLines, summary.nRouters));
   if (summary.tStart && summary.tEnd) {
     const double dSeconds =
         static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(*summary.tEnd - *summary.tStart).count()) /
         1000.0;
-    w.vecLead.push_back(bEnglish ? "From " + LocalTimeWithZone(*summary.tStart) + " to " + LocalTimeWithZone(*summary.tEnd) +
-                                       " (" + DurationText(dSeconds) + ")"
-                                 : LocalTimeWithZone(*summary.tStart) + " から " + LocalTimeWithZone(*summary.tEnd) +
-                                       " まで (" + DurationText(dSeconds) + ")");
+    w.vecLead.push_back(Tr("{1} から {2} まで ({3})", "From {1} to {2} ({3})", LocalTimeWithZone(*summary.tStart),
+                           LocalTimeWithZone(*summary.tEnd), DurationText(dSeconds)));
   }
-  w.vecLead.push_back(bEnglish ? "The built-in revision " + reading.strBuiltInRevision + ": " + Count(summary.nOnBuiltIn) +
-                                     " routers were last seen with it, " + Count(summary.nNotOnBuiltIn) +
-                                     " with another revision, " + Count(summary.nRevisionUnknown) + " with none"
-                               : "内蔵の版 " + reading.strBuiltInRevision + ": 最後に見たときその版だったルータ " +
-                                     Count(summary.nOnBuiltIn) + " 台、ほかの版 " + Count(summary.nNotOnBuiltIn) +
-                                     " 台、版が分からない " + Count(summary.nRevisionUnknown) + " 台");
-  w.vecLead.push_back(Tr("時刻はこの PC の時刻帯 (UTC", "Times are this PC's local time (UTC") + ZoneOffset(tNow) +
-                      Tr(") です", ")"));
+  w.vecLead.push_back(Tr("内蔵の版 {1}: 最後に見たときその版だったルータ {2} 台、ほかの版 {3} 台、版が分からない {4} 台",
+                         "The built-in revision {1}: {2} routers were last seen with it, {3} with another revision, {4} "
+                         "with none",
+                         reading.strBuiltInRevision, summary.nOnBuiltIn, summary.nNotOnBuiltIn, summary.nRevisionUnknown));
+  w.vecLead.push_back(Tr("時刻はこの PC の時刻帯 (UTC{1}) です", "Times are this PC's local time (UTC{1})", ZoneOffset(tNow)));
   if (reading.nUnreadable > 0)
-    w.vecLead.push_back(bEnglish ? Count(reading.nUnreadable) +
-                                       " lines could not be read and are left out (each named on standard error)"
-                                 : "読めない行が " + Count(reading.nUnreadable) + " 行あり、含めていません (標準エラー出力に示しました)");
+    w.vecLead.push_back(Tr("読めない行が {1} 行あり、含めていません (標準エラー出力に示しました)",
+                           "{1} lines could not be read and are left out (each named on standard error)",
+                           reading.nUnreadable));
   w.strContents = Tr("目次", "Contents");
   std::string strFiles;
   for (const std::string& strFile : reading.vecFiles) strFiles += (strFiles.empty() ? "" : ", ") + strFile;
-  w.strFooter = Tr("zb-firmcast-cli report が ", "Made by zb-firmcast-cli report at ") + LocalTimeWithZone(tNow) +
-                Tr(" に作成: ", " from ") + strFiles;
+  w.strFooter = Tr("zb-firmcast-cli report が {1} に作成: {2}", "Made by zb-firmcast-cli report at {1} from {2}",
+                   LocalTimeWithZone(tNow), strFiles);
   AddCountWords(w);
   AddTimelineWords(summary, w);
   AddTableWords(w);

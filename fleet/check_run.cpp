@@ -16,6 +16,10 @@ CCheckRun::CCheckRun(std::string address, const IRunWords& words) : m_strAddress
   SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
 }
 
+void CCheckRun::SetRevisionOptions(const RunOptions& options) {
+  m_gate = RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade};
+}
+
 void CCheckRun::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(RunConsoleOptions(nSeconds)); }
 
 void CCheckRun::SetLogin(const std::string& strLogin, const std::string& strAdmin) {

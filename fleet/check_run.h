@@ -13,6 +13,7 @@
 
 #include "console/connect_params.h"
 #include "fleet/fleet_outcome.h"
+#include "fleet/fleet_settings.h"
 #include "fleet/report_line.h"
 #include "fleet/run_words.h"
 #include "platform/window.h"
@@ -26,10 +27,11 @@ class CCheckRun : public CWnd, public IRouterCheckView {
  public:
   CCheckRun(std::string address, const IRunWords& words);
 
-  // The passwords of the login (Shift_JIS; empty: none given) and the gate
-  // the plan weighs the revision with. Before Run.
+  // The passwords of the login (Shift_JIS; empty: none given), and the
+  // revision options the plan weighs the revision with, as an upgrade run
+  // with them would (its verify options mean nothing here). Before Run.
   void SetLogin(const std::string& strLogin, const std::string& strAdmin);
-  void SetRevisionGate(const RevisionGate& gate) { m_gate = gate; }
+  void SetRevisionOptions(const RunOptions& options);
   // The console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
   // How long the login waits for the router's first word

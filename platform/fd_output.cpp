@@ -1,5 +1,6 @@
 #include "platform/fd_output.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,14 @@ bool WriteAll(int nFd, const std::string& strText) {
 bool IsTerminal(int nFd) {
   const char* pszTerm = std::getenv("TERM");
   return ::isatty(nFd) != 0 && !(pszTerm != nullptr && std::strcmp(pszTerm, "dumb") == 0);
+}
+
+bool TerminalSize(int nFd, int& nColumns, int& nRows) {
+  winsize size{};
+  if (::ioctl(nFd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  nColumns = size.ws_col;
+  nRows = size.ws_row;
+  return true;
 }
 
 }  // namespace platform

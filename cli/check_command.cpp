@@ -13,9 +13,9 @@ namespace cli {
 
 CCheckCommand::CCheckCommand(std::string address) : CCheckRun(std::move(address), CliRunWords()) {
   onConsoleError = [this](int nCode) { platform::WriteAll(m_nErrFd, Address() + ": " + ErrorLine(nCode) + "\n"); };
-  endNow = [this](const fleet::FleetOutcome& outcome) {
+  endNow = [this](const fleet::ReportLine& report, const fleet::FleetOutcome& outcome) {
     platform::WriteAll(m_nErrFd, std::string(TEXT_ENDING_NOW) + "\n");
-    if (onEndNow) onEndNow();
+    if (onEndNow) onEndNow(report);
     std::_Exit(ExitStatusOf(outcome));
   };
 }

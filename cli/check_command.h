@@ -23,8 +23,9 @@ class CCheckCommand : public fleet::CCheckRun {
   // stopped by one (130 for Ctrl-C, 143 for SIGTERM).
   int Run(fleet::ReportLine& report, int outFd, int errFd);
 
-  // A second Ctrl-C: called just before the program ends at once.
-  std::function<void()> onEndNow;
+  // A second Ctrl-C: called with the check's line (interrupted) just
+  // before the program ends at once.
+  std::function<void(const fleet::ReportLine&)> onEndNow;
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

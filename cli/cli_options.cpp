@@ -449,11 +449,6 @@ std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
   return std::nullopt;
 }
 
-int ConnectTimeoutOf(const CliOptions& options) {
-  const int nSeconds = options.fleet.run.nConnectTimeoutSeconds;
-  return nSeconds > 0 ? nSeconds : DEFAULT_CONNECT_TIMEOUT_SECONDS;
-}
-
 int PersonOutputFd(const CliOptions& options) {
   return options.strReportFile == "-" && !options.bChild ? STDERR_FILENO : STDOUT_FILENO;
 }

@@ -167,10 +167,6 @@ struct CliOptions {
 enum class InventoryFormat { Csv, Json };
 std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
 
-// How long a login waits for the router's first word: --connect-timeout,
-// else DEFAULT_CONNECT_TIMEOUT_SECONDS.
-int ConnectTimeoutOf(const CliOptions& options);
-
 // Where the lines for people go: standard error when the report goes to
 // standard output (--report -), else standard output.
 int PersonOutputFd(const CliOptions& options);

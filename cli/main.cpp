@@ -170,17 +170,10 @@ int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, Rep
     if (login) cli::Wipe(*login);
     if (admin) cli::Wipe(*admin);
   }
-  check.SetRevisionOptions(options.fleet.run);
-  check.SetConnectTimeout(cli::ConnectTimeoutOf(options));
+  check.SetRunOptions(options.fleet.run);
   if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
+  check.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
   fleet::ReportLine result;
-  result.kind = fleet::LineKind::Check;
-  check.onEndNow = [&] {
-    result.result = fleet::Result::Interrupted;
-    result.strMessage = cli::TEXT_INTERRUPTED;
-    result.tEnded = std::chrono::system_clock::now();
-    report.Write(result);
-  };
   // The fleet's table shows what its child is doing.
   if (options.bChild) report.child.Status(cli::TEXT_CHECKING, 0);
   // With the report on standard output, the person's lines go to standard error.
@@ -210,10 +203,8 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
   upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
-  upgrade.SetTimeLimit(options.fleet.run.nTimeoutSeconds);
-  upgrade.SetConnectTimeout(cli::ConnectTimeoutOf(options));
+  upgrade.SetRunOptions(options.fleet.run);
   upgrade.SetCleanupOnly(options.bCleanupOnly);
-  upgrade.SetRevisionOptions(options.fleet.run);
   if (options.bChild) upgrade.SetSecondSignalEndsNow(false);
   // The parent hears where the run is, its revision and what the router's
   // TFTP host was as soon as they are known. A clean-up alone tells only

@@ -1,5 +1,6 @@
 #include "fleet/check_run.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -16,8 +17,9 @@ CCheckRun::CCheckRun(std::string address, const IRunWords& words) : m_strAddress
   SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
 }
 
-void CCheckRun::SetRevisionOptions(const RunOptions& options) {
+void CCheckRun::SetRunOptions(const RunOptions& options) {
   m_gate = RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade};
+  SetConnectTimeout(ConnectTimeoutOf(options));
 }
 
 void CCheckRun::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(RunConsoleOptions(nSeconds)); }
@@ -31,6 +33,7 @@ void CCheckRun::SetLogin(const std::string& strLogin, const std::string& strAdmi
 FleetOutcome CCheckRun::Run(ReportLine& report) {
   const platform::Clock& clock = platform::MessageLoop::Current().GetClock();
   CreateHandle();
+  m_pReport = &report;
   report.kind = LineKind::Check;
   report.strAddress = m_strAddress;
   report.tStarted = std::chrono::system_clock::now();
@@ -90,7 +93,11 @@ void CCheckRun::ReportConsoleError(int nCode) {
 void CCheckRun::OnSignal(int nSignal) {
   if (m_nStopSignal == 0) m_nStopSignal = nSignal != 0 ? nSignal : SIGINT;
   if (++m_nSignals >= 2) {
-    if (endNow) endNow(SingleRunOutcome(ResultClass::Interrupted, m_nStopSignal));
+    ReportLine report = m_pReport != nullptr ? *m_pReport : ReportLine{};
+    report.result = Result::Interrupted;
+    report.strMessage = m_words.Say(RunSay::Interrupted);
+    report.tEnded = std::chrono::system_clock::now();
+    if (endNow) endNow(report, SingleRunOutcome(ResultClass::Interrupted, m_nStopSignal));
     std::_Exit(EXIT_FAILURE);  // endNow ends the program: nothing goes on after it
   }
   // The check changes nothing on the router: it stops at once.

@@ -29,9 +29,10 @@ class CCheckRun : public CWnd, public IRouterCheckView {
 
   // The passwords of the login (Shift_JIS; empty: none given), and the
   // revision options the plan weighs the revision with, as an upgrade run
-  // with them would (its verify options mean nothing here). Before Run.
+  // with them would, and the login's wait for the router's first word (its
+  // verify options mean nothing here). Before Run.
   void SetLogin(const std::string& strLogin, const std::string& strAdmin);
-  void SetRevisionOptions(const RunOptions& options);
+  void SetRunOptions(const RunOptions& options);
   // The console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
   // How long the login waits for the router's first word
@@ -51,9 +52,9 @@ class CCheckRun : public CWnd, public IRouterCheckView {
 
   // A console's error that no exchange took, as it comes.
   std::function<void(int nCode)> onConsoleError;
-  // The second stop ends the program at once: called with the outcome; it
-  // does not return.
-  std::function<void(const FleetOutcome&)> endNow;
+  // The second stop ends the program at once: called with the check's line
+  // (interrupted) and the outcome; it does not return.
+  std::function<void(const ReportLine&, const FleetOutcome&)> endNow;
   // A signal (0: SIGINT): the first stops the check at once (it changes
   // nothing on the router), the second ends the program.
   void OnSignal(int nSignal);
@@ -73,6 +74,7 @@ class CCheckRun : public CWnd, public IRouterCheckView {
   RevisionGate m_gate;
   int m_nSignals = 0;
   int m_nStopSignal = 0;  // the first signal that stopped the check
+  ReportLine* m_pReport = nullptr;  // the line Run fills
   CRunSession m_session;
   CRouterCheck m_check{*this, *this, m_session};
 };

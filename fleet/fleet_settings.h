@@ -41,6 +41,11 @@ struct RunOptions {
   int nConnectTimeoutSeconds = 0;
 };
 
+// How long each login of a run waits for the router's first word.
+inline int ConnectTimeoutOf(const RunOptions& options) {
+  return options.nConnectTimeoutSeconds > 0 ? options.nConnectTimeoutSeconds : DEFAULT_CONNECT_TIMEOUT_SECONDS;
+}
+
 struct FleetSettings {
   RolloutRules rules;
   RunOptions run;

@@ -51,6 +51,12 @@ FleetOutcome CRouterRun::Outcome(const ReportLine& report) const {
   return SingleRunOutcome(report, m_nStopSignal);
 }
 
+void CRouterRun::SetRunOptions(const RunOptions& options) {
+  SetRevisionOptions(options);
+  SetTimeLimit(options.nTimeoutSeconds);
+  SetConnectTimeout(ConnectTimeoutOf(options));
+}
+
 void CRouterRun::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(RunConsoleOptions(nSeconds)); }
 
 FleetOutcome CRouterRun::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,

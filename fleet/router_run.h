@@ -67,6 +67,8 @@ class CRouterRun : public CWnd, public IRunView {
   // the verify step after a successful upgrade (nVerifySeconds 0: none),
   // which sets the TFTP host back with bRestoreTftpHost.
   void SetRevisionOptions(const RunOptions& options);
+  // All of the options: the revision's, the time limit and the logins' wait.
+  void SetRunOptions(const RunOptions& options);
 
   // The run has logged in: the greeting's revision (or its lack) is known.
   bool HasRevisionBefore() const { return m_run.HasRevisionBefore(); }

@@ -514,7 +514,7 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
     EXPECT_EQ(child.fleet.run.bAllowDowngrade, c.bAllowDowngrade);
     EXPECT_EQ(child.fleet.run.nVerifySeconds, c.nVerifySeconds);
     EXPECT_EQ(child.fleet.run.bRestoreTftpHost, c.bRestore);
-    EXPECT_EQ(ConnectTimeoutOf(child), c.nConnectTimeout);
+    EXPECT_EQ(fleet::ConnectTimeoutOf(child.fleet.run), c.nConnectTimeout);
   }
   // --verify takes the next word only when it is a number: an address after
   // it stays the address.

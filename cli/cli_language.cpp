@@ -41,20 +41,4 @@ bool IsTextOf(std::string_view strText, const char* const& namedText) {
 
 void ChooseCliLanguage() { SetCliLanguage(UiLanguageFromEnvironment()); }
 
-std::string FillIn(std::string_view strPattern, std::initializer_list<std::string> words) {
-  std::string strText;
-  for (std::size_t i = 0; i < strPattern.size(); ++i) {
-    const std::size_t nWord = i + 2 < strPattern.size() && strPattern[i] == '{' && strPattern[i + 2] == '}'
-                                  ? static_cast<std::size_t>(strPattern[i + 1] - '1')
-                                  : words.size();
-    if (nWord < words.size()) {
-      strText += *(words.begin() + nWord);
-      i += 2;
-    } else {
-      strText += strPattern[i];
-    }
-  }
-  return strText;
-}
-
 }  // namespace cli

@@ -7,11 +7,11 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "texts/fill_in.h"
 #include "texts/ui_language.h"
 
 namespace cli {
@@ -31,9 +31,6 @@ inline const char* Tr(const char* pszJapanese, const char* pszEnglish) {
   return CurrentUiLanguage() == UiLanguage::ENGLISH ? pszEnglish : pszJapanese;
 }
 
-// strPattern with "{1}", "{2}"... replaced by the words given, in whatever
-// order the language puts them.
-std::string FillIn(std::string_view strPattern, std::initializer_list<std::string> words);
 inline std::string WordOf(const std::string& str) { return str; }
 inline std::string WordOf(const char* psz) { return psz; }
 template <typename Number, typename = std::enable_if_t<std::is_arithmetic_v<Number>>>

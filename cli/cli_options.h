@@ -97,11 +97,11 @@ inline constexpr int MIN_JOBS = 1;
 inline constexpr int MAX_JOBS = 256;
 inline constexpr int DEFAULT_JOBS = fleet::DEFAULT_JOBS;
 
-// The whole run's limit (--timeout), in seconds: the default covers the
-// logins, a slow transfer and the three-minute flash-write wait.
+// The whole run's limit (--timeout), in seconds: the default
+// (fleet::DEFAULT_TIMEOUT_SECONDS) covers the logins, a slow transfer and
+// the three-minute flash-write wait.
 inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
-inline constexpr int DEFAULT_TIMEOUT_SECONDS = fleet::DEFAULT_TIMEOUT_SECONDS;
 
 // How long a login waits for the router's console to say its first word
 // (--connect-timeout), in seconds.
@@ -117,7 +117,6 @@ inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
 // A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
 inline constexpr int MAX_RETRIES = 100;
 inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
-inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = static_cast<int>(fleet::DEFAULT_RETRY_DELAY.count());
 inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
 inline constexpr int MAX_PER_SITE = MAX_JOBS;
 

@@ -5,12 +5,22 @@
 
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
+#include "cli/exit_status.h"
 #include "console/console_errors.h"
+#include "platform/fd_output.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
 #include "texts/status_texts.h"
 
 namespace cli {
+
+void Complain(const std::string& strText) { platform::WriteAll(2, "zb-firmcast-cli: " + strText + "\n"); }
+
+int UsageError(const std::string& strText) {
+  Complain(strText);
+  platform::WriteAll(2, Tr("使い方は zb-firmcast-cli --help を見てください\n", "See zb-firmcast-cli --help for the usage\n"));
+  return EXIT_USAGE;
+}
 
 // The error table's and the status line's texts in the language chosen
 // (cli_language.h), as the window program shows them.

@@ -11,6 +11,11 @@
 
 namespace cli {
 
+// A line of the program's own on standard error: "zb-firmcast-cli: <text>".
+void Complain(const std::string& strText);
+// Wrong usage: that line, and where the usage is told; returns EXIT_USAGE.
+int UsageError(const std::string& strText);
+
 // The words of a router's run and check (fleet/run_words.h) in the
 // language chosen: the functions and texts below.
 const fleet::IRunWords& CliRunWords();

@@ -6,6 +6,9 @@
 
 namespace cli {
 
+namespace {
+
+// The trace lines of one piece of the dialogue.
 std::string ConsoleTraceLines(bool bSent, std::string_view text) {
   const std::string strText = platform::SjisToUtf8(text);
   const char* pszPrefix = bSent ? "> " : "< ";
@@ -29,6 +32,8 @@ std::string ConsoleTraceLines(bool bSent, std::string_view text) {
   if (!strLine.empty()) endLine();
   return strLines;
 }
+
+}  // namespace
 
 ConsoleTrace MakeConsoleTrace(int nFd) {
   return [nFd](bool bSent, std::string_view text) { platform::WriteAll(nFd, ConsoleTraceLines(bSent, text)); };

@@ -11,8 +11,6 @@
 
 namespace cli {
 
-// The trace lines of one piece of the dialogue.
-std::string ConsoleTraceLines(bool bSent, std::string_view text);
 // A watcher that writes those lines to nFd.
 ConsoleTrace MakeConsoleTrace(int nFd);
 

@@ -33,8 +33,9 @@ std::string ThisProgram() {
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
-int UsageError(const std::string& strMessage) {
-  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n");
+// A file or a setting refused: the line alone (the usage was right).
+int Refused(const std::string& strMessage) {
+  Complain(strMessage);
   return EXIT_USAGE;
 }
 
@@ -89,9 +90,8 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
   fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, *view, report, words, clock});
   const std::string strError = DriveFleet(engine, *view);
   fleet::FleetOutcome outcome = engine.Outcome();
-  if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
-  if (outcome.bReportFailed)
-    platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + ReportWriteFailedText(outcome.strReportError) + "\n");
+  if (!strError.empty()) Complain(strError);
+  if (outcome.bReportFailed) Complain(ReportWriteFailedText(outcome.strReportError));
   return strError.empty() ? ExitStatusOf(outcome) : EXIT_FAILED;
 }
 
@@ -103,7 +103,7 @@ int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const Co
   fleet::FleetFile file;
   std::string strError;
   if (!ReadRouters(options, signals.ReadFd(), file, strError)) {
-    if (!strError.empty()) return UsageError(strError);
+    if (!strError.empty()) return Refused(strError);
     // A signal ended the wait for the list on standard input.
     const std::vector<int> vecSignals = signals.Take();
     return ExitForSignal(vecSignals.empty() ? SIGINT : vecSignals.front());
@@ -112,12 +112,12 @@ int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const Co
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
-    if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
+    if (const int nErrno = report.Open(strReport); nErrno != 0) return Refused(ReportOpenFailedText(strReport, nErrno));
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
-    return strError.empty() ? EXIT_USAGE : UsageError(strError);
+    return strError.empty() ? EXIT_USAGE : Refused(strError);
   const std::string strProgram = ThisProgram();
-  if (strProgram.empty()) return UsageError(TEXT_NO_OWN_FILE);
+  if (strProgram.empty()) return Refused(TEXT_NO_OWN_FILE);
   std::vector<fleet::FleetJob> vecJobs = fleet::JobsOf(file, strLogin, strAdmin, options.bSeparateAdmin);
   platform::WipeSecret(strLogin);
   platform::WipeSecret(strAdmin);

@@ -28,6 +28,86 @@ std::string ListOf(const std::vector<std::string>& vecWords) {
   return strList;
 }
 
+const char* const& TEXT_NOT_STARTED_MESSAGE = KeptText("中断のため開始しませんでした", "Not started because of the interrupt");
+const char* const& TEXT_KILLED_MESSAGE = KeptText("2 回目の中断ですぐに止めました", "Stopped at once by the second interrupt");
+const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = KeptText("カナリアのルータが失敗したので開始しませんでした",
+    "Not started because a canary router failed");
+const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = KeptText("失敗の上限 (--max-failures) に達したので開始しませんでした",
+    "Not started because the failure limit (--max-failures) was reached");
+const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = KeptText("開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
+    "Not started because the start window (--stop-starting-at) had ended");
+const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE = KeptText("レポートを書けなかったので開始しませんでした",
+    "Not started because the report could not be written");
+const char* const& TEXT_TOO_MANY_WORDS = KeptText("アドレスと 2 つのパスワードより後ろに語があります",
+    "words after the address and the two passwords");
+const char* const& TEXT_TWO_SITES = KeptText("site= が 2 つあります", "two site= tags");
+const char* const& TEXT_NO_ADDRESS = KeptText("ファイルにルータのアドレスがありません", "the file holds no router address");
+
+std::string HowSilentText(double dSeconds) {
+  return Format(Tr("%.1f 秒間何も出力しなかったので強制終了", "killed after %.1f s without output"), dSeconds);
+}
+std::string HowSignalText(int nSignal) { return Tr("シグナル {1} で終了", "ended by signal {1}", nSignal); }
+std::string HowStatusText(int nStatus) { return Tr("終了ステータス {1} で終了", "ended with status {1}", nStatus); }
+std::string NoResultText(const std::string& strHow, const std::string& strLastLine) {
+  return Tr("実行プロセスが結果を出さずに終わりました ({1})", "the run's process ended without a result ({1})", strHow) +
+         (strLastLine.empty() ? "" : ": " + strLastLine);
+}
+std::string CannotStartText(const std::string& strWhy) {
+  return Tr("実行プロセスを起動できません: {1}", "cannot start the run's process: {1}", strWhy);
+}
+std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy) {
+  return Tr("前回のレポート '{1}' を読めません: {2}", "cannot read the earlier report '{1}': {2}", strPath, strWhy);
+}
+std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB) {
+  return Tr("前回のレポート '{1}' が {2} MiB より大きくなっています", "the earlier report '{1}' is larger than {2} MiB", strPath,
+            nMaxMiB);
+}
+std::string LineText(int nLine) { return Tr("{1} 行目: ", "line {1}: ", nLine); }
+std::string NotAnAddressText(const std::string& strWord) {
+  return Tr("\"{1}\" は IPv4 アドレス (192.168.0.1 の形) ではありません", "\"{1}\" is no IPv4 address (of the form 192.168.0.1)",
+            strWord);
+}
+std::string ListedTwiceText(const std::string& strAddress, int nFirstLine) {
+  return Tr("ルータ {1} が 2 回書かれています (最初は {2} 行目)", "router {1} is listed twice (first on line {2})", strAddress,
+            nFirstLine);
+}
+std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn) {
+  return Tr("{2} バイト目に制御文字 {1} があります", "control byte {1} at byte {2}", strShownByte, nColumn);
+}
+std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
+  return Tr("サイト名 \"{1}\" は使えません (英数字と . _ - で {2} 文字まで)",
+            "the site name \"{1}\" is not allowed (letters, digits, '.', '_' and '-', 1 to {2} characters)", strShownName,
+            nMaxChars);
+}
+std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes) {
+  return Tr("{1}パスワードが {2} バイトより長くなっています", "the {1} password is longer than {2} bytes",
+            Tr(bAdmin ? "管理者" : "ログイン", bAdmin ? "administrator" : "login"), nMaxBytes);
+}
+std::string PasswordNotSjisText(bool bAdmin) {
+  return Tr("{1}パスワードにルータが受け取れない文字 (Shift_JIS にない文字) があります",
+            "the {1} password holds a character the router cannot take (none of Shift_JIS)",
+            Tr(bAdmin ? "管理者" : "ログイン", bAdmin ? "administrator" : "login"));
+}
+std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy) {
+  return Tr("ルータの一覧 '{1}' を開けません: {2}", "cannot open the router list '{1}': {2}", strPath, strWhy);
+}
+std::string NotRegularListText(const std::string& strPath) {
+  return Tr("ルータの一覧 '{1}' は通常のファイルでもパイプでもありません", "the router list '{1}' is neither a regular file nor a pipe",
+            strPath);
+}
+std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB) {
+  return Tr("ルータの一覧 '{1}' が {2} MiB より大きくなっています", "the router list '{1}' is larger than {2} MiB", strPath,
+            nMaxMiB);
+}
+std::string CannotReadListText(const std::string& strPath, const std::string& strWhy) {
+  return Tr("ルータの一覧 '{1}' を読めません: {2}", "cannot read the router list '{1}': {2}", strPath, strWhy);
+}
+std::string ListTooOpenText(const std::string& strPath, const std::string& strMode) {
+  return Tr("ルータの一覧 '{1}' のアクセス権 {2} は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '{1}')",
+            "the router list '{1}' has mode {2}, too open: it holds passwords, so only its owner may read it (chmod 600 '{1}')",
+            strPath, strMode);
+}
+
 }  // namespace
 
 const char* const& TEXT_WAITING = KeptText("待機中", "waiting");
@@ -37,8 +117,6 @@ const char* const& TEXT_RESULT_OK = KeptText("成功", "done");
 const char* const& TEXT_RESULT_INTERRUPTED = KeptText("中断", "interrupted");
 const char* const& TEXT_RESULT_KILLED = KeptText("中断 (強制終了)", "interrupted (killed)");
 const char* const& TEXT_STARTED = KeptText("開始しました", "started");
-const char* const& TEXT_NOT_STARTED_MESSAGE = KeptText("中断のため開始しませんでした", "Not started because of the interrupt");
-const char* const& TEXT_KILLED_MESSAGE = KeptText("2 回目の中断ですぐに止めました", "Stopped at once by the second interrupt");
 const char* const& TEXT_CLEANUP_AFTER_DEATH = KeptText("実行が報告なしに終わったので、ルータの TFTP ホストを none に戻します",
     "The run ended without its report: setting the router's TFTP host back to none");
 const char* const& TEXT_FLEET_INTERRUPTED = KeptText("中断します。待機中のルータは開始せず、実行中のルータは止めます (もう一度 Ctrl-C ですぐに終了)",
@@ -46,18 +124,6 @@ const char* const& TEXT_FLEET_INTERRUPTED = KeptText("中断します。待機�
 const char* const& TEXT_FLEET_PREFIX = KeptText("全体: ", "fleet: ");
 const char* const& TEXT_NO_OWN_FILE = KeptText("このプログラム自身のファイルが見つかりません (/proc/self/exe)",
     "This program's own file cannot be found (/proc/self/exe)");
-const char* const& TEXT_TOO_MANY_WORDS = KeptText("アドレスと 2 つのパスワードより後ろに語があります",
-    "words after the address and the two passwords");
-const char* const& TEXT_NO_ADDRESS = KeptText("ファイルにルータのアドレスがありません", "the file holds no router address");
-const char* const& TEXT_TWO_SITES = KeptText("site= が 2 つあります", "two site= tags");
-const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = KeptText("カナリアのルータが失敗したので開始しませんでした",
-    "Not started because a canary router failed");
-const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = KeptText("失敗の上限 (--max-failures) に達したので開始しませんでした",
-    "Not started because the failure limit (--max-failures) was reached");
-const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = KeptText("開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
-    "Not started because the start window (--stop-starting-at) had ended");
-const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE = KeptText("レポートを書けなかったので開始しませんでした",
-    "Not started because the report could not be written");
 
 fleet::StopCause NotStartedCauseOf(std::string_view strMessage) {
   if (IsTextOf(strMessage, TEXT_NOT_STARTED_CANARY_MESSAGE)) return fleet::StopCause::Canary;
@@ -65,12 +131,6 @@ fleet::StopCause NotStartedCauseOf(std::string_view strMessage) {
   if (IsTextOf(strMessage, TEXT_NOT_STARTED_TIME_MESSAGE)) return fleet::StopCause::Window;
   if (IsTextOf(strMessage, TEXT_NOT_STARTED_MESSAGE)) return fleet::StopCause::Interrupt;
   return fleet::StopCause::Unknown;
-}
-
-std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
-  return Tr("サイト名 \"{1}\" は使えません (英数字と . _ - で {2} 文字まで)",
-            "the site name \"{1}\" is not allowed (letters, digits, '.', '_' and '-', 1 to {2} characters)", strShownName,
-            nMaxChars);
 }
 
 std::string RetryWaitText(int nNextTry, int nTries, int nSeconds) {
@@ -107,16 +167,9 @@ std::string StoppedByText(const std::string& strResult) {
   return Tr("ロールアウトを止めたルータ: {1}", "stopped the rollout: {1}", strResult);
 }
 
-std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy) {
-  return Tr("前回のレポート '{1}' を読めません: {2}", "cannot read the earlier report '{1}': {2}", strPath, strWhy);
-}
 std::string ResumeLineUnreadableText(const std::string& strPath, int nLine) {
   return Tr("{1}: {2} 行目はレポートの行 (\"address\" と \"result\" を持つ JSON オブジェクト) ではありません",
             "{1}: line {2} is no report line (a JSON object with \"address\" and \"result\")", strPath, nLine);
-}
-std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB) {
-  return Tr("前回のレポート '{1}' が {2} MiB より大きくなっています", "the earlier report '{1}' is larger than {2} MiB", strPath,
-            nMaxMiB);
 }
 std::string ResumeCountsText(size_t nDone, size_t nLeft) {
   return Tr("再開: 済みのルータ {1} 台、実行するルータ {2} 台", "resuming: {1} routers already done, {2} to run", nDone, nLeft);
@@ -149,21 +202,6 @@ std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
   return s + sz;
 }
 
-std::string HowSilentText(double dSeconds) {
-  return Format(Tr("%.1f 秒間何も出力しなかったので強制終了", "killed after %.1f s without output"), dSeconds);
-}
-std::string HowSignalText(int nSignal) { return Tr("シグナル {1} で終了", "ended by signal {1}", nSignal); }
-std::string HowStatusText(int nStatus) { return Tr("終了ステータス {1} で終了", "ended with status {1}", nStatus); }
-
-std::string NoResultText(const std::string& strHow, const std::string& strLastLine) {
-  return Tr("実行プロセスが結果を出さずに終わりました ({1})", "the run's process ended without a result ({1})", strHow) +
-         (strLastLine.empty() ? "" : ": " + strLastLine);
-}
-
-std::string CannotStartText(const std::string& strWhy) {
-  return Tr("実行プロセスを起動できません: {1}", "cannot start the run's process: {1}", strWhy);
-}
-
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine) {
   return strFile + ": " + LineText(nLine) +
          Tr("--separate-admin では、ログインパスワードの後に管理者パスワードが必要です",
@@ -177,47 +215,6 @@ std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses) {
 
 std::string CannotMakePipeText(const std::string& strWhy) { return Tr("パイプを作れません: {1}", "cannot make a pipe: {1}", strWhy); }
 std::string PollFailedText(const std::string& strWhy) { return Tr("poll が失敗しました: {1}", "poll failed: {1}", strWhy); }
-
-std::string LineText(int nLine) { return Tr("{1} 行目: ", "line {1}: ", nLine); }
-std::string NotAnAddressText(const std::string& strWord) {
-  return Tr("\"{1}\" は IPv4 アドレス (192.168.0.1 の形) ではありません", "\"{1}\" is no IPv4 address (of the form 192.168.0.1)",
-            strWord);
-}
-std::string ListedTwiceText(const std::string& strAddress, int nFirstLine) {
-  return Tr("ルータ {1} が 2 回書かれています (最初は {2} 行目)", "router {1} is listed twice (first on line {2})", strAddress,
-            nFirstLine);
-}
-std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn) {
-  return Tr("{2} バイト目に制御文字 {1} があります", "control byte {1} at byte {2}", strShownByte, nColumn);
-}
-std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes) {
-  return Tr("{1}パスワードが {2} バイトより長くなっています", "the {1} password is longer than {2} bytes",
-            Tr(bAdmin ? "管理者" : "ログイン", bAdmin ? "administrator" : "login"), nMaxBytes);
-}
-std::string PasswordNotSjisText(bool bAdmin) {
-  return Tr("{1}パスワードにルータが受け取れない文字 (Shift_JIS にない文字) があります",
-            "the {1} password holds a character the router cannot take (none of Shift_JIS)",
-            Tr(bAdmin ? "管理者" : "ログイン", bAdmin ? "administrator" : "login"));
-}
-std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy) {
-  return Tr("ルータの一覧 '{1}' を開けません: {2}", "cannot open the router list '{1}': {2}", strPath, strWhy);
-}
-std::string NotRegularListText(const std::string& strPath) {
-  return Tr("ルータの一覧 '{1}' は通常のファイルでもパイプでもありません", "the router list '{1}' is neither a regular file nor a pipe",
-            strPath);
-}
-std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB) {
-  return Tr("ルータの一覧 '{1}' が {2} MiB より大きくなっています", "the router list '{1}' is larger than {2} MiB", strPath,
-            nMaxMiB);
-}
-std::string CannotReadListText(const std::string& strPath, const std::string& strWhy) {
-  return Tr("ルータの一覧 '{1}' を読めません: {2}", "cannot read the router list '{1}': {2}", strPath, strWhy);
-}
-std::string ListTooOpenText(const std::string& strPath, const std::string& strMode) {
-  return Tr("ルータの一覧 '{1}' のアクセス権 {2} は緩すぎます: パスワードを含むので、所有者だけが読めるようにしてください (chmod 600 '{1}')",
-            "the router list '{1}' has mode {2}, too open: it holds passwords, so only its owner may read it (chmod 600 '{1}')",
-            strPath, strMode);
-}
 
 std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error) {
   switch (error.fault) {

@@ -26,9 +26,6 @@ extern const char* const& TEXT_RESULT_INTERRUPTED;
 extern const char* const& TEXT_RESULT_KILLED;       // stopped by the second Ctrl-C
 // The plain line of a router whose run's process has started.
 extern const char* const& TEXT_STARTED;
-// The report's messages of routers that the interrupt ended.
-extern const char* const& TEXT_NOT_STARTED_MESSAGE;
-extern const char* const& TEXT_KILLED_MESSAGE;
 // The plain line of a router whose run died before the flash write: its
 // TFTP host is set back to none by a clean-up alone.
 extern const char* const& TEXT_CLEANUP_AFTER_DEATH;
@@ -49,15 +46,6 @@ std::string MoreRoutersText(size_t nHidden);
 // The summary: counts by phase (interrupted only when any) and the time elapsed.
 std::string SummaryText(const FleetCounts& counts, int nElapsedSeconds);
 
-// A run's process that ended without its report line. How it ended...
-std::string HowSilentText(double dSeconds);
-std::string HowSignalText(int nSignal);
-std::string HowStatusText(int nStatus);
-// ...and what the report says of it, with the last line it wrote to
-// standard error when there was one.
-std::string NoResultText(const std::string& strHow, const std::string& strLastLine);
-std::string CannotStartText(const std::string& strWhy);
-
 // What stops upgrade --routers before a router is started.
 std::string SeparateAdminNeedsAdminText(const std::string& strFile, int nLine);
 extern const char* const& TEXT_NO_OWN_FILE;
@@ -69,15 +57,10 @@ std::string PollFailedText(const std::string& strWhy);
 // A router waiting to be tried again (--retry): its try to come and the
 // seconds until then.
 std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
-// The report's messages of routers the rollout did not start.
-extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;
-extern const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE;
-extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
 // Which stop a never-started router's message names, in either language
 // (a report written in the other one): canary, failure limit, window, the
 // interrupt; Unknown for any other message.
 fleet::StopCause NotStartedCauseOf(std::string_view strMessage);
-extern const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE;
 // The summary's lines on a rollout that stopped starting routers: why, and
 // how many were left; then each router that stopped it, with its result.
 std::string CanaryStoppedText(size_t nNotStarted);
@@ -91,10 +74,8 @@ std::string WithoutLineText(const std::vector<std::string>& vecAddresses);
 // "plans: upgrade 3  skip 1  refuse 3  unreachable 1".
 std::string PlanCountsText(int nUpgrade, int nSkip, int nRefuse, int nUnreachable);
 
-// --resume: the earlier report.
-std::string CannotReadResumeText(const std::string& strPath, const std::string& strWhy);
+// --resume and report: a line of a report that is no report line.
 std::string ResumeLineUnreadableText(const std::string& strPath, int nLine);
-std::string ResumeTooLargeText(const std::string& strPath, size_t nMaxMiB);
 // What is left to do: done routers skipped, routers to run.
 std::string ResumeCountsText(size_t nDone, size_t nLeft);
 // What is wrong with the earlier report, as the program says it.
@@ -102,22 +83,6 @@ std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError
 // --stop-starting-at names a moment that has passed.
 std::string StopTimePastText(const std::string& strWhen);
 
-// The fleet file's faults.
-std::string LineText(int nLine);  // "3 行目: ", put before a line's fault
-std::string NotAnAddressText(const std::string& strWord);
-std::string ListedTwiceText(const std::string& strAddress, int nFirstLine);
-std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn);
-extern const char* const& TEXT_TOO_MANY_WORDS;
-extern const char* const& TEXT_TWO_SITES;
-std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars);
-std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes);
-std::string PasswordNotSjisText(bool bAdmin);
-extern const char* const& TEXT_NO_ADDRESS;
-std::string CannotOpenListText(const std::string& strPath, const std::string& strWhy);
-std::string NotRegularListText(const std::string& strPath);
-std::string ListTooLargeText(const std::string& strPath, size_t nMaxMiB);
-std::string CannotReadListText(const std::string& strPath, const std::string& strWhy);
-std::string ListTooOpenText(const std::string& strPath, const std::string& strMode);
 // A fault of the fleet file's text, "3 行目: ..." (a line's fault begins
 // with its line), never with a password in it.
 std::string FleetFileFaultText(const fleet::FleetFileError& error);

@@ -41,12 +41,7 @@ using cli::EXIT_INTERRUPTED;
 using cli::EXIT_OK;
 using cli::EXIT_USAGE;
 
-int UsageError(const std::string& strMessage) {
-  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strMessage + "\n" +
-                                   cli::Tr("使い方は zb-firmcast-cli --help を見てください\n",
-                                           "See zb-firmcast-cli --help for the usage\n"));
-  return EXIT_USAGE;
-}
+using cli::UsageError;
 
 // Where the report line goes: the report file, and for a fleet child its
 // machine line on standard output (always last, exactly once).
@@ -60,8 +55,7 @@ struct ReportTargets {
   bool Write(const fleet::ReportLine& report) {
     if (bChild) child.Report(report);
     const std::string strWhy = file.Write(report);
-    if (!strWhy.empty())
-      platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + cli::ReportWriteFailedText(strWhy) + "\n");
+    if (!strWhy.empty()) cli::Complain(cli::ReportWriteFailedText(strWhy));
     return strWhy.empty();
   }
 };

@@ -14,6 +14,9 @@
 
 namespace cli {
 
+namespace {
+
+// "m:ss" of a duration.
 std::string FormatElapsed(std::int64_t nMs) {
   if (nMs < 0) nMs = 0;
   std::int64_t nSeconds = nMs / 1000;
@@ -22,8 +25,6 @@ std::string FormatElapsed(std::int64_t nMs) {
                 static_cast<long long>(nSeconds % 60));
   return szText;
 }
-
-namespace {
 
 int TerminalColumns(int nFd) {
   int nColumns = 80, nRows = 24;

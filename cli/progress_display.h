@@ -33,7 +33,4 @@ std::unique_ptr<IProgressDisplay> MakeChildDisplay(fleet::CChildReporter& report
 // -q: no progress at all, only the messages (errors) on nErrFd.
 std::unique_ptr<IProgressDisplay> MakeQuietDisplay(int nErrFd);
 
-// "m:ss" of a duration.
-std::string FormatElapsed(std::int64_t nMs);
-
 }  // namespace cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_language.h"
+#include "cli/cli_texts.h"
 #include "cli/exit_status.h"
 #include "platform/bounded_read.h"
 #include "platform/fd_output.h"
@@ -25,14 +26,6 @@
 namespace cli {
 
 namespace {
-
-void Say(const std::string& strText) { platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strText + "\n"); }
-
-int Usage(const std::string& strText) {
-  Say(strText);
-  platform::WriteAll(STDERR_FILENO, Tr("使い方は zb-firmcast-cli --help を見てください\n", "See zb-firmcast-cli --help for the usage\n"));
-  return EXIT_USAGE;
-}
 
 std::string CannotReadText(const std::string& strPath, const std::string& strWhy) {
   return Tr("レポート '", "cannot read the report '") + ShownWord(strPath) + Tr("' を読めません: ", "': ") + strWhy;
@@ -63,27 +56,27 @@ bool ReadReport(const std::string& strPath, std::string& strText, struct stat& s
 
 int RunReportCommand(const CliOptions& options) {
   std::vector<ReportOutput> vecOutputs;
-  if (std::string strError = ReportOutputsOf(options, vecOutputs); !strError.empty()) return Usage(strError);
+  if (std::string strError = ReportOutputsOf(options, vecOutputs); !strError.empty()) return UsageError(strError);
   // The reports, read whole before anything is written; none is an output.
   fleet::CReportHistory history(ReportHistoryRules());
   for (std::size_t nReport = 0; nReport < options.vecReportInputs.size(); ++nReport) {
     const std::string& strPath = options.vecReportInputs[nReport];
     std::string strText, strError;
     struct stat st {};
-    if (!ReadReport(strPath, strText, st, strError)) return Usage(strError);
+    if (!ReadReport(strPath, strText, st, strError)) return UsageError(strError);
     for (const ReportOutput& output : vecOutputs)
       if (output.existing && output.existing->st_dev == st.st_dev && output.existing->st_ino == st.st_ino)
-        return Usage(ShownWord(strPath) + Tr(" は読むレポートなので ", " is a report to read: it cannot be the output of ") +
+        return UsageError(ShownWord(strPath) + Tr(" は読むレポートなので ", " is a report to read: it cannot be the output of ") +
                      output.pszOption + Tr(" には書けません", ""));
     history.AddReportText(strText, static_cast<int>(nReport));
   }
   for (const fleet::UnreadableLine& line : history.Unreadable())
-    Say(ResumeLineUnreadableText(options.vecReportInputs[static_cast<std::size_t>(line.nReport)], line.nLine));
+    Complain(ResumeLineUnreadableText(options.vecReportInputs[static_cast<std::size_t>(line.nReport)], line.nLine));
 
   const ReportReading reading{options.vecReportInputs, history.LineCount() + history.Unreadable().size(),
                               history.Unreadable().size(), BuiltInRevision(Zbn30eProfile())};
   const std::vector<std::string> vecErrors = WriteReportOutputs(vecOutputs, history, reading);
-  for (const std::string& strError : vecErrors) Say(strError);
+  for (const std::string& strError : vecErrors) Complain(strError);
   return history.Unreadable().empty() && vecErrors.empty() ? EXIT_OK : EXIT_FAILED;
 }
 

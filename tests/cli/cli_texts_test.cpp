@@ -94,26 +94,10 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"OkWithSecondsText", [] { return OkWithSecondsText(12.3); }},
       {"MoreRoutersText", [] { return MoreRoutersText(7); }},
       {"SummaryText", [&] { return SummaryText(counts, 75); }},
-      {"HowSilentText", [] { return HowSilentText(300); }},
-      {"HowSignalText", [] { return HowSignalText(9); }},
-      {"HowStatusText", [] { return HowStatusText(3); }},
-      {"NoResultText", [] { return NoResultText(HowStatusText(3), "last line"); }},
-      {"CannotStartText", [] { return CannotStartText("No such file"); }},
       {"SeparateAdminNeedsAdminText", [] { return SeparateAdminNeedsAdminText("routers", 4); }},
       {"FlashingRoutersText", [] { return FlashingRoutersText({"127.0.1.1", "127.0.1.2"}); }},
       {"CannotMakePipeText", [] { return CannotMakePipeText("Too many open files"); }},
       {"PollFailedText", [] { return PollFailedText("Bad address"); }},
-      {"LineText", [] { return LineText(3); }},
-      {"NotAnAddressText", [] { return NotAnAddressText("router-a"); }},
-      {"ListedTwiceText", [] { return ListedTwiceText("127.0.1.1", 2); }},
-      {"ControlByteText", [] { return ControlByteText("\\x1b", 5); }},
-      {"PasswordTooLongText", [] { return PasswordTooLongText(true, 8); }},
-      {"PasswordNotSjisText", [] { return PasswordNotSjisText(false); }},
-      {"CannotOpenListText", [] { return CannotOpenListText("routers", "No such file"); }},
-      {"NotRegularListText", [] { return NotRegularListText("routers"); }},
-      {"ListTooLargeText", [] { return ListTooLargeText("routers", 1); }},
-      {"CannotReadListText", [] { return CannotReadListText("routers", "I/O error"); }},
-      {"ListTooOpenText", [] { return ListTooOpenText("routers", "0644"); }},
       {"ReportLostStoppedText", [] { return ReportLostStoppedText(3); }},
       {"WithoutLineText", [] { return WithoutLineText({"127.0.1.1", "127.0.1.2"}); }},
       {"PlanCountsText", [] { return PlanCountsText(1, 2, 3, 4); }},
@@ -122,6 +106,32 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
       {"ReportOpenFailedText", [] { return ReportOpenFailedText("/nonexistent-dir/report", ENOENT); }},
   };
+  // The words of the report lines the engine writes, each way a run dies.
+  static const CFleetWords words;
+  for (const fleet::RunDeath::How how : {fleet::RunDeath::How::Silent, fleet::RunDeath::How::Signal,
+                                         fleet::RunDeath::How::Status})
+    makers.emplace_back("DiedMessage", [how] { return words.DiedMessage({how, 9, 300.0, "last line"}); });
+  makers.emplace_back("CannotStartMessage", [] { return words.CannotStartMessage("No such file"); });
+  for (const fleet::RolloutStop why : {fleet::RolloutStop::CANARY, fleet::RolloutStop::FAILURE_LIMIT,
+                                       fleet::RolloutStop::TIME, fleet::RolloutStop::REPORT_LOST, fleet::RolloutStop::INTERRUPT})
+    makers.emplace_back("NotStartedMessage", [why] { return words.NotStartedMessage(why); });
+  makers.emplace_back("KilledMessage", [] { return words.KilledMessage(); });
+  // Each fault of a fleet file, as the program says it.
+  using fleet::FleetFileFault;
+  for (const FleetFileFault fault :
+       {FleetFileFault::ControlByte, FleetFileFault::NotAnAddress, FleetFileFault::TwoSites, FleetFileFault::BadSiteName,
+        FleetFileFault::ListedTwice, FleetFileFault::TooManyWords, FleetFileFault::PasswordNotSjis,
+        FleetFileFault::PasswordTooLong, FleetFileFault::NoAddress, FleetFileFault::CannotOpen,
+        FleetFileFault::NotRegular, FleetFileFault::TooLarge, FleetFileFault::CannotRead, FleetFileFault::TooOpen})
+    makers.emplace_back("FleetFileErrorText", [fault] {
+      fleet::FleetFileError error;
+      error.fault = fault;
+      error.nLine = 3;
+      error.strWord = "x";
+      error.nErrno = ENOENT;
+      error.nMode = 0644;
+      return FleetFileErrorText("routers", error);
+    });
   // The status line, in every state of the engine but the empty ones.
   for (int nState = 0; nState < TFTP_STATUS_TEXT_COUNT; ++nState) {
     SetCliLanguage(UiLanguage::JAPANESE);

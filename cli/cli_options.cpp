@@ -2,15 +2,13 @@
 
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 
 #include "cli/cli_language.h"
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
+#include "fleet/inventory.h"
 #include "fleet/start_window.h"
 #include "texts/shown_word.h"
 
@@ -252,7 +250,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
                       run.nConnectTimeoutSeconds, true);
     case OptionId::Html: options.strHtmlFile = strValue; break;
     case OptionId::Inventory:
-      if (!InventoryFormatOf(strValue))
+      if (!fleet::InventoryFormatOf(strValue))
         return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: {1}",
                   "--inventory takes a file whose name ends in .csv or .json: {1}", ShownWord(strValue));
       options.strInventoryFile = strValue;
@@ -434,19 +432,6 @@ std::string SynopsisText(const CliForm& form) {
     if (command.command == form.command) pszCommand = command.pszName;
   const std::string strHead = std::string("  zb-firmcast-cli ") + pszCommand;
   return platform::WrapParts(strHead, platform::SynopsisParts(CliOptionWords(), form.nForm, form.pszLead), 80, 6);
-}
-
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
-  auto endsWith = [&](std::string_view strSuffix) {
-    if (strPath.size() <= strSuffix.size()) return false;
-    for (std::size_t i = 0; i < strSuffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(strPath[strPath.size() - strSuffix.size() + i])) != strSuffix[i])
-        return false;
-    return true;
-  };
-  if (endsWith(".csv")) return InventoryFormat::Csv;
-  if (endsWith(".json")) return InventoryFormat::Json;
-  return std::nullopt;
 }
 
 int PersonOutputFd(const CliOptions& options) {

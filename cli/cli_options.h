@@ -161,11 +161,6 @@ struct CliOptions {
   bool bCleanupOnly = false;
 };
 
-// The form of --inventory, by the end of its name (.csv, .json, in any
-// case); nullopt for any other name, which is refused.
-enum class InventoryFormat { Csv, Json };
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
-
 // Where the lines for people go: standard error when the report goes to
 // standard output (--report -), else standard output.
 int PersonOutputFd(const CliOptions& options);

@@ -28,7 +28,7 @@ std::string ContentOf(const ReportOutput& output, const std::vector<fleet::Route
     case OutputKind::Html:
       return fleet::HtmlReport(vecRouters, summary, ReportHtmlWords(summary, reading, std::chrono::system_clock::now()));
     case OutputKind::Inventory:
-      return InventoryFormatOf(output.strPath) == InventoryFormat::Csv ? fleet::InventoryCsv(vecRouters)
+      return fleet::InventoryFormatOf(output.strPath) == fleet::InventoryFormat::Csv ? fleet::InventoryCsv(vecRouters)
                                                                         : fleet::InventoryJson(vecRouters);
     case OutputKind::Junit: return fleet::JunitXml(vecRouters);
     case OutputKind::Metrics: return fleet::PrometheusText(summary, reading.nUnreadable);

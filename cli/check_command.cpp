@@ -4,7 +4,7 @@
 
 #include "cli/cli_texts.h"
 #include "cli/cli_window.h"
-#include "cli/error_line.h"
+#include "fleet/error_line.h"
 #include "cli/exit_status.h"
 #include "cli/plan_text.h"
 #include "platform/fd_output.h"
@@ -28,7 +28,7 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
   SignalTarget() = 0;
   if (report.result == fleet::Result::Interrupted) return ExitStatusOf(outcome);
   const std::string strPrefix = Address() + ": ";
-  const std::string strErrorLine = report.nCode != 0 ? FormatErrorLine(report.nCode, report.strMessage) : "";
+  const std::string strErrorLine = report.nCode != 0 ? fleet::FormatErrorLine(report.nCode, report.strMessage) : "";
   if (report.plan == fleet::Plan::Unreachable) {
     platform::WriteAll(errFd, strPrefix + strErrorLine + (Answered() ? "" : UnreachableHintText(Address())) + "\n");
   } else if (outFd >= 0) {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cli/cli_language.h"
-#include "cli/error_line.h"
+#include "fleet/error_line.h"
 #include "cli/exit_status.h"
 #include "console/console_errors.h"
 #include "platform/fd_output.h"
@@ -41,7 +41,7 @@ std::string ConsoleErrorText(int nCode, unsigned nWaitedMs) {
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
   if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
-  return FormatErrorLine(nCode, strText);
+  return fleet::FormatErrorLine(nCode, strText);
 }
 
 std::string StatusText(int nTftpState) {
@@ -134,7 +134,6 @@ class CCliRunWords final : public fleet::IRunWords {
     return "";
   }
   std::string ErrorText(int nCode, unsigned nWaitedMs) const override { return ConsoleErrorText(nCode, nWaitedMs); }
-  std::string ErrorLine(int nCode, const std::string& strText) const override { return FormatErrorLine(nCode, strText); }
   std::string StatusText(int nTftpState) const override { return cli::StatusText(nTftpState); }
   std::string Verifying(int nTry, const std::optional<std::string>& lastRevision) const override {
     return VerifyingText(nTry, lastRevision);

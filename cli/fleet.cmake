@@ -1,8 +1,7 @@
-# What the single run and the fleet both use: the error line, the exit
-# status, a check's plan for people.
+# What the single run and the fleet both use: the language of the texts,
+# a check's plan for people.
 add_library(cli_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cli_language.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/error_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan_text.cpp
 )
 target_include_directories(cli_base PUBLIC ${PROJECT_SOURCE_DIR})

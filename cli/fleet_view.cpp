@@ -1,6 +1,6 @@
 #include "cli/fleet_view.h"
 
-#include "cli/error_line.h"
+#include "fleet/error_line.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
@@ -32,7 +32,7 @@ FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
   return counts;
 }
 
-std::string ErrorLineOf(const fleet::ReportLine& line) { return FormatErrorLine(line.nCode, line.strMessage); }
+std::string ErrorLineOf(const fleet::ReportLine& line) { return fleet::FormatErrorLine(line.nCode, line.strMessage); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <map>
 
+#include "fleet/error_line.h"
 #include "fleet/markup_text.h"
 
 namespace fleet {
@@ -19,12 +20,6 @@ std::string Seconds(double dSeconds) {
 // xs:dateTime without a zone, as the JUnit schema has it (UTC).
 std::string Timestamp(WallTime tWhen) { return IsoUtc(tWhen).substr(0, 19); }
 
-std::string CodeText(int nCode) {
-  char sz[48];
-  std::snprintf(sz, sizeof sz, "error %d (0x%X)", nCode, static_cast<unsigned>(nCode));
-  return sz;
-}
-
 std::string Attribute(const char* pszName, const std::string& strValue) {
   return std::string(" ") + pszName + "=\"" + EscapeMarkup(strValue) + "\"";
 }
@@ -35,7 +30,7 @@ std::string TestCase(const RouterHistory& router, Outcome verdict) {
   std::string strXml = "    <testcase" + Attribute("name", router.strAddress) +
                        Attribute("classname", strSite.empty() ? "zb-firmcast" : "zb-firmcast." + strSite) +
                        Attribute("time", Seconds(word.dSeconds)) + ">\n";
-  const std::string strMessage = word.nCode != 0 ? CodeText(word.nCode) + ": " + word.strMessage : word.strMessage;
+  const std::string strMessage = word.nCode != 0 ? ErrorHead(word.nCode) + ": " + word.strMessage : word.strMessage;
   const std::string strType = word.kind == LineKind::Check && word.plan ? PlanName(*word.plan) : ResultName(word.result);
   switch (verdict) {
     case Outcome::Passed: break;

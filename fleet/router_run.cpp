@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "fleet/error_line.h"
 #include "fleet/run_facts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
@@ -208,7 +209,7 @@ void CRouterRun::OnVerifyEnded() {
     case VerifyResult::Verified:
       m_display.Status(m_words.Verified(m_verify.GetLastRevision().value_or("")));
       if (m_verify.GetRestore() == VerifyRestore::Failed) {
-        m_display.Message(m_words.ErrorLine(m_verify.GetRestoreCode(), m_words.ErrorText(m_verify.GetRestoreCode())));
+        m_display.Message(FormatErrorLine(m_verify.GetRestoreCode(), m_words.ErrorText(m_verify.GetRestoreCode())));
         m_display.Message(m_words.Say(RunSay::RestoreFailed));
       } else if (m_bRestoreUnknown) {
         m_display.Message(m_words.Say(RunSay::RestoreUnknown));
@@ -219,7 +220,7 @@ void CRouterRun::OnVerifyEnded() {
     case VerifyResult::Unknown: {
       ReportLine report;
       FillVerifyReport(report);
-      m_display.Message(m_words.ErrorLine(report.nCode, report.strMessage));
+      m_display.Message(FormatErrorLine(report.nCode, report.strMessage));
       break;
     }
     case VerifyResult::Stopped:
@@ -347,9 +348,9 @@ void CRouterRun::ReportError(int nCode, const char* pszExtra) {
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(
-        m_words.ErrorLine(nCode, m_words.WithRevision(m_words.ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
+        FormatErrorLine(nCode, m_words.WithRevision(m_words.ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
   } else {
-    m_display.Message(m_words.ErrorLine(nCode, strText));
+    m_display.Message(FormatErrorLine(nCode, strText));
   }
   // The message of the code that ends the run (other console errors are
   // only shown).
@@ -367,7 +368,7 @@ void CRouterRun::RunEnded() {
     return;
   }
   if (int nCode = m_run.GetCleanupCode(); nCode != 0) {
-    m_display.Message(m_words.ErrorLine(nCode, m_words.ErrorText(nCode)));
+    m_display.Message(FormatErrorLine(nCode, m_words.ErrorText(nCode)));
     m_display.Message(m_words.Say(RunSay::CleanupRefused));
     if (m_strEndMessage.empty() && m_run.GetEndCode() == 0)
       m_strEndMessage = m_words.ErrorText(nCode) + " <" + m_words.Say(RunSay::CleanupRefused) + ">";

@@ -32,8 +32,6 @@ class IRunWords {
   // The error table's text of the code; for "no reply" how long the router
   // was waited for (nWaitedMs; 0: nothing said).
   virtual std::string ErrorText(int nCode, unsigned nWaitedMs = 0) const = 0;
-  // The one form of an error for people: "error 33074 (0x8132): <text>".
-  virtual std::string ErrorLine(int nCode, const std::string& strText) const = 0;
   // The status line's text of a TFTP engine state.
   virtual std::string StatusText(int nTftpState) const = 0;
   // The verify logs in: its try (from 1), and what the try before found.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/cli_language.h"
-#include "cli/error_line.h"
+#include "fleet/error_line.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
 #include "fleet/check_fleet.h"
@@ -83,7 +83,7 @@ TEST(CheckFleet, EachPlanIsReadShownAndCounted) {
     // Every plan is the check's success: the router could be planned.
     EXPECT_EQ(end->resultClass, fleet::ResultClass::Done) << fleet::PlanName(c.plan);
     EXPECT_EQ(end->forPlan, fleet::RouterOutcome::GOOD) << fleet::PlanName(c.plan);
-    const std::string strErrorLine = end->line.nCode != 0 ? FormatErrorLine(end->line.nCode, end->line.strMessage) : "";
+    const std::string strErrorLine = end->line.nCode != 0 ? fleet::FormatErrorLine(end->line.nCode, end->line.strMessage) : "";
     EXPECT_EQ(PlanText(end->line, strErrorLine), c.strShown);
   }
   // An interrupted check has no plan and counts for none.

@@ -13,6 +13,7 @@ packages=(
   at-spi2-core dbus-daemon python3-gi gir1.2-atspi-2.0  # the screen reader test: accessibility bus, its reader
   orca espeak-ng speech-dispatcher-espeak-ng dbus-bin procps  # the test with a real screen reader (Orca 43)
   iproute2 util-linux                              # private network namespaces (ip, unshare)
+  tmux                                             # a real terminal of a given size for the live table's screens
   curl tftp-hpa                                    # TFTP clients nobody here wrote, to check the simulator
   inetutils-telnetd busybox                        # a TELNET server nobody here wrote
   clang libclang-rt-14-dev                         # libFuzzer and sanitizer runtimes

@@ -119,3 +119,40 @@ def test_every_report_key_of_the_manual_page_is_documented():
     returned, documented = documented_report_keys()
     assert documented == keys
     assert set(returned['report']['contains']) == keys
+
+
+def load_cli_options():
+    path = os.path.join(COLLECTION, 'plugins', 'module_utils', 'cli_options.py')
+    spec = importlib.util.spec_from_file_location('cli_options', path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def manual_synopsis_forms():
+    """{(command, form): the options its SYNOPSIS names}, form 'router' or
+    'routers': the forms of the program's one option table, which the
+    program's own test holds the synopsis against."""
+    text = read(MANUAL).replace('\\-', '-')
+    synopsis = text[text.index('.SH SYNOPSIS\n'):text.index('.SH DESCRIPTION\n')]
+    forms = {}
+    for block in synopsis.split('\n.br\n'):
+        head = re.search(r'^\.B zb-firmcast-cli (check|upgrade)( --routers)?$', block, re.M)
+        if head:
+            form = 'routers' if head.group(2) else 'router'
+            forms[(head.group(1), form)] = set(re.findall(r'--[a-z][a-z-]*', block))
+    assert len(forms) == 4, 'the manual page\'s SYNOPSIS has not the four forms of check and upgrade'
+    return forms
+
+
+def test_the_module_passes_an_option_only_where_the_program_takes_it():
+    cli_options = load_cli_options()
+    forms = manual_synopsis_forms()
+    for option in cli_options.CLI_OPTIONS:
+        if option.flag is None:
+            continue
+        for command in option.commands:
+            for form in option.forms:
+                assert option.flag in forms[(command, form)], \
+                    '%s: the module passes %s to %s with %s, which the program does not take' % (
+                        option.name, option.flag, command, form)

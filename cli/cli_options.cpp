@@ -36,11 +36,11 @@ constexpr CliOption OPTIONS[] = {
      "同じ行を開いているファイル記述子 N から読みます",
      "reads the same lines from the open file descriptor N"},
     {{"--routers", nullptr, "FILE", FORMS_FLEET}, OptionId::Routers,
-     "FILE に並べた複数のルータを更新 (check では確認) します (1 行に 1 アドレス、\n"
-     "# 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
-     "upgrades (with check: checks) every router listed in FILE (one address a\n"
-     "line, # starts a comment; a file with passwords on its lines must be its\n"
-     "owner's alone)"},
+     "FILE に並べた複数のルータを更新 (check では確認) します (- は標準入力。1 行に\n"
+     "1 アドレス、# 以降は注釈。行ごとのパスワードを書くときは所有者だけが読めるファイルに)",
+     "upgrades (with check: checks) every router listed in FILE (- is standard input;\n"
+     "one address a line, # starts a comment; a file with passwords on its lines must\n"
+     "be its owner's alone)"},
     {{"--jobs", nullptr, "N", FORMS_FLEET}, OptionId::Jobs,
      "同時に更新 (check では確認) するルータの数 (--routers と使います)",
      "how many routers are upgraded (with check: checked) at once (with --routers)"},

@@ -29,15 +29,15 @@ def read(relative):
         return handle.read()
 
 
-def load_cli_results():
-    path = os.path.join(COLLECTION, 'plugins', 'module_utils', 'cli_results.py')
-    spec = importlib.util.spec_from_file_location('cli_results', path)
+def load_module_utils(name):
+    path = os.path.join(COLLECTION, 'plugins', 'module_utils', name + '.py')
+    spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
-cli_results = load_cli_results()
+cli_results = load_module_utils('cli_results')
 
 
 # How the table's classes of results read in the collection's words.
@@ -121,14 +121,6 @@ def test_every_report_key_of_the_manual_page_is_documented():
     assert set(returned['report']['contains']) == keys
 
 
-def load_cli_options():
-    path = os.path.join(COLLECTION, 'plugins', 'module_utils', 'cli_options.py')
-    spec = importlib.util.spec_from_file_location('cli_options', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
 def manual_synopsis_forms():
     """{(command, form): the options its SYNOPSIS names}, form 'router' or
     'routers': the forms of the program's one option table, which the
@@ -146,7 +138,7 @@ def manual_synopsis_forms():
 
 
 def test_the_module_passes_an_option_only_where_the_program_takes_it():
-    cli_options = load_cli_options()
+    cli_options = load_module_utils('cli_options')
     forms = manual_synopsis_forms()
     for option in cli_options.CLI_OPTIONS:
         if option.flag is None:

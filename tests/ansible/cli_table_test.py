@@ -2,7 +2,8 @@
 # (integrations/ansible/plugins/module_utils/cli_results.py) and the report
 # keys its documentation lists, held against the command line's own sources
 # and its manual page: a result, plan or exit status the program gains or
-# changes fails here until the collection knows it.
+# changes fails here until the collection knows it, and so does an option
+# the module would pass to a form of the command line that does not take it.
 #   python3 -m pytest tests/ansible/cli_table_test.py
 
 import ast

@@ -41,11 +41,11 @@ int Refused(const std::string& strMessage) {
 
 // The fleet file's routers, with --resume those left to do. False with the
 // message when the file (or the earlier report) is refused, or with none
-// when a signal ended the wait for the list on standard input.
+// when a signal ended the wait for a list that a pipe brings.
 bool ReadRouters(const CliOptions& options, int nStopFd, fleet::FleetFile& file, std::string& strError) {
   fleet::FleetFileError error;
   const bool bRead = options.strRoutersFile == "-" ? fleet::ReadFleetInput(STDIN_FILENO, nStopFd, file, error)
-                                                   : fleet::ReadFleetFile(options.strRoutersFile, file, error);
+                                                   : fleet::ReadFleetFile(options.strRoutersFile, file, error, nStopFd);
   if (!bRead) {
     if (error.fault != fleet::FleetFileFault::Stopped) strError = FleetFileErrorText(options.strRoutersFile, error);
     return false;
@@ -104,7 +104,7 @@ int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const Co
   std::string strError;
   if (!ReadRouters(options, signals.ReadFd(), file, strError)) {
     if (!strError.empty()) return Refused(strError);
-    // A signal ended the wait for the list on standard input.
+    // A signal ended the wait for the list a pipe brings.
     const std::vector<int> vecSignals = signals.Take();
     return ExitForSignal(vecSignals.empty() ? SIGINT : vecSignals.front());
   }

@@ -24,8 +24,8 @@ namespace cli {
 using CommonPasswords = std::function<bool(std::string& strLogin, std::string& strAdmin, std::string& strError)>;
 
 // The exit status as the manual documents it; wrong usage is said on
-// standard error. The signals end the wait for a fleet file on standard
-// input (--routers -).
+// standard error. The signals end the wait for a fleet file that a pipe
+// brings (--routers -, /dev/fd/N, a shell's <(...)).
 int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords);
 
 }  // namespace cli

@@ -145,14 +145,14 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   return true;
 }
 
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error) {
+bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error, int nStopFd) {
   error = FleetFileError{};
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error.nErrno = errno;
     return Refuse(error, FleetFileFault::CannotOpen);
   }
-  const bool bRead = ReadFleetInput(fd, -1, fleet, error);
+  const bool bRead = ReadFleetInput(fd, nStopFd, fleet, error);
   close(fd);
   return bRead;
 }

@@ -85,10 +85,11 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
 // disk). A file that carries passwords must be readable and writable by its
 // owner only (mode 0600 or stricter, as a pipe made by pipe(2) is), as ssh
 // asks of its key files.
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error);
+// The wait for a pipe's writer ends (fault Stopped) when nStopFd (a signal
+// pipe; -1: none) becomes readable.
+bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error, int nStopFd = -1);
 // The same from an open descriptor (standard input, for "--routers -"),
-// under the same rules; the wait for a pipe's writer ends when nStopFd
-// (a signal pipe; -1: none) becomes readable.
+// under the same rules.
 bool ReadFleetInput(int nFd, int nStopFd, FleetFile& fleet, FleetFileError& error);
 
 }  // namespace fleet

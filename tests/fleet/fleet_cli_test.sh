@@ -50,7 +50,8 @@
 #   with a mark of its own): the routers it names, and only they, are
 #   upgraded; --password-stdin beside it is refused before any router; a
 #   resume from a report that begins with a mark leaves its done router out;
-#   a writer that never ends is left at once by Ctrl-C.
+#   a writer that never ends is left at once by Ctrl-C, on standard input as
+#   in a FIFO named on the command line.
 set -eu
 cli=$1
 sim=$2
@@ -241,6 +242,17 @@ stdin)
   wait "$fleet_pid" || status=$?
   exec 8>&-
   [ "$status" -eq 130 ] || fail "Ctrl-C while reading the list: exit status $status, expected 130"
+  # The same for a pipe named on the command line.
+  exec 8<>"$work/fifo"
+  "$cli" upgrade --routers "$work/fifo" --password-file "$work/pw" </dev/null >"$work/out" 2>"$work/err" &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  wait_for 100 grep -q poll "/proc/$fleet_pid/wchan" || fail "the program does not wait in poll() for the FIFO"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  exec 8>&-
+  [ "$status" -eq 130 ] || fail "Ctrl-C while reading the FIFO: exit status $status, expected 130"
   [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted"
   ;;
 many)

@@ -29,13 +29,19 @@
 // after one router, the program's fleet and its floor alike, by turns the
 // one or the other first, and no floor bounds that from below. One router
 // and its bare run, whose times the fleets' are taken beyond, run on the
-// same cores as their fleet.
+// first of those cores alone, with their simulated router: there each
+// takes the least it can, its wall time the work of the two processes
+// (bench_stats.h), so the program's is never under the floor's. Across two
+// cores a lone run takes about 3,030 ms or 3,100 ms, as the two processes
+// happen to share a core or not, and the medians of two sides could land
+// one on each.
 //
 // Targets (32 routers, --jobs 32; 128 routers, --jobs 128), each against
 // what the floor reaches on the same cores:
 //   wall: the fleet's time beyond one router's run <= 1.25 x the floor's
 //         time beyond one bare run, for either fleet (one router and one
-//         bare run: the medians of their rounds, which hardly spread). At 16
+//         bare run: the medians of their rounds, which on one core hardly
+//         spread). At 16
 //         routers a core both fleets load their cores alike, so what the
 //         program adds per router stands to the floor as it does for 32; a
 //         parent whose work per router grows with the fleet shows at 128.
@@ -294,9 +300,7 @@ void PrintSpreadLine(const std::string& strWhat, const Spread& s) {
   printf(" ms\n");
 }
 
-void PrintWallSpreads(const Rounds& one, const Rounds& fleet, int nRouters) {
-  PrintSpreadLine("one router (" + std::to_string(one.vecRuns.size()) + " runs)", one.RunWalls());
-  PrintSpreadLine("one bare run (floor)", one.FloorWalls());
+void PrintWallSpreads(const Rounds& fleet, int nRouters) {
   PrintSpreadLine("fleet of " + std::to_string(nRouters) + " (" + std::to_string(fleet.vecRuns.size()) + " runs)",
                   fleet.RunWalls());
   PrintSpreadLine("its floor", fleet.FloorWalls());
@@ -308,6 +312,15 @@ void PrintBeyondByRound(const Rounds& one, const Rounds& fleet, const WallJudgem
   printf("  beyond one over the floor's, by round: ");
   PrintSpread(stdout, SpreadOf(j.wall), 2);
   printf(" (least of each side: %.2f)\n", dLeastToFloor);
+}
+
+void PrintWhereCpuWent(const Rounds& fleet, int nRouters) {
+  const FleetResult& run = fleet.LeastRun();
+  const FloorResult& floor = fleet.LeastFloor();
+  printf("  where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sims %.0f ms; "
+         "floor: %d bare runs %.0f ms, router-sims %.0f ms\n",
+         run.usage.dSelfCpuMs, nRouters, run.usage.dCpuMs - run.usage.dSelfCpuMs, run.dSimCpuMs, nRouters,
+         floor.floor.dCpuMs, floor.dSimCpuMs);
 }
 
 // "fleet: 32 routers, jobs 32, cores 0-1, wall ..., to floor 1.12, cpu ..., rss per run ...; met"
@@ -357,15 +370,15 @@ int main(int argc, char** argv) {
   const std::vector<int> vecCores = CoresFor(vecAllowed, nRouters);
   const std::vector<int> vecLargeCores = CoresFor(vecAllowed, nLarge);
 
-  // On the fleet's cores: one router alone and its floor, kOneRounds
-  // rounds; their CPU time, kOneCpuRounds rounds without the flash write (it
-  // costs neither side CPU time, and one router's CPU time spreads more than
-  // its wall time); the fleet and its floor. Then the same for the large
-  // fleet on its own cores (one router again unless they are the same).
-  bool bPinned = PinToCores(vecCores);
+  // On one core: one router alone and its floor, kOneRounds rounds; their
+  // CPU time, kOneCpuRounds rounds without the flash write (it costs
+  // neither side CPU time, and one router's CPU time spreads more than its
+  // wall time). Then each fleet and its floor on its own cores.
+  bool bPinned = PinToCores({vecCores.front()});
   Rounds one = RunRounds(setup, 1, kOneRounds);
   Rounds oneCpu = one.bOk ? RunRounds(setup, 1, kOneCpuRounds, 0) : Rounds{};
   one.bOk = one.bOk && oneCpu.bOk;
+  bPinned = PinToCores(vecCores) && bPinned;
   FleetJudgement judged;
   Rounds fleet = one.bOk ? FleetRoundsJudged(
                                setup, nRouters, [&](const Rounds& r) { return JudgeFleet(one, oneCpu, r); },
@@ -373,22 +386,19 @@ int main(int argc, char** argv) {
                          : Rounds{};
   bool bFleetOk = fleet.bOk && !fleet.vecRuns.empty();
   bPinned = PinToCores(vecLargeCores) && bPinned;
-  Rounds oneLarge = bFleetOk && vecLargeCores != vecCores ? RunRounds(setup, 1, kOneRounds) : one;
   WallJudgement judgedLarge;
-  Rounds large = bFleetOk && oneLarge.bOk ? FleetRoundsJudged(
-                                                setup, nLarge, [&](const Rounds& r) { return JudgeWall(oneLarge, r); },
-                                                [](const WallJudgement& j) { return j.verdict; }, judgedLarge)
-                                          : Rounds{};
+  Rounds large = bFleetOk ? FleetRoundsJudged(
+                                setup, nLarge, [&](const Rounds& r) { return JudgeWall(one, r); },
+                                [](const WallJudgement& j) { return j.verdict; }, judgedLarge)
+                          : Rounds{};
   std::string strCommand = "rm -rf " + setup.strDir;
   if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", setup.strDir.c_str());
-  if (!bFleetOk || !oneLarge.bOk || !large.bOk || large.vecRuns.empty()) {
+  if (!bFleetOk || !large.bOk || large.vecRuns.empty()) {
     printf("fleet: a run or a floor failed\n");
     return 1;
   }
 
   const FleetResult& oneRun = one.LeastRun();
-  const FleetResult& fleetRun = fleet.LeastRun();
-  const FloorResult& fleetFloor = fleet.LeastFloor();
   double dOneMs = one.RunWalls().median;
   double dOneFloorMs = one.FloorWalls().median;
   double dOneCpu = SpreadOf(oneCpu.RunCpu()).median;
@@ -404,18 +414,18 @@ int main(int argc, char** argv) {
   printf("bench-fleet: flash write %d ms; one router-sim process per router; each round's fleet against the floor "
          "taken beside it, judged by the median of the rounds' ratios and its interval; %d routers a core, of %s%s\n",
          kFlashMs, kRoutersPerCore, CoresText(vecAllowed).c_str(), bPinned ? "" : " (NOT PINNED: could not set them)");
+  printf("one router on core %d:\n", vecCores.front());
+  PrintSpreadLine("one router (" + std::to_string(one.vecRuns.size()) + " runs)", one.RunWalls());
+  PrintSpreadLine("one bare run (floor)", one.FloorWalls());
   printf("%d routers on cores %s:\n", nRouters, CoresText(vecCores).c_str());
-  PrintWallSpreads(one, fleet, nRouters);
+  PrintWallSpreads(fleet, nRouters);
   PrintBeyondByRound(one, fleet, judged.wall);
   printf("  cpu over the floor's, by round: ");
   PrintSpread(stdout, SpreadOf(judged.cpuToFloor), 2);
   printf("; one router over its bare run (%d rounds): ", kOneCpuRounds);
   PrintSpread(stdout, SpreadOf(judged.oneOverBare), 2);
   printf("\n");
-  printf("  where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sims %.0f ms; "
-         "floor: %d bare runs %.0f ms, router-sims %.0f ms\n",
-         fleetRun.usage.dSelfCpuMs, nRouters, fleetRun.usage.dCpuMs - fleetRun.usage.dSelfCpuMs, fleetRun.dSimCpuMs,
-         nRouters, fleetFloor.floor.dCpuMs, fleetFloor.dSimCpuMs);
+  PrintWhereCpuWent(fleet, nRouters);
   printf("  cpu (medians): one router %.0f ms, one bare run %.0f ms; fleet %.0f ms, its floor %.0f ms (%.2f x %d bare "
          "runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
          dOneCpu, dOneBareCpu, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs, one.LeastFloor().dSimCpuMs);
@@ -423,12 +433,12 @@ int main(int argc, char** argv) {
          "bare run %.2f\n",
          dOneMs, dOneFloorMs, fleet.RunWalls().median / dOneMs, fleet.FloorWalls().median / dOneFloorMs);
   printf("%d routers on cores %s:\n", nLarge, CoresText(vecLargeCores).c_str());
-  PrintWallSpreads(oneLarge, large, nLarge);
-  PrintBeyondByRound(oneLarge, large, judgedLarge);
+  PrintWallSpreads(large, nLarge);
+  PrintBeyondByRound(one, large, judgedLarge);
+  PrintWhereCpuWent(large, nLarge);
   printf("  wall (medians): fleet over one router %.2f, its floor over one bare run %.2f; cpu (medians): fleet "
          "%.0f ms, its floor %.0f ms\n",
-         large.RunWalls().median / oneLarge.RunWalls().median,
-         large.FloorWalls().median / oneLarge.FloorWalls().median, SpreadOf(large.RunCpu()).median,
+         large.RunWalls().median / dOneMs, large.FloorWalls().median / dOneFloorMs, SpreadOf(large.RunCpu()).median,
          SpreadOf(large.FloorCpu()).median);
   printf("targets: %d routers: beyond one over the floor's ", nRouters);
   PrintInterval(stdout, judged.wall.wall);
@@ -440,7 +450,7 @@ int main(int argc, char** argv) {
   PrintInterval(stdout, judgedLarge.wall);
   printf(" <= %.2f: %s; rss %.1f MB <= %.0f MB %s\n", kWallTarget, VerdictWord(judgedLarge.verdict), dRssMb,
          kRssTargetMb, bRssMet ? "met" : "MISSED");
-  PrintFleetLine(nLarge, vecLargeCores, oneLarge, large, judgedLarge, judgedLarge.verdict);
+  PrintFleetLine(nLarge, vecLargeCores, one, large, judgedLarge, judgedLarge.verdict);
   PrintFleetLine(nRouters, vecCores, one, fleet, judged.wall, verdict);
   return ExitStatusOf(verdict);
 }

@@ -16,7 +16,8 @@
 // them). When the rounds do not decide, as many again are taken.
 // Exit status 0 when the target is met, 1 when it is missed or a round went
 // wrong, 3 when the rounds did not settle. The last line:
-//   check: <n> addresses, <d> refusing, jobs <j>, refused <s> s, silent <s> s; <verdict>
+//   check: <n> addresses, <d> refusing, jobs <j>, refused <s> s[ (<k> of <r> rounds stopped)], silent <s> s; <verdict>
+// (refused: the median of the rounds; silent: "more than <s> s (stopped)" when it was)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,13 +186,17 @@ int main() {
          kAddresses, vecLive.size(), vecDead.size(), kJobs, kRoundLimitMs / 1000);
   printf("  refused (%zu rounds)    wall ", vecRounds.size());
   PrintSpread(stdout, SpreadOf(seconds));
-  printf(" s%s\n", seconds.max * 1000 >= kRoundLimitMs ? " (the rounds at the limit were stopped)" : "");
+  printf(" s\n");
   printf("  silent (1 run)         wall %s, with a silent router at each dead address\n",
          SecondsText(silent).c_str());
   printf("targets: refused ");
   PrintInterval(stdout, seconds);
   printf(" s <= %.0f s: %s\n", kTargetSeconds, VerdictWord(verdict));
-  printf("check: %d addresses, %zu refusing, jobs %d, refused %.1f s, silent %s; %s\n", kAddresses, vecDead.size(),
-         kJobs, seconds.median, SecondsText(silent).c_str(), VerdictWord(verdict));
+  size_t nStopped = 0;
+  for (const CheckRun& r : vecRounds) nStopped += r.usage.bStopped ? 1 : 0;
+  std::string strStopped =
+      nStopped == 0 ? "" : " (" + std::to_string(nStopped) + " of " + std::to_string(vecRounds.size()) + " rounds stopped)";
+  printf("check: %d addresses, %zu refusing, jobs %d, refused %.1f s%s, silent %s; %s\n", kAddresses,
+         vecDead.size(), kJobs, seconds.median, strStopped.c_str(), SecondsText(silent).c_str(), VerdictWord(verdict));
   return ExitStatusOf(verdict);
 }

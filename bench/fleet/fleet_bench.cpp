@@ -25,7 +25,7 @@
 // the floor, which does less of every part, takes less. Given more cores,
 // the routers' lock-step exchanges leave cores idle between answers, and
 // the time then goes on waking idle virtual CPUs, which costs less the
-// busier a core was kept: 32 routers on 8 to 15 cores finish about 30 ms
+// busier a core was kept: 32 routers on 8 to 12 cores finish 20 to 30 ms
 // after one router, the program's fleet and its floor alike, by turns the
 // one or the other first, and no floor bounds that from below. One router
 // and its bare run, whose times the fleets' are taken beyond, run on the

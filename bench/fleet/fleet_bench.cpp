@@ -358,6 +358,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bench-fleet [ROUTERS [LARGE]]   (each 2 to 254; default 32 and 128)\n");
     return 2;
   }
+  const std::vector<int> vecAllowed = AllowedCores();
+  if (vecAllowed.empty()) {
+    fprintf(stderr, "bench-fleet: could not read the cores it may run on\n");
+    return 2;
+  }
   char szDir[] = "/tmp/bench-fleet-XXXXXX";
   if (!mkdtemp(szDir)) return 2;
   setup.strDir = szDir;
@@ -366,7 +371,6 @@ int main(int argc, char** argv) {
     std::ofstream(setup.strDir + "/pw") << kPassword << "\n";
     chmod((setup.strDir + "/pw").c_str(), 0600);
   }
-  const std::vector<int> vecAllowed = AllowedCores();
   const std::vector<int> vecCores = CoresFor(vecAllowed, nRouters);
   const std::vector<int> vecLargeCores = CoresFor(vecAllowed, nLarge);
 

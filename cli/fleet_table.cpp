@@ -80,7 +80,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
 }
 
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds) {
+                                    int nElapsedSeconds, const std::string& strNote) {
   nWidth = std::max(nWidth, 20);
   std::vector<std::string> vecLines;
   // Leave one line for the summary and one for the cursor below the table.
@@ -98,7 +98,8 @@ std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWid
   }
   for (size_t i : vecShown) vecLines.push_back(FitWidth(RowLine(rows[i]), nWidth));
   if (nHidden > 0) vecLines.push_back(FitWidth(MoreRoutersText(nHidden), nWidth));
-  vecLines.push_back(FitWidth(SummaryText(CountRows(rows), nElapsedSeconds), nWidth));
+  const std::string strSummary = SummaryText(CountRows(rows), nElapsedSeconds);
+  vecLines.push_back(FitWidth(strNote.empty() ? strSummary : strNote + "  " + strSummary, nWidth));
   return vecLines;
 }
 

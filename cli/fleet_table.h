@@ -33,11 +33,12 @@ struct FleetCounts {
 FleetCounts CountRows(const std::vector<RouterRow>& rows);
 
 // The table's lines for a terminal of nWidth x nHeight: one per router and
-// the summary line last, each cut to the width. When the routers do not fit,
+// the summary line last (after strNote, the rollout's wave or wait, when
+// there is one), each cut to the width. When the routers do not fit,
 // running and ended-badly routers go first and one line tells how many more
 // there are.
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds);
+                                    int nElapsedSeconds, const std::string& strNote = "");
 
 // Draws frames over each other: the next frame goes where the last began.
 class CTableScreen {

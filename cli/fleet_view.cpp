@@ -2,6 +2,8 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
+
 #include "cli/error_line.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
@@ -82,6 +84,7 @@ std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
 }
 
 void CFleetView::RouterStarted(size_t nRouter, int) {
+  m_wait.reset();
   RouterRow& row = m_rows[nRouter];
   RouterRow fresh;
   fresh.strAddress = row.strAddress;
@@ -143,6 +146,52 @@ void CFleetView::RouterEnded(size_t nRouter, const fleet::RouterEnd& end) {
   Show(nRouter, strWhat, row.phase != RouterPhase::OK);
 }
 
+void CFleetView::WavesPlanned(const std::vector<int>& vecWaveOf, int nWaves) {
+  m_vecWaveOf = vecWaveOf;
+  m_nWaves = nWaves;
+  for (size_t n = 0; n < m_rows.size() && n < vecWaveOf.size(); ++n)
+    if (m_rows[n].phase == RouterPhase::WAITING) m_rows[n].strStatus = WaitingForWaveText(vecWaveOf[n]);
+}
+
+void CFleetView::WaveStarted(int nWave, int nWaves) {
+  m_nWave = nWave;
+  m_wait.reset();
+  const size_t nRouters = static_cast<size_t>(std::count(m_vecWaveOf.begin(), m_vecWaveOf.end(), nWave));
+  ShowFleet(WaveStartedText(nWave, nWaves, nRouters));
+}
+
+void CFleetView::RolloutWaiting(const fleet::RolloutWait& wait) {
+  m_wait = wait;
+  ShowFleet(RolloutNote());
+}
+
+std::string CFleetView::RolloutNote() const {
+  const std::string strWave = m_nWaves > 0 ? WaveText(m_nWave, m_nWaves) : "";
+  if (!m_wait) return strWave;
+  const int nSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(m_wait->tUntil - Clock::now()).count());
+  if (m_wait->why == fleet::RolloutWait::Why::Window)
+    return WindowWaitText(MomentText(m_wait->tWallUntil, std::chrono::system_clock::now()), std::max(nSeconds, 0));
+  return SoakWaitText(m_wait->nWave, std::max(nSeconds, 0));
+}
+
+void CFleetView::SoakCheckStarted(size_t nRouter) {
+  m_wait.reset();
+  m_rows[nRouter].strResult = TEXT_SOAK_CHECK;
+  Show(nRouter, TEXT_SOAK_CHECK);
+}
+
+void CFleetView::SoakChecked(size_t nRouter, const fleet::SoakCheckEnd& end) {
+  RouterRow& row = m_rows[nRouter];
+  if (end.bPassed) {
+    row.strResult = SoakPassedText(end.line->revision.value_or(""));
+  } else {
+    const fleet::ReportLine* pLine = end.line ? &*end.line : nullptr;
+    row.strResult = SoakFailedText(pLine ? PlanText(*pLine, pLine->nCode != 0 ? ErrorLineOf(*pLine) : "")
+                                         : std::string(TEXT_NO_CHECK_RESULT));
+  }
+  Show(nRouter, row.strResult, !end.bPassed);
+}
+
 void CFleetView::FleetFinished(const fleet::FleetOutcome& outcome) {
   ShowSummary(outcome);
   ShowStop(outcome);
@@ -172,6 +221,9 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
                                outcome.nNotStarted);
       break;
     case fleet::RolloutStop::REPORT_LOST: strWhy = ReportLostStoppedText(outcome.nNotStarted); break;
+    case fleet::RolloutStop::WAVE_GATE:
+      if (outcome.waveGate) strWhy = WaveGateStoppedText(*outcome.waveGate, outcome.nNotStarted);
+      break;
     case fleet::RolloutStop::INTERRUPT:
     case fleet::RolloutStop::NONE: break;
   }
@@ -185,6 +237,10 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
 void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
   if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;
   Write(PlainLine(m_rows[nRouter].strAddress, strWhat));
+}
+
+void CPlainLines::ShowFleet(const std::string& strWhat) {
+  if (!strWhat.empty() && !m_setup.bQuiet) Write(TEXT_FLEET_PREFIX + strWhat + "\n");
 }
 
 void CPlainLines::Stopping() { Write(std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n"); }
@@ -223,7 +279,7 @@ void CLiveTable::Draw(bool bForce) {
   const bool bSecondPassed = ElapsedSeconds() != static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                                                       m_tLastDraw - m_tStart).count());
   if (!bForce && !bSecondPassed && (!m_bDirty || tNow - m_tLastDraw < REDRAW_GAP)) return;
-  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds())));
+  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), RolloutNote())));
   m_bDirty = false;
   m_tLastDraw = tNow;
 }

@@ -54,6 +54,7 @@ int Rank(RouterPhase phase) {
   switch (phase) {
     case RouterPhase::RUNNING: return 0;
     case RouterPhase::FAILED: return 1;
+    case RouterPhase::REFUSED:
     case RouterPhase::TIMED_OUT: return 2;
     case RouterPhase::INTERRUPTED: return 3;
     case RouterPhase::WAITING: return 4;
@@ -71,6 +72,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
       case RouterPhase::WAITING: ++c.nWaiting; break;
       case RouterPhase::RUNNING: ++c.nRunning; break;
       case RouterPhase::OK: ++c.nDone; break;
+      case RouterPhase::REFUSED: ++c.nRefused; break;
       case RouterPhase::FAILED: ++c.nFailed; break;
       case RouterPhase::TIMED_OUT: ++c.nTimedOut; break;
       case RouterPhase::INTERRUPTED: ++c.nInterrupted; break;

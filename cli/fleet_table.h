@@ -9,8 +9,8 @@
 namespace cli {
 
 // A row's state on the screen: waiting, running, or how the router ended
-// (failed includes refused).
-enum class RouterPhase { WAITING, RUNNING, OK, FAILED, TIMED_OUT, INTERRUPTED };
+// (refused: left alone by policy, no failure).
+enum class RouterPhase { WAITING, RUNNING, OK, REFUSED, FAILED, TIMED_OUT, INTERRUPTED };
 
 struct RouterRow {
   std::string strAddress;
@@ -24,6 +24,7 @@ struct RouterRow {
 
 struct FleetCounts {
   int nDone = 0;  // ended well
+  int nRefused = 0;
   int nFailed = 0;
   int nTimedOut = 0;
   int nInterrupted = 0;

@@ -257,7 +257,9 @@ std::string MoreRoutersText(size_t nHidden) {
 }
 
 std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
-  std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone) + Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
+  std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone);
+  if (c.nRefused > 0) s += Tr("  拒否 ", "  refused ") + std::to_string(c.nRefused);
+  s += Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
   if (c.nTimedOut > 0) s += Tr("  時間切れ ", "  timed out ") + std::to_string(c.nTimedOut);
   if (c.nInterrupted > 0) s += Tr("  中断 ", "  interrupted ") + std::to_string(c.nInterrupted);
   s += Tr("  実行中 ", "  running ") + std::to_string(c.nRunning) + Tr("  待機中 ", "  waiting ") +

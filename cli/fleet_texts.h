@@ -46,7 +46,8 @@ std::string FlashWaitText(int nSeconds);
 std::string OkWithSecondsText(double dSeconds);
 // The line standing for the routers a short terminal has no room for.
 std::string MoreRoutersText(size_t nHidden);
-// The summary: counts by phase (interrupted only when any) and the time elapsed.
+// The summary: counts by phase (refused, timed out and interrupted only
+// when any) and the time elapsed.
 std::string SummaryText(const FleetCounts& counts, int nElapsedSeconds);
 
 // A run's process that ended without its report line. How it ended...

@@ -21,7 +21,7 @@ RouterPhase PhaseOf(fleet::ResultClass resultClass) {
     case fleet::ResultClass::Done: return RouterPhase::OK;
     case fleet::ResultClass::TimedOut: return RouterPhase::TIMED_OUT;
     case fleet::ResultClass::Interrupted: return RouterPhase::INTERRUPTED;
-    case fleet::ResultClass::Refused:
+    case fleet::ResultClass::Refused: return RouterPhase::REFUSED;
     case fleet::ResultClass::Failed: break;
   }
   return RouterPhase::FAILED;
@@ -30,7 +30,8 @@ RouterPhase PhaseOf(fleet::ResultClass resultClass) {
 FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
   FleetCounts counts;
   counts.nDone = outcome.Count(fleet::ResultClass::Done);
-  counts.nFailed = outcome.Count(fleet::ResultClass::Failed) + outcome.Count(fleet::ResultClass::Refused);
+  counts.nRefused = outcome.Count(fleet::ResultClass::Refused);
+  counts.nFailed = outcome.Count(fleet::ResultClass::Failed);
   counts.nTimedOut = outcome.Count(fleet::ResultClass::TimedOut);
   counts.nInterrupted = outcome.Count(fleet::ResultClass::Interrupted);
   return counts;
@@ -122,7 +123,7 @@ void CFleetView::RouterWaiting(size_t nRouter, const fleet::RouterEnd& lastTry, 
   RouterRow& row = m_rows[nRouter];
   row.strResult = ResultText(lastTry);
   row.phase = RouterPhase::WAITING;
-  row.strStatus = RetryWaitText(nNextTry, nTries, static_cast<int>(delay.count() / 1000));
+  row.strStatus = RetryWaitText(nNextTry, nTries, static_cast<int>((delay.count() + 999) / 1000));
   Show(nRouter, row.strResult);
   Show(nRouter, row.strStatus);
 }
@@ -162,16 +163,20 @@ void CFleetView::WaveStarted(int nWave, int nWaves) {
 
 void CFleetView::RolloutWaiting(const fleet::RolloutWait& wait) {
   m_wait = wait;
-  ShowFleet(RolloutNote());
+  ShowFleet(RolloutNote(wait.tTold));
 }
 
-std::string CFleetView::RolloutNote() const {
+std::string CFleetView::RolloutNote(Clock::time_point tNow) const {
   const std::string strWave = m_nWaves > 0 ? WaveText(m_nWave, m_nWaves) : "";
   if (!m_wait) return strWave;
-  const int nSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(m_wait->tUntil - Clock::now()).count());
-  if (m_wait->why == fleet::RolloutWait::Why::Window)
-    return WindowWaitText(MomentText(m_wait->tWallUntil, std::chrono::system_clock::now()), std::max(nSeconds, 0));
-  return SoakWaitText(m_wait->nWave, std::max(nSeconds, 0));
+  const auto left = std::max(m_wait->tUntil - tNow, Clock::duration::zero());
+  const int nSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+  if (m_wait->why == fleet::RolloutWait::Why::Window) {
+    const fleet::WallTime tWallNow =
+        m_wait->tWallUntil - std::chrono::duration_cast<fleet::WallTime::duration>(left);
+    return WindowWaitText(MomentText(m_wait->tWallUntil, tWallNow), nSeconds);
+  }
+  return SoakWaitText(m_wait->nWave, nSeconds);
 }
 
 void CFleetView::SoakCheckStarted(size_t nRouter) {
@@ -279,7 +284,7 @@ void CLiveTable::Draw(bool bForce) {
   const bool bSecondPassed = ElapsedSeconds() != static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                                                       m_tLastDraw - m_tStart).count());
   if (!bForce && !bSecondPassed && (!m_bDirty || tNow - m_tLastDraw < REDRAW_GAP)) return;
-  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), RolloutNote())));
+  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), RolloutNote(tNow))));
   m_bDirty = false;
   m_tLastDraw = tNow;
 }
@@ -298,7 +303,8 @@ void CLiveTable::ShowSummary(const fleet::FleetOutcome& outcome) {
   // summary once more after them, where the last screen shows it.
   bool bAnyFailed = false;
   for (const RouterRow& row : m_rows) {
-    if (row.phase != RouterPhase::FAILED && row.phase != RouterPhase::TIMED_OUT) continue;
+    if (row.phase != RouterPhase::FAILED && row.phase != RouterPhase::REFUSED && row.phase != RouterPhase::TIMED_OUT)
+      continue;
     Write(PlainLine(row.strAddress, row.strResult));
     bAnyFailed = true;
   }

@@ -57,9 +57,9 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void ShowFleet(const std::string& /*strWhat*/) {}
   // Something changed that no line tells (the percent between its steps).
   virtual void Touched() {}
-  // The wave going and what the rollout waits for, for the summary line
-  // ("" without waves or a wait).
-  std::string RolloutNote() const;
+  // The wave going and what the rollout waits for at tNow, for the summary
+  // line ("" without waves or a wait).
+  std::string RolloutNote(Clock::time_point tNow) const;
   void Write(const std::string& strText) const;
   int ElapsedSeconds() const;
   std::vector<std::string> AddressesOf(const std::vector<size_t>& vecRouters) const;

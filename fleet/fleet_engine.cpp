@@ -457,7 +457,7 @@ void CFleetEngine::TellRollout() {
     return m_parts.clock.WallNow() + std::chrono::duration_cast<IFleetClock::WallTime::duration>(t - tNow);
   };
   if (std::optional<TimePoint> tOpens = m_plan.OpensAt(tNow)) {
-    if (!m_bWindowTold) m_parts.observer.RolloutWaiting({RolloutWait::Why::Window, *tOpens, onWall(*tOpens), 0});
+    if (!m_bWindowTold) m_parts.observer.RolloutWaiting({RolloutWait::Why::Window, *tOpens, onWall(*tOpens), tNow, 0});
     m_bWindowTold = true;
     return;
   }
@@ -469,7 +469,7 @@ void CFleetEngine::TellRollout() {
   }
   if (std::optional<TimePoint> tSoak = waves.SoakEnds(); tSoak && m_nSoakTold != waves.Current()) {
     m_nSoakTold = waves.Current();
-    m_parts.observer.RolloutWaiting({RolloutWait::Why::Soak, *tSoak, onWall(*tSoak), m_nSoakTold});
+    m_parts.observer.RolloutWaiting({RolloutWait::Why::Soak, *tSoak, onWall(*tSoak), tNow, m_nSoakTold});
   }
 }
 

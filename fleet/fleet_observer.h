@@ -36,6 +36,7 @@ struct RolloutWait {
   enum class Why { Window, Soak } why = Why::Window;
   IFleetClock::TimePoint tUntil{};     // on the engine's clock
   IFleetClock::WallTime tWallUntil{};  // the same moment on the wall clock
+  IFleetClock::TimePoint tTold{};      // when the wait began, on the engine's clock
   int nWave = 0;                       // the wave that soaks
 };
 

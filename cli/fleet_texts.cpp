@@ -118,7 +118,7 @@ std::string WaitingForWaveText(int nWave) {
 }
 std::string WaveStartedText(int nWave, int nWaves, size_t nRouters) {
   return CurrentUiLanguage() == UiLanguage::ENGLISH
-             ? WaveText(nWave, nWaves) + " begins: " + std::to_string(nRouters) + " routers"
+             ? WaveText(nWave, nWaves) + " begins: " + std::to_string(nRouters) + (nRouters == 1 ? " router" : " routers")
              : WaveText(nWave, nWaves) + " を始めます: ルータ " + std::to_string(nRouters) + " 台";
 }
 std::string WindowWaitText(const std::string& strOpens, int nSeconds) {
@@ -142,8 +142,12 @@ std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow) {
   std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
   std::tm local{};
   localtime_r(&nWhen, &local);
+  // Seconds only when the moment has some.
+  const bool bSeconds = local.tm_sec != 0;
+  const char* pszForm = tWhen - tNow < std::chrono::hours(24) ? (bSeconds ? "%H:%M:%S" : "%H:%M")
+                                                              : (bSeconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M");
   char sz[32];
-  std::strftime(sz, sizeof sz, tWhen - tNow < std::chrono::hours(24) ? "%H:%M" : "%Y-%m-%d %H:%M", &local);
+  std::strftime(sz, sizeof sz, pszForm, &local);
   return sz;
 }
 

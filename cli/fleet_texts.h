@@ -85,7 +85,7 @@ extern const char* const& TEXT_NO_CHECK_RESULT;  // a check's run that ended wit
 std::string SoakPassedText(const std::string& strRevision);
 std::string SoakFailedText(const std::string& strWhat);
 // The moment for people as the waits name it: "03:00" within a day,
-// "2026-12-16 03:00" beyond.
+// "2026-12-16 03:00" beyond (with its seconds when it has some).
 std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow);
 // The report's messages of routers the rollout did not start.
 extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;

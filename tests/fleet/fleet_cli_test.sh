@@ -627,7 +627,7 @@ start-at)
   [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
   first=$(grep ' console accepted' "$work/sim.log" | head -n 1 | cut -d' ' -f1)
   not_after "${when%Z}.000Z" "$first" || fail "a router was contacted at $first, before the window opened at $when"
-  grep -q '^全体: 開始を待っています: [0-9][0-9]:[0-9][0-9] に開始 (あと 0:0[1-3])$' "$work/out" ||
+  grep -Eq '^全体: 開始を待っています: [0-9]{2}:[0-9]{2}(:[0-9]{2})? に開始 \(あと 0:0[1-3]\)$' "$work/out" ||
     fail "no line for the wait: $(head -n 2 "$work/out")"
   # A wait of a minute, ended by Ctrl-C at once.
   cp "$work/sim.log" "$work/sim.log.before"

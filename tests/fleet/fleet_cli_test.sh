@@ -571,6 +571,14 @@ waves)
   # shellcheck disable=SC2086
   not_after "$(last_contact $wave2)" "$(first_contact 127.0.1.12)" || fail "wave 3 began before wave 2 ended"
   grep -q '^全体: ウェーブ 2/3 を始めます: ルータ 10 台$' "$work/out" || fail "no line for wave 2: $(cat "$work/out")"
+  # Waves that end short of the fleet: wrong usage before any contact.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  status=0
+  "$cli" upgrade --routers "$work/routers" --waves 1,5 --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "waves short of the fleet: exit status $status, expected 2"
+  grep -q '^zb-firmcast-cli: --waves の最後 (5 台) が一覧の 12 台に届きません' "$work/err" || fail "short waves: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for short waves"
   # A first wave that fails: nothing else starts.
   { echo 127.0.1.5; echo 127.0.1.1; echo 127.0.1.2; echo 127.0.1.3; } >"$work/routers"
   cp "$work/sim.log" "$work/sim.log.before"

@@ -106,6 +106,20 @@ Outcome Simulate(const Case& c, CRolloutPlan& plan) {
   return out;
 }
 
+// Each case simulated: its starts, the routers left out, the stop and who
+// made it, the tries, and never more than the job limit at once.
+void CheckCase(const Case& c) {
+  SCOPED_TRACE(c.pszName);
+  CRolloutPlan plan(c.vecSites, c.rules, {}, {}, c.vecFront);
+  Outcome out = Simulate(c, plan);
+  EXPECT_EQ(out.vecStarts, c.vecStarts);
+  EXPECT_EQ(out.vecAbandoned, c.vecAbandoned);
+  EXPECT_EQ(plan.Stop(), c.stop);
+  EXPECT_EQ(plan.StoppedBy(), c.vecStoppedBy);
+  for (auto [n, nTries] : c.mapTries) EXPECT_EQ(out.vecTries[n], nTries) << "router " << n;
+  EXPECT_LE(out.nMostAtOnce, c.rules.nJobs);
+}
+
 RolloutRules Rules(int nJobs) {
   RolloutRules r;
   r.nJobs = nJobs;
@@ -155,17 +169,7 @@ TEST(RolloutPlan, OrderStopsAndRetriesOverATable) {
       {"stop-starting-at: running ones finish, the rest never starts", stopAt15, {"", "", "", ""}, {},
        {{0, 0}, {1, 10}}, {2, 3}, RolloutStop::TIME, {}, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    CRolloutPlan plan(c.vecSites, c.rules, {}, {}, c.vecFront);
-    Outcome out = Simulate(c, plan);
-    EXPECT_EQ(out.vecStarts, c.vecStarts);
-    EXPECT_EQ(out.vecAbandoned, c.vecAbandoned);
-    EXPECT_EQ(plan.Stop(), c.stop);
-    EXPECT_EQ(plan.StoppedBy(), c.vecStoppedBy);
-    for (auto [n, nTries] : c.mapTries) EXPECT_EQ(out.vecTries[n], nTries) << "router " << n;
-    EXPECT_LE(out.nMostAtOnce, c.rules.nJobs);
-  }
+  for (const Case& c : cases) CheckCase(c);
 }
 
 // The wall clock's moment ms past the simulation's start (the plan is made
@@ -222,17 +226,7 @@ TEST(RolloutPlan, WavesWindowsRetriesAndTheNetworksShapeOverATable) {
       {"behind, in waves: the waves are cut in the start order", Waves(Rules(4), {{1, false}, ALL}), four, {},
        {{1, 0}, {2, 10}, {3, 10}, {0, 20}}, {}, RolloutStop::NONE, {}, {}, {std::nullopt, 0, 0, std::nullopt}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pszName);
-    CRolloutPlan plan(c.vecSites, c.rules, {}, {}, c.vecFront);
-    Outcome out = Simulate(c, plan);
-    EXPECT_EQ(out.vecStarts, c.vecStarts);
-    EXPECT_EQ(out.vecAbandoned, c.vecAbandoned);
-    EXPECT_EQ(plan.Stop(), c.stop);
-    EXPECT_EQ(plan.StoppedBy(), c.vecStoppedBy);
-    for (auto [n, nTries] : c.mapTries) EXPECT_EQ(out.vecTries[n], nTries) << "router " << n;
-    EXPECT_LE(out.nMostAtOnce, c.rules.nJobs);
-  }
+  for (const Case& c : cases) CheckCase(c);
 }
 
 // A wave's soak: the wait, the checks of its routers that ended well (at

@@ -12,7 +12,9 @@
 #include "cli/cli_language.h"
 #include "fleet/fleet_protocol.h"
 #include "texts/shown_word.h"
+#include "fleet/duration_text.h"
 #include "fleet/start_window.h"
+#include "fleet/wave_list.h"
 
 namespace cli {
 
@@ -66,15 +68,52 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::RetryDelay, "--retry-delay", nullptr, "SECONDS",
      "最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)",
      "seconds before the first retry (default 30), doubled for each further one", true},
+    {OptionId::RetryUntil, "--retry-until", nullptr, "TIME|DURATION",
+     "コンソールにつながらなかったルータを、回数を決めずに TIME まで (または\n"
+     "開始から DURATION の間) 間隔を倍にしながら試し続けます。--retry もあれば\n"
+     "先に尽きた方まで",
+     "a router whose console could not be reached is tried again, the delay\n"
+     "doubled each time, until TIME (or for DURATION from the start) rather than\n"
+     "a number of times; with --retry, until either runs out",
+     true},
     {OptionId::Canary, "--canary", nullptr, "N",
      "一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
-     "verified か skipped) で終わったときだけ残りを始めます",
+     "verified か skipped) で終わったときだけ残りを始めます (--waves N,100%)",
      "upgrades the first N routers of the list alone first, and starts the\n"
-     "rest only if all of them ended ok or skipped (verified or skipped with --verify)",
+     "rest only if all of them ended ok or skipped (verified or skipped with\n"
+     "--verify): --waves N,100%",
+     true},
+    {OptionId::Waves, "--waves", nullptr, "LIST",
+     "ウェーブに分けて更新します。LIST は各ウェーブまでの累計を台数か一覧の割合で\n"
+     "並べたもの (1,5%,25%,100%: 最初の 1 台、次に一覧の 5 % まで...)。最後は 100%\n"
+     "か一覧の台数。前のウェーブが終わり関門を通ったときだけ次を始めます",
+     "upgrades in waves: LIST gives how far each wave goes, as a count or a share\n"
+     "of the list (1,5%,25%,100%: the first router, then up to 5 % of the list...),\n"
+     "the last 100% or the list's count; a wave starts only once the one before\n"
+     "it is over and its gate held",
+     true},
+    {OptionId::WaveSuccess, "--wave-success", nullptr, "P%",
+     "次のウェーブを始めるのに要る、ウェーブのルータのうち ok, skipped, verified\n"
+     "で終わった割合 (既定 100%。refused はどちらにも数えません)",
+     "the share of a wave's routers that must end ok, skipped or verified for\n"
+     "the next wave to start (default 100%; refused counts neither way)",
+     true},
+    {OptionId::Soak, "--soak", nullptr, "DURATION",
+     "ウェーブが終わってから DURATION (90s, 15m, 1h または秒数) 待ち、そのルータに\n"
+     "もう一度ログインして版を読みます。応答がないか古い版のルータは関門を通りません",
+     "after a wave, waits DURATION (90s, 15m, 1h or seconds), then logs into its\n"
+     "routers again to read their revision; one that does not answer or shows\n"
+     "the old revision fails the wave's gate",
      true},
     {OptionId::MaxFailures, "--max-failures", nullptr, "N|P%",
      "失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません",
      "starts no further router once N routers (or P % of the list) have failed", true},
+    {OptionId::StartAt, "--start-at", nullptr, "TIME",
+     "TIME (HH:MM はその次の時刻、または ISO 8601) になるまでどのルータも始めずに\n"
+     "待ちます。Ctrl-C で待つのをやめます",
+     "starts no router before TIME (HH:MM: its next occurrence, or ISO 8601);\n"
+     "Ctrl-C ends the wait",
+     true},
     {OptionId::StopStartingAt, "--stop-starting-at", nullptr, "TIME",
      "TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
      "実行中のルータは最後まで続けます",
@@ -225,6 +264,62 @@ std::string ApplySeconds(const char* pszOption, const std::string& strValue, int
          Tr(" から ", " to ") + std::to_string(nMax) + Tr(" までの秒数を指定してください", "");
 }
 
+std::string TimeFormText(const char* pszOption, const std::string& strValue) {
+  return pszOption + std::string(Tr(" には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
+                                    " takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ")) +
+         ShownWord(strValue);
+}
+
+std::string DurationFormText(const char* pszOption, const std::string& strValue) {
+  return pszOption + std::string(Tr(" には 7 日までの時間 (90s, 15m, 1h, 1h30m または秒数) を指定してください: ",
+                                    " takes a time of up to 7 days (90s, 15m, 1h, 1h30m or seconds): ")) +
+         ShownWord(strValue);
+}
+
+// The waves and when unreachable routers are tried again.
+std::string ApplyWaves(OptionId id, const std::string& strValue, CliOptions& options) {
+  fleet::RolloutRules& rules = options.fleet.rules;
+  switch (id) {
+    case OptionId::Waves: {
+      std::optional<std::vector<fleet::WaveStep>> steps = fleet::ParseWaveList(strValue, MAX_ROUTER_COUNT);
+      if (!steps)
+        return Tr("--waves には台数か割合 (1% から 100%) をコンマで区切り、同じ種類では前より大きく並べてください "
+                  "(1,5%,25%,100% など): ",
+                  "--waves takes counts or shares (1% to 100%) separated by commas, each beyond the one of its kind "
+                  "before (such as 1,5%,25%,100%): ") +
+               ShownWord(strValue);
+      rules.vecWaves = *steps;
+      break;
+    }
+    case OptionId::WaveSuccess: {
+      const std::string strNumber = !strValue.empty() && strValue.back() == '%' ? strValue.substr(0, strValue.size() - 1) : strValue;
+      if (!ParseNumber(strNumber, 1, 100, rules.nWaveSuccessPercent))
+        return Tr("--wave-success には割合 (1% から 100%) を指定してください", "--wave-success takes a share (1% to 100%)");
+      break;
+    }
+    case OptionId::Soak: {
+      std::optional<std::chrono::seconds> soak = fleet::ParseDuration(strValue, MAX_ROLLOUT_DURATION);
+      if (!soak || soak->count() == 0) return DurationFormText("--soak", strValue);
+      rules.soak = *soak;
+      break;
+    }
+    case OptionId::RetryUntil: {
+      // A time of day or a date first; anything else is a length of time.
+      rules.tRetryUntil = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+      std::optional<std::chrono::seconds> length;
+      if (!rules.tRetryUntil) length = fleet::ParseDuration(strValue, MAX_ROLLOUT_DURATION);
+      if (!rules.tRetryUntil && (!length || length->count() == 0))
+        return Tr("--retry-until には時刻 (HH:MM か ISO 8601) か時間 (90s, 15m, 1h) を指定してください: ",
+                  "--retry-until takes a time (HH:MM or ISO 8601) or a length of time (90s, 15m, 1h): ") +
+               ShownWord(strValue);
+      rules.retryFor = length;
+      break;
+    }
+    default: break;
+  }
+  return "";
+}
+
 // The options of a fleet's rollout, straight into its rules.
 std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& options) {
   fleet::RolloutRules& rules = options.fleet.rules;
@@ -255,11 +350,13 @@ std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& o
     }
     case OptionId::StopStartingAt:
       rules.tStopStarting = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
-      if (!rules.tStopStarting)
-        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: ",
-                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): ") +
-               ShownWord(strValue);
+      if (!rules.tStopStarting) return TimeFormText("--stop-starting-at", strValue);
       options.strStopStartingAt = strValue;
+      break;
+    case OptionId::StartAt:
+      rules.tStartAt = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+      if (!rules.tStartAt) return TimeFormText("--start-at", strValue);
+      options.strStartAt = strValue;
       break;
     case OptionId::PerSite:
       if (!ParseNumber(strValue, 1, MAX_PER_SITE, rules.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
@@ -269,7 +366,7 @@ std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& o
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
                std::to_string(MAX_JOBS) + Tr(" までの数を指定してください", "");
       break;
-    default: break;
+    default: return ApplyWaves(id, strValue, options);
   }
   return "";
 }
@@ -359,6 +456,42 @@ std::string CheckReportCommand(const std::vector<std::string>& vecPositional, co
   return "";
 }
 
+// The start window: a time of day for its end is the next one after its
+// opening; an end at or before the opening leaves no window.
+std::string CheckWindow(CliOptions& options) {
+  fleet::RolloutRules& rules = options.fleet.rules;
+  if (!rules.tStartAt || !rules.tStopStarting) return "";
+  rules.tStopStarting = fleet::ParseStopTime(options.strStopStartingAt, *rules.tStartAt);
+  if (rules.tStopStarting && *rules.tStopStarting > *rules.tStartAt) return "";
+  return Tr("--stop-starting-at の時刻 ", "--stop-starting-at ") + ShownWord(options.strStopStartingAt) +
+         Tr(" が --start-at の時刻 ", " is not after --start-at ") + ShownWord(options.strStartAt) +
+         Tr(" より後ではありません (開始できる時間がありません)", " (the window would be empty)");
+}
+
+// The rollout's options of --routers, together.
+std::string CheckRollout(CliOptions& options) {
+  const auto given = [&](OptionId id) { return options.setGiven.count(id) != 0; };
+  if (given(OptionId::RetryDelay) && !given(OptionId::Retry) && !given(OptionId::RetryUntil))
+    return Tr("--retry-delay は --retry か --retry-until と使います", "--retry-delay goes with --retry or --retry-until");
+  if (options.strResumeFile == "-")
+    return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+  // A check changes nothing: there is no upgrade to resume, to try on a
+  // canary or in waves first, or to stop after failures.
+  if (options.command == Command::Check) {
+    const char* pszUpgradeOnly = FirstGiven(options, {OptionId::Resume, OptionId::Canary, OptionId::Waves,
+                                                      OptionId::WaveSuccess, OptionId::Soak, OptionId::MaxFailures});
+    if (pszUpgradeOnly != nullptr)
+      return pszUpgradeOnly + std::string(Tr(" は upgrade --routers のオプションです", " is an option of upgrade --routers"));
+  }
+  if (given(OptionId::Waves) && given(OptionId::Canary))
+    return Tr("--waves と --canary は同時に使えません (--canary N は --waves N,100% と同じです)",
+              "--waves and --canary do not go together (--canary N is --waves N,100%)");
+  if (const char* pszWaveOnly = FirstGiven(options, {OptionId::WaveSuccess, OptionId::Soak});
+      pszWaveOnly != nullptr && !given(OptionId::Waves) && !given(OptionId::Canary))
+    return pszWaveOnly + std::string(Tr(" は --waves か --canary と使います", " goes with --waves or --canary"));
+  return CheckWindow(options);
+}
+
 // What the words say together, once every option has been read.
 std::string CheckCombination(const std::vector<std::string>& vecPositional, const std::vector<const CliOption*>& vecGiven,
                              CliOptions& options) {
@@ -392,22 +525,12 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
-    if (options.setGiven.count(OptionId::RetryDelay) != 0 && options.setGiven.count(OptionId::Retry) == 0)
-      return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
-    if (options.strResumeFile == "-")
-      return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
-    // A check changes nothing: there is no upgrade to resume, to try on a
-    // canary first or to stop after failures.
-    if (options.command == Command::Check) {
-      const char* pszUpgradeOnly = FirstGiven(options, {OptionId::Resume, OptionId::Canary, OptionId::MaxFailures});
-      if (pszUpgradeOnly != nullptr)
-        return pszUpgradeOnly + std::string(Tr(" は upgrade --routers のオプションです", " is an option of upgrade --routers"));
-    }
-    return "";
+    return CheckRollout(options);
   }
   if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,
-                                                    OptionId::Canary, OptionId::MaxFailures, OptionId::StopStartingAt,
-                                                    OptionId::PerSite}))
+                                                    OptionId::RetryUntil, OptionId::Canary, OptionId::Waves,
+                                                    OptionId::WaveSuccess, OptionId::Soak, OptionId::MaxFailures,
+                                                    OptionId::StartAt, OptionId::StopStartingAt, OptionId::PerSite}))
     return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.setGiven.count(OptionId::Jobs) != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
@@ -545,8 +668,9 @@ std::string UsageText() {
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
-      "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
-      "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
+      "  ROLLOUT: [--resume REPORT] [--retry N] [--retry-until TIME|DURATION] [--retry-delay SECONDS]\n"
+      "           [--canary N | --waves LIST] [--wave-success P%] [--soak DURATION]\n"
+      "           [--max-failures N|P%] [--start-at TIME] [--stop-starting-at TIME] [--per-site N]\n"
       "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",

@@ -17,6 +17,7 @@
 // manual page is tested against it. CliCommandTable names the commands.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <span>
@@ -34,7 +35,8 @@ enum class OptionId {
   AllowDowngrade, Verify,
   RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
   // How a fleet's rollout goes (with --routers).
-  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite,
+  Resume, Retry, RetryDelay, RetryUntil, Canary, Waves, WaveSuccess, Soak, MaxFailures, StartAt, StopStartingAt,
+  PerSite,
   // What the report command writes.
   Html, Inventory, Junit, Metrics
 };
@@ -96,8 +98,10 @@ inline constexpr int MIN_VERIFY_SECONDS = 1;
 inline constexpr int MAX_VERIFY_SECONDS = 86400;
 inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
 
-// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
+// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site,
+// --soak, --retry-until).
 inline constexpr int MAX_RETRIES = 100;
+inline constexpr std::chrono::seconds MAX_ROLLOUT_DURATION = std::chrono::hours(7 * 24);
 inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
 inline constexpr int DEFAULT_RETRY_DELAY_SECONDS = static_cast<int>(fleet::DEFAULT_RETRY_DELAY.count());
 inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
@@ -125,9 +129,10 @@ struct CliOptions {
   // limit, the start window's end, the limit per site), as the option
   // table's entries set them.
   fleet::FleetSettings fleet;
-  // The earlier report to resume from, and the end of the start window as
-  // given (for messages).
+  // The earlier report to resume from, and the start window's opening and
+  // end as given (for messages).
   std::string strResumeFile;
+  std::string strStartAt;
   std::string strStopStartingAt;
   // report FILE...: the reports read, and the files written from them
   // (empty: not asked for).

@@ -20,6 +20,7 @@
 #include "fleet/report_file.h"
 #include "fleet/resume_report.h"
 #include "fleet/upgrade_fleet.h"
+#include "fleet/wave_list.h"
 
 namespace cli {
 
@@ -75,7 +76,14 @@ bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string&
     strError = StopTimePastText(options.strStopStartingAt);
     return false;
   }
-  return options.strResumeFile.empty() || LeaveOutDone(options, file, strError);
+  if (!options.strResumeFile.empty() && !LeaveOutDone(options, file, strError)) return false;
+  // The waves are cut from the routers this run starts.
+  const std::vector<fleet::WaveStep>& vecWaves = options.fleet.rules.vecWaves;
+  if (!vecWaves.empty() && !file.vecRouters.empty() && !fleet::ReachesFleet(vecWaves, file.vecRouters.size())) {
+    strError = WavesShortText(vecWaves.back().nValue, file.vecRouters.size());
+    return false;
+  }
+  return true;
 }
 
 // Each router's job: its own passwords, or the common ones.
@@ -86,6 +94,8 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
     fleet::FleetJob job;
     job.strAddress = r.strAddress;
     job.strSite = r.strSite;
+    // Only an upgrade cuts off the routers behind its router.
+    if (options.command == Command::Upgrade) job.strBehind = r.strBehind;
     job.strLogin = r.bOwnPasswords ? r.strLogin : strLogin;
     job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : options.bSeparateAdmin ? strAdmin : "";
     job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : options.bSeparateAdmin;

@@ -54,6 +54,7 @@ int Rank(RouterPhase phase) {
   switch (phase) {
     case RouterPhase::RUNNING: return 0;
     case RouterPhase::FAILED: return 1;
+    case RouterPhase::REFUSED:
     case RouterPhase::TIMED_OUT: return 2;
     case RouterPhase::INTERRUPTED: return 3;
     case RouterPhase::WAITING: return 4;
@@ -71,6 +72,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
       case RouterPhase::WAITING: ++c.nWaiting; break;
       case RouterPhase::RUNNING: ++c.nRunning; break;
       case RouterPhase::OK: ++c.nDone; break;
+      case RouterPhase::REFUSED: ++c.nRefused; break;
       case RouterPhase::FAILED: ++c.nFailed; break;
       case RouterPhase::TIMED_OUT: ++c.nTimedOut; break;
       case RouterPhase::INTERRUPTED: ++c.nInterrupted; break;
@@ -80,7 +82,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
 }
 
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds) {
+                                    int nElapsedSeconds, const std::string& strNote) {
   nWidth = std::max(nWidth, 20);
   std::vector<std::string> vecLines;
   // Leave one line for the summary and one for the cursor below the table.
@@ -98,7 +100,8 @@ std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWid
   }
   for (size_t i : vecShown) vecLines.push_back(FitWidth(RowLine(rows[i]), nWidth));
   if (nHidden > 0) vecLines.push_back(FitWidth(MoreRoutersText(nHidden), nWidth));
-  vecLines.push_back(FitWidth(SummaryText(CountRows(rows), nElapsedSeconds), nWidth));
+  const std::string strSummary = SummaryText(CountRows(rows), nElapsedSeconds);
+  vecLines.push_back(FitWidth(strNote.empty() ? strSummary : strNote + "  " + strSummary, nWidth));
   return vecLines;
 }
 

@@ -9,8 +9,8 @@
 namespace cli {
 
 // A row's state on the screen: waiting, running, or how the router ended
-// (failed includes refused).
-enum class RouterPhase { WAITING, RUNNING, OK, FAILED, TIMED_OUT, INTERRUPTED };
+// (refused: left alone by policy, no failure).
+enum class RouterPhase { WAITING, RUNNING, OK, REFUSED, FAILED, TIMED_OUT, INTERRUPTED };
 
 struct RouterRow {
   std::string strAddress;
@@ -24,6 +24,7 @@ struct RouterRow {
 
 struct FleetCounts {
   int nDone = 0;  // ended well
+  int nRefused = 0;
   int nFailed = 0;
   int nTimedOut = 0;
   int nInterrupted = 0;
@@ -33,11 +34,12 @@ struct FleetCounts {
 FleetCounts CountRows(const std::vector<RouterRow>& rows);
 
 // The table's lines for a terminal of nWidth x nHeight: one per router and
-// the summary line last, each cut to the width. When the routers do not fit,
+// the summary line last (after strNote, the rollout's wave or wait, when
+// there is one), each cut to the width. When the routers do not fit,
 // running and ended-badly routers go first and one line tells how many more
 // there are.
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight,
-                                    int nElapsedSeconds);
+                                    int nElapsedSeconds, const std::string& strNote = "");
 
 // Draws frames over each other: the next frame goes where the last began.
 class CTableScreen {

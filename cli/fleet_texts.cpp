@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "cli/cli_language.h"
 #include "texts/shown_word.h"
+#include "fleet/duration_text.h"
 #include "fleet/password_rule.h"
 #include "platform/general_errors.h"
 #include "platform/sjis_text.h"
@@ -48,6 +50,11 @@ CCliText g_textNotStartedLimit{"失敗の上限 (--max-failures) に達したの
                                "Not started because the failure limit (--max-failures) was reached"};
 CCliText g_textNotStartedTime{"開始の期限 (--stop-starting-at) を過ぎたので開始しませんでした",
                               "Not started because the start window (--stop-starting-at) had ended"};
+CCliText g_textNotStartedWave{"ウェーブの関門を通らなかったので開始しませんでした",
+                              "Not started because a wave's gate did not hold"};
+CCliText g_textSoakCheck{"様子見の後の確認", "soak check"};
+CCliText g_textNoCheckResult{"確認が結果なしに終わりました", "the check ended without a result"};
+CCliText g_textTwoFronts{"behind= が 2 つあります", "two behind= tags"};
 CCliText g_textNotStartedReport{"レポートを書けなかったので開始しませんでした",
                                 "Not started because the report could not be written"};
 CCliText g_textNoAddress{"ファイルにルータのアドレスがありません", "the file holds no router address"};
@@ -74,11 +81,17 @@ const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Show
 const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
 const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
 const char* const& TEXT_NOT_STARTED_REPORT_MESSAGE = g_textNotStartedReport.Shown();
+const char* const& TEXT_NOT_STARTED_WAVE_MESSAGE = g_textNotStartedWave.Shown();
+const char* const& TEXT_SOAK_CHECK = g_textSoakCheck.Shown();
+const char* const& TEXT_NO_CHECK_RESULT = g_textNoCheckResult.Shown();
+const char* const& TEXT_TWO_FRONTS = g_textTwoFronts.Shown();
 
 fleet::StopCause NotStartedCauseOf(std::string_view strMessage) {
   if (g_textNotStartedCanary.Is(strMessage)) return fleet::StopCause::Canary;
   if (g_textNotStartedLimit.Is(strMessage)) return fleet::StopCause::FailureLimit;
   if (g_textNotStartedTime.Is(strMessage)) return fleet::StopCause::Window;
+  if (g_textNotStartedWave.Is(strMessage)) return fleet::StopCause::WaveGate;
+  if (g_textNotStartedReport.Is(strMessage)) return fleet::StopCause::ReportLost;
   if (g_textNotStartedMessage.Is(strMessage)) return fleet::StopCause::Interrupt;
   return fleet::StopCause::Unknown;
 }
@@ -90,11 +103,52 @@ std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
 }
 
 std::string RetryWaitText(int nNextTry, int nTries, int nSeconds) {
+  const std::string strOf = nTries > 0 ? "/" + std::to_string(nTries) : "";
   return CurrentUiLanguage() == UiLanguage::ENGLISH
-             ? "unreachable; try " + std::to_string(nNextTry) + "/" + std::to_string(nTries) + " in " +
-                   std::to_string(nSeconds) + " s"
-             : "応答なし。" + std::to_string(nSeconds) + " 秒後に再試行 (" + std::to_string(nNextTry) + "/" +
-                   std::to_string(nTries) + ")";
+             ? "unreachable; try " + std::to_string(nNextTry) + strOf + " in " + std::to_string(nSeconds) + " s"
+             : "応答なし。" + std::to_string(nSeconds) + " 秒後に再試行 (" + std::to_string(nNextTry) +
+                   (nTries > 0 ? strOf : " 回目") + ")";
+}
+
+std::string WaveText(int nWave, int nWaves) {
+  return Tr("ウェーブ ", "wave ") + std::to_string(nWave) + "/" + std::to_string(nWaves);
+}
+std::string WaitingForWaveText(int nWave) {
+  return std::string(TEXT_WAITING) + Tr(" (ウェーブ ", " (wave ") + std::to_string(nWave) + ")";
+}
+std::string WaveStartedText(int nWave, int nWaves, size_t nRouters) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? WaveText(nWave, nWaves) + " begins: " + std::to_string(nRouters) + (nRouters == 1 ? " router" : " routers")
+             : WaveText(nWave, nWaves) + " を始めます: ルータ " + std::to_string(nRouters) + " 台";
+}
+std::string WindowWaitText(const std::string& strOpens, int nSeconds) {
+  const std::string strIn = fleet::DurationText(std::chrono::seconds(nSeconds));
+  return CurrentUiLanguage() == UiLanguage::ENGLISH ? "waiting for the window: opens at " + strOpens + ", in " + strIn
+                                                    : "開始を待っています: " + strOpens + " に開始 (あと " + strIn + ")";
+}
+std::string SoakWaitText(int nWave, int nSeconds) {
+  const std::string strIn = fleet::DurationText(std::chrono::seconds(nSeconds));
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "wave " + std::to_string(nWave) + " soaks: its routers are checked again in " + strIn
+             : "ウェーブ " + std::to_string(nWave) + " の様子見: あと " + strIn + " でそのルータをもう一度確かめます";
+}
+std::string SoakPassedText(const std::string& strRevision) {
+  return std::string(TEXT_SOAK_CHECK) + Tr(": 版 ", ": revision ") + strRevision;
+}
+std::string SoakFailedText(const std::string& strWhat) {
+  return std::string(TEXT_SOAK_CHECK) + Tr("で関門を通りません: ", " failed the gate: ") + strWhat;
+}
+std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow) {
+  std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
+  std::tm local{};
+  localtime_r(&nWhen, &local);
+  // Seconds only when the moment has some.
+  const bool bSeconds = local.tm_sec != 0;
+  const char* pszForm = tWhen - tNow < std::chrono::hours(24) ? (bSeconds ? "%H:%M:%S" : "%H:%M")
+                                                              : (bSeconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M");
+  char sz[32];
+  std::strftime(sz, sizeof sz, pszForm, &local);
+  return sz;
 }
 
 std::string CanaryStoppedText(size_t nNotStarted) {
@@ -124,6 +178,18 @@ std::string ReportLostStoppedText(size_t nNotStarted) {
                    std::to_string(nNotStarted) + " routers were not started"
              : "レポートにルータの行を書けなかったので止めました。開始しなかったルータ " + std::to_string(nNotStarted) +
                    " 台";
+}
+std::string WaveGateStoppedText(const fleet::WaveGateVerdict& gate, size_t nNotStarted) {
+  const int nShare = gate.nJudged > 0 ? gate.nGood * 100 / gate.nJudged : 100;
+  const std::string strShare = std::to_string(gate.nGood) + "/" + std::to_string(gate.nJudged) + " (" +
+                               std::to_string(nShare) + " %)";
+  const std::string strNeeded = std::to_string(gate.nNeededPercent) + " %";
+  if (CurrentUiLanguage() == UiLanguage::ENGLISH)
+    return "the rollout stopped: " + WaveText(gate.nWave, gate.nWaves) + " did not pass its gate" +
+           (gate.bSoak ? " after its soak" : "") + ": " + strShare + " done, " + strNeeded + " needed (--wave-success); " +
+           std::to_string(nNotStarted) + " routers were not started";
+  return WaveText(gate.nWave, gate.nWaves) + (gate.bSoak ? " が様子見の後の確認で" : " が") + "関門を通らなかったので止めました: 成功 " +
+         strShare + "、必要 " + strNeeded + " (--wave-success)。開始しなかったルータ " + std::to_string(nNotStarted) + " 台";
 }
 std::string WithoutLineText(const std::vector<std::string>& vecAddresses) {
   std::string strList;
@@ -158,6 +224,20 @@ std::string ResumeCountsText(size_t nDone, size_t nLeft) {
              ? "resuming: " + std::to_string(nDone) + " routers already done, " + std::to_string(nLeft) + " to run"
              : "再開: 済みのルータ " + std::to_string(nDone) + " 台、実行するルータ " + std::to_string(nLeft) + " 台";
 }
+std::string WavesShortText(int nLastStep, size_t nRouters) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "--waves ends at " + std::to_string(nLastStep) + " routers, short of the list's " +
+                   std::to_string(nRouters) + ": end it with 100% or " + std::to_string(nRouters)
+             : "--waves の最後 (" + std::to_string(nLastStep) + " 台) が一覧の " + std::to_string(nRouters) +
+                   " 台に届きません。最後を 100% か " + std::to_string(nRouters) + " にしてください";
+}
+std::string UnknownFrontText(const std::string& strAddress) {
+  return "behind=" + strAddress + Tr(" のルータは一覧にありません", ": no line of the list names that router");
+}
+std::string FrontLoopText(const std::string& strAddress) {
+  return "behind=" + strAddress +
+         Tr(" でルータが互いの後ろに回ります (ループ)", " makes a loop: the routers would sit behind each other");
+}
 std::string StopTimePastText(const std::string& strWhen) {
   return Tr("--stop-starting-at の時刻 ", "the moment of --stop-starting-at ") + strWhen +
          Tr(" は過ぎています", " has passed");
@@ -181,7 +261,9 @@ std::string MoreRoutersText(size_t nHidden) {
 }
 
 std::string SummaryText(const FleetCounts& c, int nElapsedSeconds) {
-  std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone) + Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
+  std::string s = Tr("成功 ", "done ") + std::to_string(c.nDone);
+  if (c.nRefused > 0) s += Tr("  拒否 ", "  refused ") + std::to_string(c.nRefused);
+  s += Tr("  失敗 ", "  failed ") + std::to_string(c.nFailed);
   if (c.nTimedOut > 0) s += Tr("  時間切れ ", "  timed out ") + std::to_string(c.nTimedOut);
   if (c.nInterrupted > 0) s += Tr("  中断 ", "  interrupted ") + std::to_string(c.nInterrupted);
   s += Tr("  実行中 ", "  running ") + std::to_string(c.nRunning) + Tr("  待機中 ", "  waiting ") +
@@ -298,6 +380,9 @@ std::string FleetFileFaultText(const fleet::FleetFileError& error) {
     case FleetFileFault::ControlByte: return strWhere + ControlByteText(ShownWord(error.strWord), error.nColumn);
     case FleetFileFault::NotAnAddress: return strWhere + NotAnAddressText(ShownWord(error.strWord));
     case FleetFileFault::TwoSites: return strWhere + TEXT_TWO_SITES;
+    case FleetFileFault::TwoFronts: return strWhere + TEXT_TWO_FRONTS;
+    case FleetFileFault::UnknownFront: return strWhere + UnknownFrontText(ShownWord(error.strWord));
+    case FleetFileFault::FrontLoop: return strWhere + FrontLoopText(ShownWord(error.strWord));
     case FleetFileFault::BadSiteName: return strWhere + BadSiteNameText(ShownWord(error.strWord), fleet::MAX_SITE_NAME);
     case FleetFileFault::ListedTwice: return strWhere + ListedTwiceText(error.strWord, error.nFirstLine);
     case FleetFileFault::TooManyWords: return strWhere + TEXT_TOO_MANY_WORDS;
@@ -338,6 +423,7 @@ std::string CFleetWords::NotStartedMessage(fleet::RolloutStop why) const {
     case fleet::RolloutStop::CANARY: return TEXT_NOT_STARTED_CANARY_MESSAGE;
     case fleet::RolloutStop::FAILURE_LIMIT: return TEXT_NOT_STARTED_LIMIT_MESSAGE;
     case fleet::RolloutStop::TIME: return TEXT_NOT_STARTED_TIME_MESSAGE;
+    case fleet::RolloutStop::WAVE_GATE: return TEXT_NOT_STARTED_WAVE_MESSAGE;
     case fleet::RolloutStop::REPORT_LOST: return TEXT_NOT_STARTED_REPORT_MESSAGE;
     case fleet::RolloutStop::INTERRUPT:
     case fleet::RolloutStop::NONE: break;

@@ -46,7 +46,8 @@ std::string FlashWaitText(int nSeconds);
 std::string OkWithSecondsText(double dSeconds);
 // The line standing for the routers a short terminal has no room for.
 std::string MoreRoutersText(size_t nHidden);
-// The summary: counts by phase (interrupted only when any) and the time elapsed.
+// The summary: counts by phase (refused, timed out and interrupted only
+// when any) and the time elapsed.
 std::string SummaryText(const FleetCounts& counts, int nElapsedSeconds);
 
 // A run's process that ended without its report line. How it ended...
@@ -66,13 +67,31 @@ std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
 
-// A router waiting to be tried again (--retry): its try to come and the
-// seconds until then.
+// A router waiting to be tried again (--retry): its try to come, of how
+// many (0: tried until --retry-until), and the seconds until then.
 std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
+
+// A rollout in waves and its waits, for the plain lines and the live
+// table's status and summary: "wave 2/4"; a router waiting for its wave; a
+// wave that begins; the window not yet open ("waiting for the window: opens
+// at 03:00, in 1:23:45"); a wave's soak; a soak's check of one router.
+std::string WaveText(int nWave, int nWaves);
+std::string WaitingForWaveText(int nWave);
+std::string WaveStartedText(int nWave, int nWaves, size_t nRouters);
+std::string WindowWaitText(const std::string& strOpens, int nSeconds);
+std::string SoakWaitText(int nWave, int nSeconds);
+extern const char* const& TEXT_SOAK_CHECK;
+extern const char* const& TEXT_NO_CHECK_RESULT;  // a check's run that ended without its line
+std::string SoakPassedText(const std::string& strRevision);
+std::string SoakFailedText(const std::string& strWhat);
+// The moment for people as the waits name it: "03:00" within a day,
+// "2026-12-16 03:00" beyond (with its seconds when it has some).
+std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow);
 // The report's messages of routers the rollout did not start.
 extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
+extern const char* const& TEXT_NOT_STARTED_WAVE_MESSAGE;
 // Which stop a never-started router's message names, in either language
 // (a report written in the other one): canary, failure limit, window, the
 // interrupt; Unknown for any other message.
@@ -84,6 +103,8 @@ std::string CanaryStoppedText(size_t nNotStarted);
 std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted);
 std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted);
 std::string ReportLostStoppedText(size_t nNotStarted);
+// A wave's gate: its share done against the one needed, or its soak.
+std::string WaveGateStoppedText(const fleet::WaveGateVerdict& gate, size_t nNotStarted);
 std::string StoppedByText(const std::string& strResult);
 // The report is missing the lines of these routers.
 std::string WithoutLineText(const std::vector<std::string>& vecAddresses);
@@ -101,6 +122,8 @@ std::string ResumeCountsText(size_t nDone, size_t nLeft);
 std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error);
 // --stop-starting-at names a moment that has passed.
 std::string StopTimePastText(const std::string& strWhen);
+// --waves ends short of the fleet (its last step a count below it).
+std::string WavesShortText(int nLastStep, size_t nRouters);
 
 // The fleet file's faults.
 std::string LineText(int nLine);  // "3 行目: ", put before a line's fault
@@ -110,6 +133,9 @@ std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn
 extern const char* const& TEXT_TOO_MANY_WORDS;
 extern const char* const& TEXT_TWO_SITES;
 std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars);
+extern const char* const& TEXT_TWO_FRONTS;
+std::string UnknownFrontText(const std::string& strAddress);
+std::string FrontLoopText(const std::string& strAddress);
 std::string PasswordTooLongText(bool bAdmin, size_t nMaxBytes);
 std::string PasswordNotSjisText(bool bAdmin);
 extern const char* const& TEXT_NO_ADDRESS;

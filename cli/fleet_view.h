@@ -41,6 +41,11 @@ class CFleetView : public fleet::IFleetObserver {
                      std::chrono::milliseconds delay) override;
   void CleanupStarted(size_t nRouter, const fleet::RouterEnd& deadRun) override;
   void RouterEnded(size_t nRouter, const fleet::RouterEnd& end) override;
+  void WavesPlanned(const std::vector<int>& vecWaveOf, int nWaves) override;
+  void WaveStarted(int nWave, int nWaves) override;
+  void RolloutWaiting(const fleet::RolloutWait& wait) override;
+  void SoakCheckStarted(size_t nRouter) override;
+  void SoakChecked(size_t nRouter, const fleet::SoakCheckEnd& end) override;
   void FleetFinished(const fleet::FleetOutcome& outcome) override;
 
  protected:
@@ -48,8 +53,13 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly = false) = 0;
   // The summary once the rollout is over, in the view's way.
   virtual void ShowSummary(const fleet::FleetOutcome& outcome) = 0;
+  // A change of the whole rollout (a wave, a wait): a plain line.
+  virtual void ShowFleet(const std::string& /*strWhat*/) {}
   // Something changed that no line tells (the percent between its steps).
   virtual void Touched() {}
+  // The wave going and what the rollout waits for at tNow, for the summary
+  // line ("" without waves or a wait).
+  std::string RolloutNote(Clock::time_point tNow) const;
   void Write(const std::string& strText) const;
   int ElapsedSeconds() const;
   std::vector<std::string> AddressesOf(const std::vector<size_t>& vecRouters) const;
@@ -64,6 +74,9 @@ class CFleetView : public fleet::IFleetObserver {
   void ShowStop(const fleet::FleetOutcome& outcome) const;
   std::vector<int> m_vecLastPercent;  // the plain lines' last 10 % step of each router
   std::vector<int> m_vecLastFlash;    // and its last flash-write line (-1: none yet)
+  std::vector<int> m_vecWaveOf;       // each router's wave (empty: no waves)
+  int m_nWave = 0, m_nWaves = 0;
+  std::optional<fleet::RolloutWait> m_wait;
 };
 
 class CPlainLines final : public CFleetView {
@@ -74,6 +87,7 @@ class CPlainLines final : public CFleetView {
 
  private:
   void Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) override;
+  void ShowFleet(const std::string& strWhat) override;
   void ShowSummary(const fleet::FleetOutcome& outcome) override;
 };
 
@@ -87,6 +101,7 @@ class CLiveTable final : public CFleetView {
 
  private:
   void Show(size_t, const std::string&, bool) override { m_bDirty = true; }
+  void ShowFleet(const std::string&) override { m_bDirty = true; }
   void Touched() override { m_bDirty = true; }
   void ShowSummary(const fleet::FleetOutcome& outcome) override;
   void Draw(bool bForce);

@@ -11,6 +11,7 @@
 #include "cli/cli_console.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "console/console_errors.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
 #include "run/revision_gate.h"
@@ -132,6 +133,10 @@ void CUpgradeCommand::FillReport(fleet::ReportLine& report) const {
   } else if (nCode == ERR_DOWNGRADE_REFUSED) {
     report.result = fleet::Result::Refused;
     report.strMessage = WithRevisionText(m_strEndMessage, m_run.GetRevisionBefore().value_or(""));
+  } else if (nCode == ERR_WRONG_MODEL) {
+    // Another model is left alone by policy, as a newer revision is.
+    report.result = fleet::Result::Refused;
+    report.strMessage = m_strEndMessage;
   } else {
     report.result = fleet::Result::Failed;
     report.strMessage = m_strEndMessage;

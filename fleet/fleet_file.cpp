@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@ namespace fleet {
 namespace {
 
 constexpr const char* SITE_PREFIX = "site=";
+constexpr const char* BEHIND_PREFIX = "behind=";
 
 // The words of a line up to a comment: a "#" that begins a word starts it.
 std::vector<std::string> Words(const std::string& strLine) {
@@ -45,17 +47,63 @@ bool Refuse(FleetFileError& error, FleetFileFault fault, std::string strWord = {
   return false;
 }
 
-// The site tag may stand anywhere after the address: taken out of the words.
-bool TakeSite(std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
+bool TakeSite(const std::string& strName, FleetRouter& router, FleetFileError& error) {
+  if (!router.strSite.empty()) return Refuse(error, FleetFileFault::TwoSites);
+  router.strSite = strName;
+  return IsSiteName(router.strSite) || Refuse(error, FleetFileFault::BadSiteName, router.strSite);
+}
+
+bool TakeBehind(const std::string& strAddress, FleetRouter& router, FleetFileError& error) {
+  if (!router.strBehind.empty()) return Refuse(error, FleetFileFault::TwoFronts);
+  router.strBehind = strAddress;
+  return FleetAddressNumber(strAddress) || Refuse(error, FleetFileFault::NotAnAddress, strAddress);
+}
+
+// The tags may stand anywhere after the address: taken out of the words.
+bool TakeTags(std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
   for (size_t i = 1; i < vecWords.size();) {
-    if (vecWords[i].rfind(SITE_PREFIX, 0) != 0) {
+    const std::string& strWord = vecWords[i];
+    bool bTaken = true;
+    if (strWord.rfind(SITE_PREFIX, 0) == 0) bTaken = TakeSite(strWord.substr(std::string(SITE_PREFIX).size()), router, error);
+    else if (strWord.rfind(BEHIND_PREFIX, 0) == 0)
+      bTaken = TakeBehind(strWord.substr(std::string(BEHIND_PREFIX).size()), router, error);
+    else {
       ++i;
       continue;
     }
-    if (!router.strSite.empty()) return Refuse(error, FleetFileFault::TwoSites);
-    router.strSite = vecWords[i].substr(std::string(SITE_PREFIX).size());
-    if (!IsSiteName(router.strSite)) return Refuse(error, FleetFileFault::BadSiteName, router.strSite);
+    if (!bTaken) return false;
     vecWords.erase(vecWords.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return true;
+}
+
+// Every behind= names a router of the file, and no router is behind itself,
+// however far round: else the line of the first router on the loop.
+bool CheckFronts(const std::vector<FleetRouter>& vecRouters, FleetFileError& error) {
+  std::map<std::uint32_t, size_t> mapIndex;
+  for (size_t i = 0; i < vecRouters.size(); ++i) mapIndex[*FleetAddressNumber(vecRouters[i].strAddress)] = i;
+  std::vector<std::optional<size_t>> vecFront(vecRouters.size());
+  for (size_t i = 0; i < vecRouters.size(); ++i) {
+    if (vecRouters[i].strBehind.empty()) continue;
+    auto it = mapIndex.find(*FleetAddressNumber(vecRouters[i].strBehind));
+    error.nLine = vecRouters[i].nLine;
+    if (it == mapIndex.end()) return Refuse(error, FleetFileFault::UnknownFront, vecRouters[i].strBehind);
+    vecFront[i] = it->second;
+  }
+  // Each router has one front at most: walking from each, a router met
+  // twice on one walk lies on a loop.
+  std::vector<size_t> vecWalk(vecRouters.size(), SIZE_MAX);
+  for (size_t i = 0; i < vecRouters.size(); ++i) {
+    size_t n = i;
+    while (vecWalk[n] == SIZE_MAX && vecFront[n]) {
+      vecWalk[n] = i;
+      n = *vecFront[n];
+    }
+    if (vecWalk[n] != i) continue;
+    size_t nFirst = n;
+    for (size_t m = *vecFront[n]; m != n; m = *vecFront[m]) nFirst = std::min(nFirst, m);
+    error.nLine = vecRouters[nFirst].nLine;
+    return Refuse(error, FleetFileFault::FrontLoop, vecRouters[nFirst].strBehind);
   }
   return true;
 }
@@ -94,7 +142,7 @@ bool ParseLine(const std::string& strLine, std::map<std::uint32_t, int>& mapSeen
   r.strAddress = vecWords[0];
   std::optional<std::uint32_t> nAddress = FleetAddressNumber(r.strAddress);
   if (!nAddress) return Refuse(error, FleetFileFault::NotAnAddress, r.strAddress);
-  if (!TakeSite(vecWords, r, error)) return false;
+  if (!TakeTags(vecWords, r, error)) return false;
   if (auto [it, bNew] = mapSeen.emplace(*nAddress, error.nLine); !bNew) {
     error.nFirstLine = it->second;
     return Refuse(error, FleetFileFault::ListedTwice, r.strAddress);
@@ -150,6 +198,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   }
   error.nLine = 0;
   if (fleet.vecRouters.empty()) return Refuse(error, FleetFileFault::NoAddress);
+  if (!CheckFronts(fleet.vecRouters, error)) return false;
   fleet.bAllPasswords = true;
   for (const FleetRouter& r : fleet.vecRouters) {
     fleet.bAnyPasswords = fleet.bAnyPasswords || r.bOwnPasswords;

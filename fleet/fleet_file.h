@@ -1,7 +1,9 @@
 // The fleet file of a rollout (upgrade --routers FILE, check --routers
 // FILE): one router address a line, optionally followed by that router's
-// login password and administrator password, and by a site tag "site=NAME"
-// (for the limit per site); "#" comments and blank lines. What is wrong
+// login password and administrator password, by a site tag "site=NAME"
+// (for the limit per site) and by "behind=ADDRESS", the router of the file
+// it sits behind (its way to this PC goes through that one); "#" comments
+// and blank lines. What is wrong
 // with a file is told as a fault with its place and word: the words for
 // people are the front end's.
 #pragma once
@@ -32,6 +34,7 @@ struct FleetRouter {
   std::string strLogin;
   std::optional<std::string> strAdmin;  // given on the line
   std::string strSite;                  // "site=NAME" on the line; empty: none
+  std::string strBehind;                // "behind=ADDRESS" on the line; empty: none
 };
 
 struct FleetFile {
@@ -51,6 +54,9 @@ enum class FleetFileFault {
   TooManyWords,     // more than the address and two passwords
   PasswordNotSjis,  // bAdmin: the administrator's (never the password itself)
   PasswordTooLong,
+  TwoFronts,        // a second behind= tag
+  UnknownFront,     // strWord the behind= address, which no line of the file names
+  FrontLoop,        // strWord the behind= address of the first router on a loop of them
   // The file's:
   NoAddress,   // no router at all
   CannotOpen,  // nErrno
@@ -74,8 +80,10 @@ struct FleetFileError {
 // Parses the text of a fleet file. Refuses (false, and the fault) a line
 // with a control byte (NUL, escape...), a malformed address, an address
 // listed twice (compared as numbers), a password the router cannot take
-// (password_rule.h), more than three words (a site tag not counted), a
-// second site tag or a bad site name, and an empty list.
+// (password_rule.h), more than three words (the tags not counted), a
+// second site tag or a bad site name, a second behind= tag, a behind=
+// that names no router of the file or makes a loop (a router behind itself,
+// or behind one that is behind it), and an empty list.
 bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError& error);
 
 // Reads and parses the file: a regular file or a pipe (such as /dev/fd/N

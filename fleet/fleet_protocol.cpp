@@ -24,6 +24,15 @@ std::vector<std::string> ChildArguments(const std::string& strProgram, const std
   return vecArgs;
 }
 
+std::vector<std::string> CheckChildArguments(const std::string& strProgram, const std::string& strAddress,
+                                             bool bSeparateAdmin, const std::vector<std::string>& vecRunOptions) {
+  std::vector<std::string> vecArgs = {strProgram, "check", strAddress};
+  if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
+  vecArgs.insert(vecArgs.end(), vecRunOptions.begin(), vecRunOptions.end());
+  vecArgs.push_back(CHILD_OPTION);
+  return vecArgs;
+}
+
 std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds,
                                               bool bRestoreTftpHost) {
   std::vector<std::string> vecOptions;

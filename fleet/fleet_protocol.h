@@ -12,6 +12,11 @@
 //    ends with its report line like any child ("tftp_host_after": "none"
 //    when the router took it); its phase and tftphost lines are not sent.
 //    Never while the router may be writing its flash ROM.
+//  - A router check (check --routers, and after a wave's soak each router
+//    of the wave again) runs as: <program> check ADDRESS [--separate-admin]
+//    [--force] [--allow-downgrade] [--connect-timeout=N] --child
+//    (a soak's check takes no revision options: a router on the built-in
+//    revision plans "skip"). It tells only its report.
 //  - It writes the passwords to the child's standard input, then closes it:
 //    line 1 the login password, line 2 the administrator password (empty:
 //    the same as the login password). Never on the command line.
@@ -60,6 +65,11 @@ std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade,
 // The console option each child gets as the parent was given it:
 // --connect-timeout=SECONDS.
 std::vector<std::string> ConnectChildOptions(int nConnectTimeoutSeconds);
+
+// A check's command line (argv, the program first); vecRunOptions as the
+// revision and console options above.
+std::vector<std::string> CheckChildArguments(const std::string& strProgram, const std::string& strAddress,
+                                             bool bSeparateAdmin, const std::vector<std::string>& vecRunOptions);
 
 // The child's command line (argv, the program first).
 // nTimeoutSeconds: the run's --timeout (0: the child's default).

@@ -10,14 +10,15 @@
 namespace fleet {
 
 // One router of the rollout: its address, its passwords (UTF-8, as the
-// fleet file or the prompt gave them; never on any command line) and its
-// site.
+// fleet file or the prompt gave them; never on any command line), its site
+// and the router it sits behind (network_shape.h).
 struct FleetJob {
   std::string strAddress;
   std::string strLogin;
   std::string strAdmin;  // empty = the login password
   bool bSeparateAdmin = false;
   std::string strSite;  // the fleet file's site=NAME; empty: none
+  std::string strBehind{};  // the fleet file's behind=ADDRESS; empty: none
 };
 
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;

@@ -58,17 +58,6 @@ const char* TrustName(Trust trust) {
   return "unknown";
 }
 
-const char* StopCauseName(StopCause cause) {
-  switch (cause) {
-    case StopCause::Canary: return "canary";
-    case StopCause::FailureLimit: return "failure-limit";
-    case StopCause::Window: return "window";
-    case StopCause::Interrupt: return "interrupt";
-    case StopCause::Unknown: return "unknown";
-  }
-  return "unknown";
-}
-
 bool IsLeftOut(const ReportLine& line) {
   return line.kind == LineKind::Upgrade && line.phase == ReportPhase::NotStarted;
 }
@@ -183,7 +172,9 @@ RolloutSummary CReportHistory::Summarize(const std::vector<RouterHistory>& vecRo
   std::stable_sort(vecLeftOut.begin(), vecLeftOut.end(),
                    [](const ReportLine* a, const ReportLine* b) { return a->tEnded < b->tEnded; });
   for (const ReportLine* pLine : vecLeftOut) {
-    const StopCause cause = m_rules.stopCauseOf ? m_rules.stopCauseOf(*pLine) : StopCause::Unknown;
+    const StopCause cause = pLine->stop               ? *pLine->stop
+                            : m_rules.stopCauseOf ? m_rules.stopCauseOf(*pLine)
+                                                  : StopCause::Unknown;
     auto it = std::find_if(summary.vecStops.begin(), summary.vecStops.end(), [&](const StopMark& stop) {
       return stop.cause == cause && pLine->tEnded - stop.tAt <= STOP_SPREAD;
     });

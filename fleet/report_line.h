@@ -4,7 +4,7 @@
 // written and read back; no password ever goes into it.
 //
 // Keys of every line: address, result, code, message, started, ended,
-// seconds, tries, site, format. An upgrade's line adds bytes, resends,
+// seconds, tries, site, wave, stop, format. An upgrade's line adds bytes, resends,
 // tftp_host_before, phase, tftp_host_after, revision_before,
 // revision_after and phases; a check's line adds plan, revision, tftp_host
 // and rtt_ms (its "plan" key tells the two apart).
@@ -87,6 +87,15 @@ std::optional<HostAfter> HostAfterFromName(std::string_view strName);
 
 enum class LineKind { Upgrade, Check };
 
+// Why a rollout left a router out (never started it), as the line's "stop"
+// names it: a failed canary, a wave's gate that did not hold (its share of
+// routers done, or its soak), the failure limit, the end of the start
+// window, an interrupt, a report line that could not be written. Unknown: a
+// name this form does not know, or a line without "stop" whose message
+// tells nothing.
+enum class StopCause { Canary, WaveGate, FailureLimit, Window, Interrupt, ReportLost, Unknown };
+const char* StopCauseName(StopCause cause);  // "canary", "wave-gate", ..., "report-lost", "unknown"
+
 struct ReportLine {
   LineKind kind = LineKind::Upgrade;
   std::string strAddress;
@@ -100,6 +109,10 @@ struct ReportLine {
   // and its site (the fleet file's site=NAME; none: null).
   int nTries = 1;
   std::optional<std::string> site;
+  // A rollout in waves: the router's wave (from 1); none without waves.
+  std::optional<int> wave;
+  // A router the rollout left out (phase not-started): why; none otherwise.
+  std::optional<StopCause> stop;
 
   // An upgrade's facts.
   long long nBytes = 0;

@@ -19,6 +19,7 @@ struct RunRequest {
   const FleetJob& job;
   bool bCleanupOnly = false;  // the clean-up alone of a run that died
   int nTry = 1;
+  bool bSoakCheck = false;  // after its wave's soak: a check of the router, changing nothing
 };
 
 // How a run's process ended.

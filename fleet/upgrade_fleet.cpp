@@ -4,6 +4,12 @@ namespace fleet {
 
 std::vector<std::string> CUpgradeFleet::ChildArguments(const std::string& strProgram,
                                                        const RunRequest& request) const {
+  if (request.bSoakCheck) {
+    // Whether the router still answers with the built-in revision.
+    std::vector<std::string> vecOptions;
+    if (m_options.nConnectTimeoutSeconds > 0) vecOptions = ConnectChildOptions(m_options.nConnectTimeoutSeconds);
+    return CheckChildArguments(strProgram, request.job.strAddress, request.job.bSeparateAdmin, vecOptions);
+  }
   // A clean-up alone takes no revision options; its login waits for the
   // router as every login of the fleet does.
   std::vector<std::string> vecRunOptions =

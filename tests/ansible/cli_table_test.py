@@ -41,7 +41,7 @@ cli_results = load_cli_results()
 
 
 # How the table's classes of results read in the collection's words.
-CLASSES = {'Done': cli_results.DONE, 'Refused': cli_results.FAILURE, 'Failed': cli_results.FAILURE,
+CLASSES = {'Done': cli_results.DONE, 'Refused': cli_results.REFUSED, 'Failed': cli_results.FAILURE,
            'TimedOut': cli_results.STOPPED, 'Interrupted': cli_results.STOPPED}
 
 

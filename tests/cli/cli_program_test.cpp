@@ -335,7 +335,7 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"flashing\":{\"began\":"), std::string::npos) << json;
-  EXPECT_NE(json.find("}},\"tries\":1,\"site\":null,\"format\":4}\n"), std::string::npos) << json;
+  EXPECT_NE(json.find("}},\"tries\":1,\"site\":null,\"wave\":null,\"stop\":null,\"format\":4}\n"), std::string::npos) << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   EXPECT_EQ(sim.Stored("exec").size(), 983040u);
 }

@@ -45,6 +45,25 @@
 #   is contacted after the first line is lost (the routers' log), the two
 #   running finish, the exit status is 1, and the summary names the routers
 #   without a line.
+# The rollout in waves, its window and the network's shape:
+# waves: --waves 1,11,100% --wave-success 80% with one failure in the ten of
+#   wave 2: wave 3 goes on, and no router of a wave is contacted before the
+#   wave before it has ended (the log); then a first wave that fails: no
+#   other router is ever contacted.
+# soak: --waves 2,100% --soak 1s: the soak's checks log into the first wave
+#   again a second after it ended; one of them never came back from its
+#   flash write, so the second wave is never contacted.
+# start-at: --start-at 3 s ahead: no router is contacted before the moment;
+#   then a wait of a minute that Ctrl-C ends at once (130), nobody contacted.
+# retry-until: --retry-until 4s: a router offline for its first 2.5 s is
+#   upgraded on a later try, one that stays offline is tried until the time
+#   and fails.
+# behind: routers behind others (behind=), with --verify: from the log, no
+#   router is contacted until every router behind it has ended its run and
+#   its proof; a loop and an unknown address are wrong usage before any
+#   router is contacted.
+# refusals: a router on a newer revision and one of another model are
+#   refused and trip no --max-failures 1; the rest are upgraded.
 set -eu
 cli=$1
 sim=$2
@@ -91,6 +110,28 @@ site_routers() {
   site=$1
   shift
   for i in "$@"; do echo "127.0.1.$i site=$site"; done
+}
+# upgrade_field <address> <key>: the same of the router's upgrade line (a
+# soak's check writes a check's line of the router too).
+upgrade_field() {
+  grep "\"address\":\"$1\"" "$work/report" | grep -v '"plan":' | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\|null\).*/\1/p" | tr -d '"'
+}
+# first_contact <address>... / last_contact <address>...: the time of the
+# first or last line of the log that shows one of the routers contacted.
+first_contact() {
+  for a in "$@"; do contact_lines | grep "^[^ ]* $a "; done | cut -d' ' -f1 | sort | head -n 1
+}
+last_contact() {
+  for a in "$@"; do contact_lines | grep "^[^ ]* $a "; done | cut -d' ' -f1 | sort | tail -n 1
+}
+# not_after <time> <time>: the first is not later than the second (ISO times sort as text).
+not_after() {
+  [ -n "$1" ] && [ -n "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort | head -n 1)" = "$1" ]
+}
+# tenths_between <time> <time>: tenths of a second from the first (within one day).
+tenths_between() {
+  echo "$1 $2" | awk '{ split(substr($1, 12, 12), a, ":"); split(substr($2, 12, 12), b, ":");
+    print int(((b[1] * 3600 + b[2] * 60 + b[3]) - (a[1] * 3600 + a[2] * 60 + a[3])) * 10) }'
 }
 no_password_anywhere() {
   for f in out err report; do
@@ -505,6 +546,194 @@ report-lost)
   [ "$without" = "127.0.1.1 127.0.1.2 127.0.1.3 127.0.1.4 127.0.1.5 127.0.1.6 127.0.1.7 127.0.1.8 " ] ||
     fail "routers without a line: '$without'"
   grep -q '^全体: 成功 2  失敗 0  中断 6  実行中 0  待機中 0  経過 ' "$work/out" || fail "summary: $(tail -n 4 "$work/out")"
+  ;;
+waves)
+  # The fifth takes another password: one failure among the ten of wave 2.
+  start_fleet --fleet 12 --router 127.0.1.5 --login-password other
+  routers 12
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 10 --waves 1,11,100% --wave-success 80% --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (one router failed)"
+  [ "$(wc -l <"$work/report")" -eq 12 ] || fail "the report does not hold 12 lines"
+  [ "$(report_field 127.0.1.5 code)" = 33074 ] || fail "127.0.1.5: code $(report_field 127.0.1.5 code)"
+  for i in 1 2 3 4 6 7 8 9 10 11 12; do
+    [ "$(report_field 127.0.1.$i result)" = ok ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  [ "$(report_field 127.0.1.1 wave)" = 1 ] || fail "127.0.1.1: wave $(report_field 127.0.1.1 wave)"
+  [ "$(report_field 127.0.1.7 wave)" = 2 ] || fail "127.0.1.7: wave $(report_field 127.0.1.7 wave)"
+  [ "$(report_field 127.0.1.12 wave)" = 3 ] || fail "127.0.1.12: wave $(report_field 127.0.1.12 wave)"
+  ! grep -q '"stop":"' "$work/report" || fail "a line has a stop: nothing was left out"
+  # On the routers' side: each wave after the one before it had ended.
+  wave2="127.0.1.2 127.0.1.3 127.0.1.4 127.0.1.5 127.0.1.6 127.0.1.7 127.0.1.8 127.0.1.9 127.0.1.10 127.0.1.11"
+  # shellcheck disable=SC2086
+  not_after "$(last_contact 127.0.1.1)" "$(first_contact $wave2)" || fail "wave 2 began before wave 1 ended"
+  # shellcheck disable=SC2086
+  not_after "$(last_contact $wave2)" "$(first_contact 127.0.1.12)" || fail "wave 3 began before wave 2 ended"
+  grep -q '^全体: ウェーブ 2/3 を始めます: ルータ 10 台$' "$work/out" || fail "no line for wave 2: $(cat "$work/out")"
+  # Waves that end short of the fleet: wrong usage before any contact.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  status=0
+  "$cli" upgrade --routers "$work/routers" --waves 1,5 --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "waves short of the fleet: exit status $status, expected 2"
+  grep -q '^zb-firmcast-cli: --waves の最後 (5 台) が一覧の 12 台に届きません' "$work/err" || fail "short waves: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for short waves"
+  # A first wave that fails: nothing else starts.
+  { echo 127.0.1.5; echo 127.0.1.1; echo 127.0.1.2; echo 127.0.1.3; } >"$work/routers"
+  cp "$work/sim.log" "$work/sim.log.before"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --waves 1,100% --password-file "$work/pw" \
+    --report "$work/report2" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "a failed first wave: exit status $status, expected 1"
+  new_contacts=$(diff "$work/sim.log.before" "$work/sim.log" | grep -E '^> [^ ]* [0-9.]+ (console|tftp) ' | awk '{ print $3 }' | sort -u | tr '\n' ' ')
+  [ "$new_contacts" = "127.0.1.5 " ] || fail "routers contacted after a failed first wave: $new_contacts"
+  [ "$(grep -c '"stop":"wave-gate"' "$work/report2")" -eq 3 ] || fail "not three lines left out by the wave's gate"
+  grep -q '^全体: ウェーブ 1/2 が関門を通らなかったので止めました: 成功 0/1 (0 %)、必要 100 % (--wave-success)。開始しなかったルータ 3 台$' \
+    "$work/out" || fail "no stop line: $(tail -n 3 "$work/out")"
+  ;;
+
+soak)
+  # Every router comes back from its flash write with the new revision
+  # 0.3 s after it, but the second never does.
+  start_fleet --restart-after-flash 300 --fleet 4 --router 127.0.1.2 --restart-after-flash never
+  routers 4
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --waves 2,100% --soak 1s --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 6 ] || fail "the report does not hold 2 upgrades, 2 soak checks and 2 left out"
+  for i in 1 2; do
+    [ "$(upgrade_field 127.0.1.$i result)" = ok ] || fail "127.0.1.$i: its upgrade's line says $(upgrade_field 127.0.1.$i result)"
+  done
+  grep '"address":"127.0.1.1"' "$work/report" | grep -q '"plan":"skip","revision":"3.02.15"' ||
+    fail "127.0.1.1: no soak check that found the new revision"
+  grep '"address":"127.0.1.2"' "$work/report" | grep -q '"plan":"unreachable"' || fail "127.0.1.2: no soak check that found it gone"
+  for i in 3 4; do
+    [ "$(report_field 127.0.1.$i stop)" = wave-gate ] || fail "127.0.1.$i: stop $(report_field 127.0.1.$i stop)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  # The soak's login came a second after the wave's end, and changed nothing.
+  [ "$(sim_events 127.0.1.1 'console accepted')" -eq 2 ] || fail "127.0.1.1 was not logged into twice"
+  wave_end=$(grep -E '^[^ ]* 127\.0\.1\.[12] tftp write complete' "$work/sim.log" | cut -d' ' -f1 | sort | tail -n 1)
+  soak_login=$(grep '^[^ ]* 127.0.1.1 console accepted' "$work/sim.log" | tail -n 1 | cut -d' ' -f1)
+  [ "$(tenths_between "$wave_end" "$soak_login")" -ge 10 ] || fail "the soak's check came before its second was over"
+  [ "$(sim_events 127.0.1.1 'console: tftp host set')" -eq 1 ] || fail "the soak's check changed the TFTP host"
+  grep -q '^全体: ウェーブ 1/2 が様子見の後の確認で関門を通らなかったので止めました: 成功 1/2 (50 %)、必要 100 % (--wave-success)。開始しなかったルータ 2 台$' \
+    "$work/out" || fail "no stop line: $(tail -n 4 "$work/out")"
+  grep -q '^127.0.1.2: ロールアウトを止めたルータ: 様子見の後の確認で関門を通りません: 計画: 応答なし、error ' "$work/out" ||
+    fail "the summary does not name the router gone: $(tail -n 2 "$work/out")"
+  ;;
+
+start-at)
+  start_fleet --fleet 2
+  routers 2
+  when=$(date -u -d '+3 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --start-at "$when" --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  first=$(grep ' console accepted' "$work/sim.log" | head -n 1 | cut -d' ' -f1)
+  not_after "${when%Z}.000Z" "$first" || fail "a router was contacted at $first, before the window opened at $when"
+  grep -Eq '^全体: 開始を待っています: [0-9]{2}:[0-9]{2}(:[0-9]{2})? に開始 \(あと 0:0[1-3]\)$' "$work/out" ||
+    fail "no line for the wait: $(head -n 2 "$work/out")"
+  # A wait of a minute, ended by Ctrl-C at once.
+  cp "$work/sim.log" "$work/sim.log.before"
+  when=$(date -u -d '+60 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  "$cli" upgrade --routers "$work/routers" --start-at "$when" --password-file "$work/pw" --report "$work/report2" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  wait_for 100 grep -q '開始を待っています' "$work/out" || fail "no line for the wait"
+  asked=$(date +%s)
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status after Ctrl-C, expected 130"
+  [ $(($(date +%s) - asked)) -le 2 ] || fail "the wait did not end at once"
+  [ "$(grep -c '"phase":"not-started".*"stop":"interrupt"' "$work/report2")" -eq 2 ] || fail "not two lines left out by the interrupt"
+  cmp -s "$work/sim.log.before" "$work/sim.log" || fail "a router was contacted during the wait"
+  ;;
+
+retry-until)
+  # From the start of the routers: the second is offline for 2.5 s, the third for ten minutes.
+  start_fleet --fleet 3 --router 127.0.1.2 --offline-for 2500 --router 127.0.1.3 --offline-for 600000
+  routers 3
+  began=$(date +%s)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 3 --retry-until 4s --retry-delay 1 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (the third never came)"
+  [ "$(wc -l <"$work/report")" -eq 3 ] || fail "the report does not hold one line per router"
+  [ "$(report_field 127.0.1.2 result)" = ok ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  [ "$(report_field 127.0.1.2 tries)" -ge 2 ] || fail "127.0.1.2: tries $(report_field 127.0.1.2 tries)"
+  sum=$(sha256sum "$work/store/127.0.1.2/exec" | cut -d' ' -f1)
+  [ "$sum" = "$image_sum" ] || fail "127.0.1.2 did not receive the image"
+  # It was served once it was up: the router's own word first.
+  up=$(grep '^[^ ]* 127.0.1.2 router up' "$work/sim.log" | cut -d' ' -f1)
+  not_after "$up" "$(first_contact 127.0.1.2)" || fail "127.0.1.2 was served before it came up"
+  [ "$(report_field 127.0.1.3 result)" = failed ] || fail "127.0.1.3: result $(report_field 127.0.1.3 result)"
+  [ "$(report_field 127.0.1.3 code)" = 32900 ] || fail "127.0.1.3: code $(report_field 127.0.1.3 code)"
+  [ "$(report_field 127.0.1.3 tries)" -ge 3 ] || fail "127.0.1.3: tries $(report_field 127.0.1.3 tries)"
+  [ $(($(date +%s) - began)) -le 9 ] || fail "the retries went on past their time"
+  grep -q '^127.0.1.3: 応答なし。[0-9]* 秒後に再試行 ([0-9]* 回目)$' "$work/out" || fail "no retry line: $(cat "$work/out")"
+  ;;
+
+behind)
+  # 2 and 3 sit behind 1, 4 behind 2, 6 behind 5; each proven by its new
+  # revision after a restart of 0.3 s.
+  start_fleet --restart-after-flash 300 --down-mode silent --fleet 6
+  { echo "127.0.1.1"; echo "127.0.1.2 behind=127.0.1.1"; echo "127.0.1.3 behind=127.0.1.1 site=a";
+    echo "127.0.1.4 behind=127.0.1.2"; echo "127.0.1.5"; echo "127.0.1.6 behind=127.0.1.5"; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --verify 30 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  for i in 1 2 3 4 5 6; do
+    [ "$(report_field 127.0.1.$i result)" = verified ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  # Each front after every router behind it, its proving login included.
+  for pair in "127.0.1.1 127.0.1.2" "127.0.1.1 127.0.1.3" "127.0.1.1 127.0.1.4" "127.0.1.2 127.0.1.4" "127.0.1.5 127.0.1.6"; do
+    set -- $pair
+    not_after "$(last_contact "$2")" "$(first_contact "$1")" || fail "$1 was contacted while $2 behind it was not done"
+  done
+  # The leaves first: those behind nobody waiting started at once.
+  first=$(grep ' console accepted' "$work/sim.log" | head -n 3 | awk '{ print $2 }' | sort | tr '\n' ' ')
+  [ "$first" = "127.0.1.3 127.0.1.4 127.0.1.6 " ] || fail "the first routers contacted: $first"
+  # A loop, and an address no line names: wrong usage before any contact.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  { echo "127.0.1.1 behind=127.0.1.3"; echo "127.0.1.2"; echo "127.0.1.3 behind=127.0.1.1"; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "a loop: exit status $status, expected 2"
+  grep -q ': 1 行目: behind=127.0.1.3 でルータが互いの後ろに回ります (ループ)' "$work/err" || fail "a loop: $(cat "$work/err")"
+  echo "127.0.1.2 behind=127.0.1.9" >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "an unknown front: exit status $status, expected 2"
+  grep -q ': 1 行目: behind=127.0.1.9 のルータは一覧にありません' "$work/err" || fail "an unknown front: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for a wrong file"
+  ;;
+
+refusals)
+  start_fleet --fleet 4 --router 127.0.1.1 --revision 3.03.01 --router 127.0.1.2 --model ZBN40
+  routers 4
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --max-failures 1 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (refused routers are not done)"
+  [ "$(report_field 127.0.1.1 result)" = refused ] || fail "127.0.1.1: result $(report_field 127.0.1.1 result)"
+  [ "$(report_field 127.0.1.1 code)" = 32896 ] || fail "127.0.1.1: code $(report_field 127.0.1.1 code)"
+  [ "$(report_field 127.0.1.2 result)" = refused ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  [ "$(report_field 127.0.1.2 code)" = 33085 ] || fail "127.0.1.2: code $(report_field 127.0.1.2 code)"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.3 1 127.0.1.4 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  for i in 1 2; do
+    [ ! -e "$work/store/127.0.1.$i/exec" ] || fail "127.0.1.$i received an image"
+    ! grep -q "$(printf 'tftp host ')" "$work/127.0.1.$i.typed" || fail "127.0.1.$i was told a TFTP host"
+  done
+  ! grep -q '"phase":"not-started"' "$work/report" || fail "the failure limit stopped the rollout"
+  ! grep -q '失敗の上限' "$work/out" || fail "the summary names the failure limit"
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 2  拒否 2  失敗 0  実行中 0  待機中 0  経過 ' || fail "summary: $(tail -n 1 "$work/out")"
   ;;
 *)
   fail "unknown case $case_name"

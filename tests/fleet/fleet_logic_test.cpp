@@ -253,6 +253,8 @@ TEST(FleetTable, RowsSummaryAndWhatFitsTheTerminal) {
 
   std::vector<std::string> lines = TableLines(rows, 200, 50, 75);
   ASSERT_EQ(lines.size(), 7u);
+  // The rollout's wave or wait goes before the counts of the summary line.
+  EXPECT_EQ(TableLines(rows, 200, 50, 75, "ウェーブ 2/4").back().rfind("ウェーブ 2/4  成功 1  失敗 1  ", 0), 0u);
   EXPECT_EQ(lines[2], "10.0.0.3         ファイルを送信しています...     [##########----------]  50%  ");
   EXPECT_NE(lines[3].find("FROM に書き込みしています...    [####################] 100%  書き込み待ち 42/180 s"),
             std::string::npos)

@@ -42,7 +42,7 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
             "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"phases\":{},"
-            "\"tries\":1,\"site\":null,\"format\":4}");
+            "\"tries\":1,\"site\":null,\"wave\":null,\"stop\":null,\"format\":4}");
   // Every fact survives the round trip.
   line.result = Result::Verified;
   line.nBytes = 983040;
@@ -54,6 +54,7 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   line.revisionAfter = "3.02.15";
   line.nTries = 3;
   line.site = "tokyo";
+  line.wave = 2;
   const ReportLine back = Read(WriteReportLine(line));
   EXPECT_EQ(WriteReportLine(back), WriteReportLine(line));
   EXPECT_EQ(back.kind, LineKind::Upgrade);
@@ -61,7 +62,33 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   EXPECT_EQ(back.tEnded, line.tEnded);
   EXPECT_EQ(back.tftpHostBefore, line.tftpHostBefore);
   EXPECT_EQ(back.site.value_or("-"), "tokyo");
+  EXPECT_EQ(back.wave, 2);
   EXPECT_EQ(back.nFormat, REPORT_FORMAT);
+}
+
+TEST(ReportLine, ALeftOutRoutersStopIsNamedAndEveryNameReadsBack) {
+  ReportLine line = Upgrade();
+  line.result = Result::Interrupted;
+  line.nTries = 0;
+  line.wave = 3;
+  for (StopCause cause : {StopCause::Canary, StopCause::WaveGate, StopCause::FailureLimit, StopCause::Window,
+                          StopCause::Interrupt, StopCause::ReportLost}) {
+    line.stop = cause;
+    const std::string strLine = WriteReportLine(line);
+    EXPECT_NE(strLine.find(std::string("\"wave\":3,\"stop\":\"") + StopCauseName(cause) + "\","), std::string::npos)
+        << strLine;
+    EXPECT_EQ(Read(strLine).stop, cause);
+  }
+  EXPECT_EQ(std::string(StopCauseName(StopCause::WaveGate)), "wave-gate");
+  EXPECT_EQ(std::string(StopCauseName(StopCause::ReportLost)), "report-lost");
+  // A reason of a later form is no fault; a stop of another type is.
+  EXPECT_EQ(Read("{\"address\":\"10.0.0.1\",\"result\":\"interrupted\",\"stop\":\"moon-phase\"}").stop,
+            StopCause::Unknown);
+  EXPECT_FALSE(Read("{\"address\":\"10.0.0.1\",\"result\":\"interrupted\"}").stop);
+  ReportLine bad;
+  ReadFault fault{};
+  EXPECT_FALSE(ReadReportLine("{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"stop\":7}", bad, fault));
+  EXPECT_FALSE(ReadReportLine("{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"wave\":\"2\"}", bad, fault));
 }
 
 TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
@@ -78,7 +105,7 @@ TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
             "{\"address\":\"10.0.0.3\",\"result\":\"ok\",\"code\":0,\"message\":\"A router answered\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":\"address\",\"address\":"
-            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"format\":4}");
+            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"wave\":null,\"stop\":null,\"format\":4}");
   const ReportLine back = Read(WriteReportLine(check));
   EXPECT_EQ(back.kind, LineKind::Check);
   EXPECT_EQ(back.plan, Plan::Upgrade);

@@ -20,7 +20,8 @@ BOTH_FORMS = (SINGLE, FLEET)
 class CliOption(object):
     """One row: the module's option name and its argument spec, the
     program's option, the commands (upgrade, check) and forms (router,
-    routers) that pass it on, and the option it needs to be given with.
+    routers) that pass it on, and the option it needs to be given with (a
+    name, or a tuple of names of which any one will do).
 
     A boolean option is a flag, given when true. Any other option is given
     as --option=VALUE, so that a value can never be read as an option of its
@@ -53,12 +54,24 @@ CLI_OPTIONS = (
     CliOption('max_failures', dict(type='str'), '--max-failures', forms=(FLEET,)),
     CliOption('canary', dict(type='int'), '--canary', forms=(FLEET,)),
     CliOption('retry', dict(type='int'), '--retry', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('retry_until', dict(type='str'), '--retry-until', commands=BOTH_COMMANDS, forms=(FLEET,)),
     CliOption('retry_delay', dict(type='int'), '--retry-delay', commands=BOTH_COMMANDS, forms=(FLEET,),
-              needs='retry'),
+              needs=('retry', 'retry_until')),
+    CliOption('waves', dict(type='str'), '--waves', forms=(FLEET,)),
+    CliOption('wave_success', dict(type='str'), '--wave-success', forms=(FLEET,), needs=('waves', 'canary')),
+    CliOption('soak', dict(type='str'), '--soak', forms=(FLEET,), needs=('waves', 'canary')),
     CliOption('per_site', dict(type='int'), '--per-site', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('start_at', dict(type='str'), '--start-at', commands=BOTH_COMMANDS, forms=(FLEET,)),
     CliOption('stop_starting_at', dict(type='str'), '--stop-starting-at', commands=BOTH_COMMANDS,
               forms=(FLEET,)),
 )
+
+
+def needed(option):
+    """The names of the options any one of which this one needs."""
+    if option.needs is None:
+        return ()
+    return option.needs if isinstance(option.needs, tuple) else (option.needs,)
 
 
 def cli_argument_spec():
@@ -80,8 +93,9 @@ def option_faults(params, form):
         faults.append('%s: only with %s, not with %s' % (', '.join(wrong_form), FLEET if form == SINGLE else SINGLE, form))
     by_name = dict((option.name, option) for option in CLI_OPTIONS)
     for option in given:
-        if option.needs is not None and not is_given(by_name[option.needs], params):
-            faults.append('%s goes with %s' % (option.name, option.needs))
+        names = needed(option)
+        if names and not any(is_given(by_name[name], params) for name in names):
+            faults.append('%s goes with %s' % (option.name, ' or '.join(names)))
     return faults
 
 

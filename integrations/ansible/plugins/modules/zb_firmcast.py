@@ -107,6 +107,17 @@ options:
         description:
           - The site the router belongs to, for I(per_site) (one word, no blank).
         type: str
+      behind:
+        description:
+          - The address of the router of the same list that this one sits
+            behind (its way to the managed host goes through that one). An
+            upgrade upgrades the routers behind a router before it, and starts
+            that router only once every router behind it has ended, its
+            verify included (C(behind=) in the program's list). An address
+            not in I(routers), or a loop of routers behind each other, fails
+            the task before the program runs. A check takes no heed of it.
+        type: str
+        version_added: "1.0.0"
   login_password:
     description:
       - The router's login password (at most 8 bytes; may be empty). With
@@ -196,7 +207,9 @@ options:
   allow_downgrade:
     description:
       - Upgrade a router that runs a newer revision than the built-in one
-        (C(--allow-downgrade)); without it such a router is refused and fails.
+        (C(--allow-downgrade)); without it such a router is refused and fails
+        (though it counts toward no I(max_failures) and fails no wave's
+        gate).
     type: bool
     default: false
     version_added: "0.8.1"
@@ -204,7 +217,9 @@ options:
     description:
       - With I(routers), start no further router once this many have failed
         (C(--max-failures)); a number such as C(2) or a share of the list such
-        as C(20%).
+        as C(20%). A router refused by policy (a newer revision, another
+        model) is no failure here; with I(waves), the failures of all waves
+        count together.
       - It counts routers of this task's list; Ansible's C(max_fail_percentage)
         counts the site hosts whose task failed.
     type: str
@@ -212,9 +227,35 @@ options:
   canary:
     description:
       - With I(routers), upgrade the first N routers of the list alone, and go
-        on with the rest only when all of them succeeded (C(--canary)).
+        on with the rest only when all of them succeeded (C(--canary)), the
+        same as I(waves) C(N,100%). Not with I(waves).
     type: int
     version_added: "0.8.1"
+  waves:
+    description:
+      - With I(routers), upgrade in waves (C(--waves)), such as
+        C(1,5%,25%,100%) (the first router alone, then up to 5 % of the
+        list, and so on); the last must be C(100%) or the list's count. A
+        wave starts only once the one before it has ended and its gate held
+        (I(wave_success), I(soak)). Each router's report line carries its
+        C(wave).
+    type: str
+    version_added: "1.0.0"
+  wave_success:
+    description:
+      - With I(waves) or I(canary), the share of a wave's routers that must
+        end C(ok), C(skipped) or C(verified) for the next wave to start, such
+        as C(90%) (C(--wave-success); the program's default is C(100%)). A
+        router refused by policy counts neither way.
+    type: str
+    version_added: "1.0.0"
+  soak:
+    description:
+      - With I(waves) or I(canary), wait this long after a wave (C(--soak),
+        such as C(15m), C(1h) or seconds), then log into its routers again;
+        one that does not answer or shows the old revision fails the gate.
+    type: str
+    version_added: "1.0.0"
   retry:
     description:
       - With I(routers), try a router whose console could not be reached up to
@@ -222,10 +263,18 @@ options:
         check of check mode retries as well.
     type: int
     version_added: "0.8.1"
+  retry_until:
+    description:
+      - With I(routers), try a router whose console could not be reached
+        again, with a doubling wait, until this time (C(HH:MM) or ISO 8601)
+        or for this long (such as C(2h)) rather than a number of times
+        (C(--retry-until)); with I(retry) as well, whichever ends first.
+    type: str
+    version_added: "1.0.0"
   retry_delay:
     description:
-      - With I(retry), the first wait in seconds before a router is tried
-        again, doubled each time (C(--retry-delay)).
+      - With I(retry) or I(retry_until), the first wait in seconds before a
+        router is tried again, doubled each time (C(--retry-delay)).
     type: int
     version_added: "0.8.1"
   per_site:
@@ -234,6 +283,12 @@ options:
         once (C(--per-site)).
     type: int
     version_added: "0.8.1"
+  start_at:
+    description:
+      - With I(routers), start no router before this moment, local time
+        C(HH:MM) or ISO 8601 (C(--start-at)); the program waits until then.
+    type: str
+    version_added: "1.0.0"
   stop_starting_at:
     description:
       - With I(routers), start no router after this moment, local time
@@ -248,8 +303,8 @@ notes:
     C(refuse) (a newer revision without I(allow_downgrade), another model, a
     refused login or administrator password) or C(unreachable) fails, as the
     upgrade would. Each router's plan is in I(routers) of the result.
-  - I(max_failures), I(canary), I(per_site) and I(jobs) count routers of the
-    task's list; Ansible's C(serial) and C(max_fail_percentage) count the
+  - I(max_failures), I(canary), I(waves), I(per_site) and I(jobs) count
+    routers of the task's list; Ansible's C(serial) and C(max_fail_percentage) count the
     site hosts that run the task. The collection's README shows how they
     work together.
   - The upgrade takes about a minute per router and may wait up to three more
@@ -318,6 +373,24 @@ EXAMPLES = r'''
     max_failures: 1
   register: site_upgrade
 
+- name: The site in waves in the night's window, the access router after the routers behind it
+  zbfirmcast.router.zb_firmcast:
+    routers:
+      - 192.168.20.1
+      - address: 192.168.20.11
+        behind: 192.168.20.1
+      - address: 192.168.20.12
+        behind: 192.168.20.1
+      - 192.168.20.13
+    login_password: "{{ vault_site_login }}"
+    waves: "1,50%,100%"
+    wave_success: "90%"
+    soak: 10m
+    verify: true
+    start_at: "02:00"
+    stop_starting_at: "05:00"
+    retry_until: "04:30"
+
 - name: One line per router
   ansible.builtin.debug:
     msg: "{{ item.address }}: {{ item.result }} {{ item.revision_before }} -> {{ item.revision_after }} {{ item.message }}"
@@ -348,7 +421,8 @@ routers:
         - The result of the router's report line, or null when the program
           wrote none for it.
         - For an upgrade C(ok), C(skipped) (it ran the built-in revision
-          already), C(verified), C(failed), C(refused) (a downgrade),
+          already), C(verified), C(failed), C(refused) (left alone by
+          policy, as a newer revision or another model),
           C(not-verified), C(verify-timeout), C(verify-unknown),
           C(interrupted) (also for a router of the list the run never started)
           or C(timeout); for a check C(ok) (planned), C(failed) or
@@ -373,8 +447,9 @@ routers:
         - Whether the router's run failed; in check mode, whether the upgrade
           would fail it; with I(check_only), whether it did not answer.
         - A router the run never started (the rollout stopped first, as after
-          I(max_failures) or I(stop_starting_at)) is not failed; its report
-          line's C(phase) is C(not-started), and the task's C(msg) names it.
+          I(max_failures), a wave's gate or I(stop_starting_at)) is not
+          failed; its report line's C(phase) is C(not-started), its C(stop)
+          says why, and the task's C(msg) names it.
       type: bool
       sample: false
     code:
@@ -440,9 +515,9 @@ routers:
           type: float
           sample: 36.77
         format:
-          description: The version of the line's form (now 3).
+          description: The version of the line's form (now 4).
           type: int
-          sample: 3
+          sample: 4
         tries:
           description:
             - How many times the fleet run tried the router (more with
@@ -454,6 +529,18 @@ routers:
           description: The router's site, or null. Only in a fleet run's line.
           type: str
           sample: osaka
+        wave:
+          description:
+            - The router's wave (from 1) with I(waves) or I(canary), or null.
+          type: int
+          sample: 2
+        stop:
+          description:
+            - Why the rollout left the router out (its C(phase) is
+              C(not-started)) - C(canary), C(wave-gate), C(failure-limit),
+              C(window), C(interrupt) or C(report-lost) - or null.
+          type: str
+          sample: wave-gate
         bytes:
           description: Upgrade only. Image bytes the router acknowledged.
           type: int
@@ -643,6 +730,7 @@ def argument_spec():
             login_password=dict(type='str', no_log=True),
             admin_password=dict(type='str', no_log=True),
             site=dict(type='str'),
+            behind=dict(type='str'),
         )),
         login_password=dict(type='str', no_log=True),
         admin_password=dict(type='str', no_log=True),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fleet/phase_recorder.h"
 #include "platform/general_errors.h"
 
 namespace fleet {
@@ -24,6 +25,9 @@ struct CFleetEngine::Router {
   std::unique_ptr<IRun> pRun;
   bool bCleanupRun = false;  // the run is the clean-up alone of one that died
   RunTold told;
+  // The parts of the try as its phase lines told them, for a line the
+  // engine writes itself (and its clean-up alone after it).
+  CPhaseRecorder phases;
   RouterProgress progress;
   std::string strReport;
   bool bKilled = false;  // by the second stop
@@ -164,6 +168,7 @@ void CFleetEngine::StartTry(size_t nRouter) {
   Router& r = *m_vecRouters[nRouter];
   r.bCleanupRun = r.bKilled = r.bHung = false;
   r.told = RunTold{};
+  r.phases = CPhaseRecorder{};
   r.progress = RouterProgress{};
   r.strReport.clear();
   r.pending.reset();
@@ -192,6 +197,7 @@ bool CFleetEngine::StartCleanup(size_t nRouter, const RouterEnd& deadRun) {
   r.strReport.clear();
   r.pending = deadRun;
   r.tLastWord = m_parts.clock.Now();
+  r.phases.Observe(TimedPhase::Cleanup, m_parts.clock.WallNow());
   m_parts.observer.CleanupStarted(nRouter, deadRun);
   return true;
 }
@@ -213,8 +219,10 @@ void CFleetEngine::OnRunEvent(size_t nRouter, const ChildEvent& e) {
     case ChildEvent::REPORT: r.strReport = e.strText; return;
     case ChildEvent::PHASE:
       // A clean-up alone tells only its report.
-      if (std::optional<ReportPhase> phase = PhaseFromName(e.strText); phase && !r.bCleanupRun)
-        r.told.phase = p.phase = *phase;
+      if (std::optional<ChildPhase> phase = ReadChildPhase(e.strText); phase && !r.bCleanupRun) {
+        r.told.phase = p.phase = phase->phase;
+        r.phases.Observe(phase->timed, m_parts.clock.WallNow());
+      }
       break;
     case ChildEvent::TFTP_HOST:
       if (std::optional<TftpHostSetting> host = ReadTftpHostJson(e.strText); host && !r.bCleanupRun)
@@ -261,6 +269,7 @@ RouterEnd CFleetEngine::DeadRunEnd(size_t nRouter, const RunExit& exit) const {
   line.phase = r.told.phase;
   line.tftpHostBefore = r.told.tftpHostBefore;
   line.revisionBefore = r.told.revisionBefore;
+  line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   line.tftpHostAfter = r.told.phase == ReportPhase::Console && !r.told.tftpHostBefore ? HostAfter::Unchanged
                                                                                       : HostAfter::Unknown;
   if (r.bKilled) {
@@ -287,6 +296,8 @@ RouterEnd CFleetEngine::AfterCleanupEnd(size_t nRouter) {
   r.pending.reset();
   r.bCleanupRun = false;
   SetTimes(end.line, r.tWallStarted, m_parts.clock.WallNow());
+  r.phases.Observe(std::nullopt, m_parts.clock.WallNow());
+  end.line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   ReportLine cleanup;
   ReadFault fault{};
   if (ReadReportLine(r.strReport, cleanup, fault) && cleanup.tftpHostAfter == HostAfter::None) {

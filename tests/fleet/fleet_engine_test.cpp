@@ -328,6 +328,50 @@ TEST_F(FleetEngine, ADeadRunGetsACleanupAloneOnlyWhenItMayHaveSetTheHost) {
   }
 }
 
+// A line the engine writes itself carries the phases its run told, on the
+// engine's clock: each phase from its line to the next, the clean-up alone
+// after it as the clean-up; the verify step as verify, while the line's
+// phase stays done; a phase name it does not know is passed over.
+TEST_F(FleetEngine, ADeadRunsLineCarriesThePhasesItWentThrough) {
+  m_settings.rules.nJobs = 2;
+  Make(2);
+  const WallTime t0 = m_clock.WallNow();
+  auto say = [&](const char* pszAddress, const char* pszPhase, std::chrono::milliseconds after) {
+    CStandInLauncher::Say(Run(pszAddress), ChildEvent::PHASE, pszPhase);
+    Advance(after);
+  };
+  say("10.0.0.1", "console", 1000ms);
+  say("10.0.0.2", "console", 0ms);
+  say("10.0.0.1", "transfer", 2000ms);
+  say("10.0.0.2", "transfer", 0ms);
+  say("10.0.0.2", "flashing", 500ms);
+  say("10.0.0.2", "done", 0ms);
+  say("10.0.0.2", "verify", 0ms);
+  say("10.0.0.2", "rebooting", 1500ms);
+  // 10.0.0.1 dies in its transfer at 5 s: its clean-up alone takes 1 s.
+  CStandInLauncher::End(Run("10.0.0.1"), std::nullopt, true, SIGKILL);
+  // 10.0.0.2 dies in its verify step at 5 s: no clean-up after a flash write.
+  CStandInLauncher::End(Run("10.0.0.2"), std::nullopt, false, 1);
+  Advance(1000ms);
+  ReportLine cleanup = Line("10.0.0.1", Result::Ok);
+  cleanup.tftpHostAfter = HostAfter::None;
+  CStandInLauncher::End(Run("10.0.0.1"), cleanup);
+  ASSERT_TRUE(m_pEngine->IsOver());
+  auto at = [&](int nMs) { return t0 + std::chrono::milliseconds(nMs); };
+  EXPECT_EQ(LineOf("10.0.0.1").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(0), at(1000)},
+                                    {TimedPhase::Transfer, at(1000), at(5000)},
+                                    {TimedPhase::Cleanup, at(5000), at(6000)}}));
+  EXPECT_EQ(LineOf("10.0.0.1").phase, ReportPhase::Transfer);
+  EXPECT_EQ(LineOf("10.0.0.2").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(1000), at(3000)},
+                                    {TimedPhase::Transfer, at(3000), at(3000)},
+                                    {TimedPhase::Flashing, at(3000), at(3500)},
+                                    {TimedPhase::Verify, at(3500), at(5000)}}));
+  EXPECT_EQ(LineOf("10.0.0.2").phase, ReportPhase::Done);
+  EXPECT_EQ(Started().size(), 3u) << "a clean-up after the verify";
+}
+
 // The first stop starts nothing more and passes itself on to the running
 // runs, naming the routers that write their flash ROM; the second kills
 // every run at once, and no clean-up follows.

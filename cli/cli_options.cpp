@@ -11,6 +11,7 @@
 
 #include "cli/cli_language.h"
 #include "fleet/fleet_protocol.h"
+#include "fleet/report_outputs.h"
 #include "texts/shown_word.h"
 #include "fleet/start_window.h"
 
@@ -311,7 +312,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
                           run.nConnectTimeoutSeconds);
     case OptionId::Html: options.strHtmlFile = strValue; break;
     case OptionId::Inventory:
-      if (!InventoryFormatOf(strValue))
+      if (!fleet::InventoryFormatOf(strValue))
         return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: ",
                   "--inventory takes a file whose name ends in .csv or .json: ") +
                ShownWord(strValue);
@@ -446,19 +447,6 @@ std::string OptionLabel(const CliOption& option) {
 std::span<const CliOption> CliOptionTable() { return OPTIONS; }
 
 std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
-
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
-  auto endsWith = [&](std::string_view strSuffix) {
-    if (strPath.size() <= strSuffix.size()) return false;
-    for (std::size_t i = 0; i < strSuffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(strPath[strPath.size() - strSuffix.size() + i])) != strSuffix[i])
-        return false;
-    return true;
-  };
-  if (endsWith(".csv")) return InventoryFormat::Csv;
-  if (endsWith(".json")) return InventoryFormat::Json;
-  return std::nullopt;
-}
 
 int ConnectTimeoutOf(const CliOptions& options) {
   const int nSeconds = options.fleet.run.nConnectTimeoutSeconds;

@@ -146,11 +146,6 @@ struct CliOptions {
   std::set<OptionId> setGiven;
 };
 
-// The form of --inventory, by the end of its name (.csv, .json, in any
-// case); nullopt for any other name, which is refused.
-enum class InventoryFormat { Csv, Json };
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
-
 // How long a login waits for the router's first word: --connect-timeout,
 // else DEFAULT_CONNECT_TIMEOUT_SECONDS.
 int ConnectTimeoutOf(const CliOptions& options);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ bool ReadReport(const std::string& strPath, std::string& strText, struct stat& s
 }  // namespace
 
 int RunReportCommand(const CliOptions& options) {
-  std::vector<ReportOutput> vecOutputs;
+  std::vector<fleet::ReportOutput> vecOutputs;
   if (std::string strError = ReportOutputsOf(options, vecOutputs); !strError.empty()) return Usage(strError);
   // The reports, read whole before anything is written; none is an output.
   fleet::CReportHistory history(ReportHistoryRules());
@@ -80,10 +81,8 @@ int RunReportCommand(const CliOptions& options) {
     std::string strText, strError;
     struct stat st {};
     if (!ReadReport(strPath, strText, st, strError)) return Usage(strError);
-    for (const ReportOutput& output : vecOutputs)
-      if (output.existing && output.existing->st_dev == st.st_dev && output.existing->st_ino == st.st_ino)
-        return Usage(ShownWord(strPath) + Tr(" は読むレポートなので ", " is a report to read: it cannot be the output of ") +
-                     output.pszOption + Tr(" には書けません", ""));
+    if (std::string strIsOutput = OutputIsReportText(vecOutputs, strPath); !strIsOutput.empty())
+      return Usage(strIsOutput);
     history.AddReportText(strText, static_cast<int>(nReport));
   }
   for (const fleet::UnreadableLine& line : history.Unreadable())
@@ -91,9 +90,11 @@ int RunReportCommand(const CliOptions& options) {
 
   const ReportReading reading{options.vecReportInputs, history.LineCount() + history.Unreadable().size(),
                               history.Unreadable().size(), BuiltInRevision(Zbn30eProfile())};
-  const std::vector<std::string> vecErrors = WriteReportOutputs(vecOutputs, history, reading);
-  for (const std::string& strError : vecErrors) Say(strError);
-  return history.Unreadable().empty() && vecErrors.empty() ? EXIT_OK : EXIT_FAILED;
+  const fleet::WallTime tNow = std::chrono::system_clock::now();
+  const std::vector<fleet::OutputFailure> vecFailures = fleet::WriteReportOutputs(
+      vecOutputs, history, [&](const fleet::RolloutSummary& summary) { return ReportHtmlWords(summary, reading, tNow); });
+  for (const fleet::OutputFailure& failure : vecFailures) Say(OutputFailedText(vecOutputs[failure.nOutput], failure));
+  return history.Unreadable().empty() && vecFailures.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace cli

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +10,14 @@
 #include <cstring>
 #include <utility>
 
+#include "fleet/child_spawn.h"
 #include "platform/fd_output.h"
-
-extern char** environ;
 
 namespace fleet {
 
 namespace {
 
 constexpr size_t MAX_LINE = 64 * 1024;
-constexpr size_t STDERR_KEPT = 2048;
 
 // The pipes of one child: its standard input, output and error.
 struct ChildPipes {
@@ -36,16 +32,6 @@ struct ChildPipes {
         if (p[i] >= 0) close(std::exchange(p[i], -1));
   }
 };
-
-// The last line of what the run wrote for people.
-std::string LastLine(std::string strTail) {
-  while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
-  if (size_t n = strTail.rfind('\n'); n != std::string::npos) strTail.erase(0, n + 1);
-  return strTail;
-}
-
-// A descriptor of the child's own (Linux 5.3): readable once it has ended.
-int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 class CProcessRun final : public IRun {
  public:
@@ -78,7 +64,7 @@ class CProcessRun final : public IRun {
   IRunListener& m_listener;
   bool m_bReaped = false;
   std::string m_strOutBuf;
-  std::string m_strErrTail;
+  CErrorTail m_errTail;
 };
 
 CProcessRun::~CProcessRun() {
@@ -139,8 +125,7 @@ void CProcessRun::ReadErrors() {
       return;
     }
     m_listener.OnRunAlive();
-    m_strErrTail.append(buf, static_cast<size_t>(n));
-    if (m_strErrTail.size() > STDERR_KEPT) m_strErrTail.erase(0, m_strErrTail.size() - STDERR_KEPT);
+    m_errTail.Append(buf, static_cast<size_t>(n));
   }
 }
 
@@ -157,50 +142,17 @@ void CProcessRun::Reap() {
   RunExit exit;
   exit.bSignaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
   exit.nValue = info.si_status;
-  exit.strLastErrorLine = LastLine(m_strErrTail);
+  exit.strLastErrorLine = m_errTail.LastLine();
   m_listener.OnRunExit(exit);
-}
-
-// The child's attributes: a process group of its own (Ctrl-C on the
-// terminal reaches the parent only, which passes it on), the stopping
-// signals at their defaults and none blocked.
-void SetChildAttributes(posix_spawnattr_t& attr) {
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH, SIGPIPE}) sigaddset(&defaults, nSignal);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
-
-// Spawns the child on the pipes; its pid, or -1 with errno.
-pid_t Spawn(const std::string& strExecutable, std::vector<std::string> vecArgs, const ChildPipes& pipes) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipes.in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipes.out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipes.err[1], STDERR_FILENO);
-  posix_spawnattr_t attr;
-  SetChildAttributes(attr);
-  std::vector<char*> argv;
-  for (std::string& s : vecArgs) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int nRc = posix_spawn(&pid, strExecutable.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (nRc != 0) errno = nRc;
-  return nRc == 0 ? pid : -1;
 }
 
 }  // namespace
 
 std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunListener& listener, std::string& strWhy) {
   ChildPipes pipes;
-  const pid_t pid = pipes.Open() ? Spawn(m_strExecutable, m_kind.ChildArguments(m_strExecutable, request), pipes) : -1;
+  const pid_t pid = pipes.Open() ? SpawnChild(m_strExecutable, m_kind.ChildArguments(m_strExecutable, request),
+                                              {pipes.in[0], pipes.out[1], pipes.err[1]})
+                                 : -1;
   const int nPidFd = pid > 0 ? PidFdOf(pid) : -1;
   if (nPidFd < 0) {
     strWhy = strerror(errno);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <iterator>
 
+#include "fleet/rollout_plan.h"
+
 namespace fleet {
 
 namespace {
@@ -26,6 +28,12 @@ constexpr PlanInfo PLANS[] = {
     {Plan::Skip, "skip"},
     {Plan::Refuse, "refuse"},
     {Plan::Unreachable, "unreachable"},
+};
+
+constexpr std::pair<RolloutStop, const char*> ROLLOUT_STOPS[] = {
+    {RolloutStop::CANARY, "canary"},       {RolloutStop::FAILURE_LIMIT, "failure-limit"},
+    {RolloutStop::TIME, "window"},         {RolloutStop::INTERRUPT, "interrupt"},
+    {RolloutStop::REPORT_LOST, "report-lost"},
 };
 
 constexpr bool InEnumOrder() {
@@ -61,6 +69,12 @@ std::optional<Plan> PlanFromName(std::string_view strName) {
   for (const PlanInfo& info : PLANS)
     if (strName == info.pszName) return info.plan;
   return std::nullopt;
+}
+
+const char* RolloutStopName(RolloutStop stop) {
+  for (const auto& [value, pszName] : ROLLOUT_STOPS)
+    if (value == stop) return pszName;
+  return nullptr;
 }
 
 }  // namespace fleet

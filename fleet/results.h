@@ -66,4 +66,10 @@ std::span<const PlanInfo> PlanTable();
 const char* PlanName(Plan plan);
 std::optional<Plan> PlanFromName(std::string_view strName);
 
+// Why a rollout stopped starting routers (rollout_plan.h), as the event
+// hooks name it: "canary", "failure-limit", "window", "interrupt",
+// "report-lost"; nullptr for none.
+enum class RolloutStop;
+const char* RolloutStopName(RolloutStop stop);
+
 }  // namespace fleet

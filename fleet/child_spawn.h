@@ -1,0 +1,45 @@
+// Starting a child process that the fleet's parent watches from its loop
+// (a router's run, an event hook): in a process group of its own, so that
+// Ctrl-C on the terminal reaches the parent only (which passes it on) and
+// the child can be ended with all it started; the stopping signals at their
+// defaults and none blocked; its standard input, output and error on the
+// descriptors given. Its end is seen on a pidfd, so that the host needs no
+// SIGCHLD handler. The parent's own descriptors are close-on-exec: the
+// child inherits none of them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fleet {
+
+struct ChildStreams {
+  int nIn = -1;
+  int nOut = -1;
+  int nErr = -1;
+};
+
+// The child's pid, or -1 with errno. bSearchPath: a program named without
+// a slash is looked for in PATH.
+pid_t SpawnChild(const std::string& strProgram, std::vector<std::string> vecArgs, const ChildStreams& streams,
+                 bool bSearchPath = false);
+
+// A descriptor of the child's own (Linux 5.3): readable once it has ended.
+int PidFdOf(pid_t pid);
+
+// The end of what a child wrote for people (its standard error), for the
+// last line of it.
+class CErrorTail {
+ public:
+  static constexpr std::size_t KEPT = 2048;
+  void Append(const char* pData, std::size_t nSize);
+  std::string LastLine() const;
+
+ private:
+  std::string m_strTail;
+};
+
+}  // namespace fleet

@@ -124,31 +124,43 @@ constexpr CliOption OPTIONS[] = {
      "what it was (with --verify; without it the router keeps this PC)",
      true},
     {OptionId::Html, "--html", nullptr, "FILE",
-     "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
-     "すべてのルータの表) を FILE に書きます",
-     "report: writes one self-contained HTML page (counts, timeline, failures,\n"
-     "every router) to FILE",
+     "report と --routers: それだけで完結する HTML のページ (集計、タイムライン、\n"
+     "失敗、すべてのルータの表) を FILE に書きます (--routers ではルータが終わるたびに)",
+     "report and --routers: writes one self-contained HTML page (counts, timeline,\n"
+     "failures, every router) to FILE (with --routers: anew as routers end)",
      true},
     {OptionId::Inventory, "--inventory", nullptr, "FILE",
-     "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-     "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+     "report と --routers: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、\n"
+     "この PC を TFTP ホストとして信頼しているか) を FILE に書きます。\n"
      "FILE の名前が .csv なら CSV、.json なら JSON",
-     "report: writes one row per router (the revision last seen, whether it is the\n"
-     "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
-     "CSV for a name ending in .csv, JSON for .json",
+     "report and --routers: writes one row per router (the revision last seen,\n"
+     "whether it is the built-in one, the result, whether it trusts this PC as TFTP\n"
+     "host) to FILE: CSV for a name ending in .csv, JSON for .json",
      true},
     {OptionId::Junit, "--junit", nullptr, "FILE",
-     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+     "report と --routers: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
      "testcase) を FILE に書きます",
-     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
-     "per router) to FILE",
+     "report and --routers: writes JUnit XML for CI systems (a testsuite per site,\n"
+     "a testcase per router) to FILE",
      true},
     {OptionId::Metrics, "--metrics", nullptr, "FILE",
-     "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
-     "が読む形) を FILE に書きます",
-     "report: writes the Prometheus text format (as node_exporter's textfile\n"
-     "collector reads it) to FILE",
+     "report と --routers: Prometheus のテキスト形式 (node_exporter の textfile\n"
+     "collector が読む形) を FILE に書きます",
+     "report and --routers: writes the Prometheus text format (as node_exporter's\n"
+     "textfile collector reads it) to FILE",
      true},
+    {OptionId::OnEvent, "--on-event", nullptr, "PROGRAM",
+     "--routers: ルータが終わるたび、ロールアウトが止まったとき、終わったときに\n"
+     "PROGRAM を実行し、出来事を 1 行の JSON で標準入力に渡します (シェルは使いません。\n"
+     "同時に 4 つまで、それぞれ 10 秒まで。失敗してもロールアウトは続けます)",
+     "with --routers: runs PROGRAM for each router that ends, when the rollout\n"
+     "stops and when it ends, with the event as one line of JSON on its standard\n"
+     "input (no shell; four at once, each for at most 10 s; a failure never stops\n"
+     "the rollout)",
+     true},
+    {OptionId::OnEventArg, "--on-event-arg", nullptr, "ARG",
+     "--on-event の PROGRAM に渡す引数 (繰り返すと順に渡します)",
+     "an argument for the PROGRAM of --on-event (repeated: each in turn)", true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -320,6 +332,8 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       break;
     case OptionId::Junit: options.strJunitFile = strValue; break;
     case OptionId::Metrics: options.strMetricsFile = strValue; break;
+    case OptionId::OnEvent: options.strOnEvent = strValue; break;
+    case OptionId::OnEventArg: options.vecOnEventArgs.push_back(strValue); break;
     default: return ApplyRollout(id, strValue, options);
   }
   return "";
@@ -375,8 +389,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
   options.command = pCommand->command;
   if (options.command == Command::Report) return CheckReportCommand(vecPositional, vecGiven, options);
   for (const CliOption* pOption : vecGiven)
-    if (IsReportOutput(pOption->id))
-      return pOption->pszName + std::string(Tr(" は report のオプションです", " is an option of report"));
+    if (IsReportOutput(pOption->id) && options.strRoutersFile.empty())
+      return pOption->pszName + std::string(Tr(" は report か --routers と使います", " goes with report or --routers"));
   if (PasswordSources(options) > 1)
     return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
@@ -397,6 +411,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
       return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
     if (options.strResumeFile == "-")
       return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+    if (!options.vecOnEventArgs.empty() && options.strOnEvent.empty())
+      return Tr("--on-event-arg は --on-event と使います", "--on-event-arg goes with --on-event");
     // A check changes nothing: there is no upgrade to resume, to try on a
     // canary first or to stop after failures.
     if (options.command == Command::Check) {
@@ -408,7 +424,7 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
   }
   if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,
                                                     OptionId::Canary, OptionId::MaxFailures, OptionId::StopStartingAt,
-                                                    OptionId::PerSite}))
+                                                    OptionId::PerSite, OptionId::OnEvent, OptionId::OnEventArg}))
     return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.setGiven.count(OptionId::Jobs) != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
@@ -525,16 +541,18 @@ std::string UsageText() {
       "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                        [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade] [VIEWS]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
+      "                          [--report FILE] [-q] [REVISION] [ROLLOUT] [VIEWS]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
       "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
+      "  VIEWS: [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
+      "         [--on-event PROGRAM [--on-event-arg ARG]...]\n"
       "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",

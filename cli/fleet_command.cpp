@@ -14,6 +14,7 @@
 #include "cli/fleet_view.h"
 #include "cli/passwords.h"
 #include "cli/cli_texts.h"
+#include "cli/rollout_watchers.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
 #include "fleet/process_launcher.h"
@@ -35,11 +36,12 @@ int UsageError(const std::string& strMessage) {
   return EXIT_USAGE;
 }
 
-// --resume: the routers whose last line says they are done stay out.
-// False with the message when the earlier report cannot be read.
-bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+// --resume: the routers whose last line says they are done stay out. False
+// with the message when the earlier report cannot be read; its text in
+// strResumeText.
+bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
   std::map<std::uint32_t, fleet::Result> mapLastResult;
-  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error)) {
+  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error, &strResumeText)) {
     strError = ResumeErrorText(options.strResumeFile, error);
     return false;
   }
@@ -56,9 +58,10 @@ bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string
   return true;
 }
 
-// The fleet file's routers, with --resume those left to do. False with the
-// message when the file (or the earlier report) is refused.
-bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+// The fleet file's routers, with --resume those left to do (and the earlier
+// report's text). False with the message when the file (or the earlier
+// report) is refused.
+bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
   if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, file, error)) {
     strError = FleetFileErrorText(options.strRoutersFile, error);
     return false;
@@ -75,7 +78,7 @@ bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string&
     strError = StopTimePastText(options.strStopStartingAt);
     return false;
   }
-  return options.strResumeFile.empty() || LeaveOutDone(options, file, strError);
+  return options.strResumeFile.empty() || LeaveOutDone(options, file, strError, strResumeText);
 }
 
 // Each router's job: its own passwords, or the common ones.
@@ -94,9 +97,16 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
   return vecJobs;
 }
 
+// What the rollout shows besides its view: the outputs asked for, and the
+// earlier report's text with --resume.
+struct RolloutViews {
+  std::vector<fleet::ReportOutput> vecOutputs;
+  std::string strResumeText;
+};
+
 // The rollout itself, on this process's loop; its exit status.
 int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet::CReportFile& report,
-         const std::string& strProgram) {
+         const std::string& strProgram, RolloutViews views) {
   fleet::CUpgradeFleet upgrades(options.fleet.run);
   fleet::CCheckFleet checks(options.fleet.run);
   const bool bCheck = options.command == Command::Check;
@@ -108,9 +118,12 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
   std::unique_ptr<CFleetView> view;
   if (!options.bQuiet && platform::IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
   else view = std::make_unique<CPlainLines>(setup, vecJobs);
+  CRolloutWatchers watchers(options, std::move(views.vecOutputs), views.strResumeText, vecJobs, *view, clock);
   // The engine keeps the jobs, and wipes their passwords when it goes.
-  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, *view, report, words, clock});
-  const std::string strError = DriveFleet(engine, *view);
+  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet,
+                             {kind, launcher, watchers.Observers(), report, words, clock});
+  const std::string strError = DriveFleet(engine, *view, watchers.Observers());
+  watchers.TellEnd(setup.nFd);
   fleet::FleetOutcome outcome = engine.Outcome();
   if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
   if (outcome.bReportFailed)
@@ -125,12 +138,15 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
   // file, then the report, then the passwords.
   fleet::FleetFile file;
   std::string strError;
-  if (!ReadRouters(options, file, strError)) return UsageError(strError);
+  RolloutViews views;
+  if (!ReadRouters(options, file, strError, views.strResumeText)) return UsageError(strError);
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
+  if (strError = CheckRolloutViews(options, views.vecOutputs); !strError.empty()) return UsageError(strError);
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
     if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
+  if (strError = CheckRolloutViews(options, views.vecOutputs); !strError.empty()) return UsageError(strError);
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
     return strError.empty() ? EXIT_USAGE : UsageError(strError);
@@ -143,7 +159,7 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
     Wipe(r.strLogin);
     if (r.strAdmin) Wipe(*r.strAdmin);
   }
-  return Roll(options, std::move(vecJobs), report, strProgram);
+  return Roll(options, std::move(vecJobs), report, strProgram, std::move(views));
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include "cli/fleet_view.h"
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "cli/error_line.h"
 #include "platform/fd_output.h"
@@ -182,6 +183,10 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
   Write(strText);
 }
 
+void CFleetView::Notice(const std::string& strLine) {
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strLine + "\n");
+}
+
 void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
   if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;
   Write(PlainLine(m_rows[nRouter].strAddress, strWhat));
@@ -232,6 +237,13 @@ void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
   Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
   // The table is drawn anew below the warning: redrawn in place, it would
   // overwrite it.
+  m_screen = CTableScreen();
+  m_bDirty = true;
+}
+
+void CLiveTable::Notice(const std::string& strLine) {
+  CFleetView::Notice(strLine);
+  if (!platform::IsTerminal(STDERR_FILENO)) return;
   m_screen = CTableScreen();
   m_bDirty = true;
 }

@@ -34,6 +34,9 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void Redraw() {}
   virtual void Resize() {}
   virtual void Stopping() {}
+  // A line on standard error beside the rollout (an output or a hook that
+  // failed): the table is drawn anew below it when both share a terminal.
+  virtual void Notice(const std::string& strLine);
 
   void RouterStarted(size_t nRouter, int nTry) override;
   void RouterProgressed(size_t nRouter, const fleet::RouterProgress& progress) override;
@@ -84,6 +87,7 @@ class CLiveTable final : public CFleetView {
   void Redraw() override { Draw(false); }
   void Resize() override;
   void FlashingAtStop(const std::vector<size_t>& vecRouters) override;
+  void Notice(const std::string& strLine) override;
 
  private:
   void Show(size_t, const std::string&, bool) override { m_bDirty = true; }

@@ -3,9 +3,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 extern char** environ;
 
@@ -49,6 +51,48 @@ pid_t SpawnChild(const std::string& strProgram, std::vector<std::string> vecArgs
 }
 
 int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+CChild::~CChild() {
+  if (!m_bReaped) {
+    Signal(SIGKILL);
+    siginfo_t info{};
+    while (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED) < 0 && errno == EINTR) {
+    }
+  }
+  CloseFd(m_nPidFd);
+}
+
+void CChild::Signal(int nSignal) {
+  if (!m_bReaped) kill(-m_pid, nSignal);
+}
+
+bool CChild::Reap(ChildExit& exit) {
+  siginfo_t info{};
+  if (m_bReaped || waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0)
+    return false;
+  m_bReaped = true;
+  exit.bSignaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+  exit.nValue = info.si_status;
+  return true;
+}
+
+void ReadPipe(int& nFd, const std::function<void(const char* pData, std::size_t nSize)>& onData) {
+  char buf[4096];
+  while (nFd >= 0) {
+    const ssize_t n = read(nFd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    if (n <= 0) {
+      CloseFd(nFd);
+      return;
+    }
+    onData(buf, static_cast<std::size_t>(n));
+  }
+}
+
+void CloseFd(int& nFd) {
+  if (nFd >= 0) close(std::exchange(nFd, -1));
+}
 
 void CErrorTail::Append(const char* pData, std::size_t nSize) {
   m_strTail.append(pData, nSize);

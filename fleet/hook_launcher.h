@@ -8,14 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "fleet/child_spawn.h"
+
 namespace fleet {
 
-// How the command ended.
-struct HookExit {
-  bool bSignaled = false;
-  int nValue = 0;                // its exit status, or the signal that ended it
-  std::string strLastErrorLine;  // the last line it wrote on its standard error ("": none)
-};
+// How the command ended (and the last line it wrote on its standard error).
+using HookExit = ChildExit;
 
 // Told once, last, from the hook's OnReady (or by whoever drives a hook
 // that has no descriptors); never from Kill.

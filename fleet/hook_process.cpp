@@ -17,21 +17,15 @@ namespace fleet {
 
 namespace {
 
-void Close(int& nFd) {
-  if (nFd >= 0) close(std::exchange(nFd, -1));
-}
-
 class CHookProcess final : public IHook {
  public:
   CHookProcess(pid_t pid, int nPidFd, int nIn, int nErr, std::string strInput, IHookListener& listener)
-      : m_pid(pid), m_nPidFd(nPidFd), m_nIn(nIn), m_nErr(nErr), m_strInput(std::move(strInput)), m_listener(listener) {}
+      : m_child(pid, nPidFd), m_nIn(nIn), m_nErr(nErr), m_strInput(std::move(strInput)), m_listener(listener) {}
   ~CHookProcess() override;
 
   void Descriptors(std::vector<pollfd>& vecFds) const override;
   bool OnReady(int nFd, short nEvents) override;
-  void Kill() override {
-    if (!m_bReaped) kill(-m_pid, SIGKILL);
-  }
+  void Kill() override { m_child.Signal(SIGKILL); }
   // Writes what the pipe takes now; closes it once all is written, or when
   // the hook reads no more.
   void WriteInput();
@@ -40,40 +34,31 @@ class CHookProcess final : public IHook {
   void ReadErrors();
   void Reap();
 
-  pid_t m_pid;
-  int m_nPidFd;
+  CChild m_child;
   int m_nIn;
   int m_nErr;
   std::string m_strInput;
   std::size_t m_nWritten = 0;
   IHookListener& m_listener;
   CErrorTail m_errTail;
-  bool m_bReaped = false;
 };
 
 CHookProcess::~CHookProcess() {
-  if (!m_bReaped) {
-    kill(-m_pid, SIGKILL);
-    siginfo_t info{};
-    while (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED) < 0 && errno == EINTR) {
-    }
-  }
-  Close(m_nIn);
-  Close(m_nErr);
-  Close(m_nPidFd);
+  CloseFd(m_nIn);
+  CloseFd(m_nErr);
 }
 
 void CHookProcess::Descriptors(std::vector<pollfd>& vecFds) const {
   if (m_nIn >= 0) vecFds.push_back({m_nIn, POLLOUT, 0});
   if (m_nErr >= 0) vecFds.push_back({m_nErr, POLLIN, 0});
-  if (!m_bReaped) vecFds.push_back({m_nPidFd, POLLIN, 0});
+  if (!m_child.IsReaped()) vecFds.push_back({m_child.PidFd(), POLLIN, 0});
 }
 
 bool CHookProcess::OnReady(int nFd, short) {
   if (nFd < 0) return false;
   if (nFd == m_nIn) WriteInput();
   else if (nFd == m_nErr) ReadErrors();
-  else if (nFd == m_nPidFd && !m_bReaped) Reap();
+  else if (nFd == m_child.PidFd() && !m_child.IsReaped()) Reap();
   else return false;
   return true;
 }
@@ -86,34 +71,20 @@ void CHookProcess::WriteInput() {
     if (n <= 0) break;  // EPIPE: the hook reads no more
     m_nWritten += static_cast<std::size_t>(n);
   }
-  Close(m_nIn);
+  CloseFd(m_nIn);
 }
 
 void CHookProcess::ReadErrors() {
-  char buf[1024];
-  for (;;) {
-    const ssize_t n = read(m_nErr, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) {
-      Close(m_nErr);
-      return;
-    }
-    m_errTail.Append(buf, static_cast<std::size_t>(n));
-  }
+  ReadPipe(m_nErr, [&](const char* pData, std::size_t nSize) { m_errTail.Append(pData, nSize); });
 }
 
 void CHookProcess::Reap() {
-  siginfo_t info{};
-  if (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0) return;
-  m_bReaped = true;
-  // What it wrote is in the pipe now (unless something it started holds it).
-  if (m_nErr >= 0) ReadErrors();
-  Close(m_nErr);
-  Close(m_nIn);
   HookExit exit;
-  exit.bSignaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
-  exit.nValue = info.si_status;
+  if (!m_child.Reap(exit)) return;
+  // What it wrote is in the pipe now (unless something it started holds it).
+  ReadErrors();
+  CloseFd(m_nErr);
+  CloseFd(m_nIn);
   exit.strLastErrorLine = m_errTail.LastLine();
   m_listener.OnHookExit(exit);
 }
@@ -133,10 +104,10 @@ std::unique_ptr<IHook> CHookProcessLauncher::Start(const std::string& strInput, 
     kill(-pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
-  Close(nNull);
-  Close(err[1]);
+  CloseFd(nNull);
+  CloseFd(err[1]);
   if (nPidFd < 0) {
-    for (int* pFd : {&in[0], &in[1], &err[0]}) Close(*pFd);
+    for (int* pFd : {&in[0], &in[1], &err[0]}) CloseFd(*pFd);
     return nullptr;
   }
   fcntl(in[1], F_SETFL, O_NONBLOCK);
@@ -145,7 +116,7 @@ std::unique_ptr<IHook> CHookProcessLauncher::Start(const std::string& strInput, 
   // Its first part now, while this end of the pipe still reads too: a
   // hook that has already gone cannot make this write fail.
   hook->WriteInput();
-  Close(in[0]);
+  CloseFd(in[0]);
   return hook;
 }
 

@@ -36,112 +36,77 @@ struct ChildPipes {
 class CProcessRun final : public IRun {
  public:
   CProcessRun(pid_t pid, int nPidFd, int nOut, int nErr, IRunListener& listener)
-      : m_pid(pid), m_nPidFd(nPidFd), m_nOut(nOut), m_nErr(nErr), m_listener(listener) {}
+      : m_child(pid, nPidFd), m_nOut(nOut), m_nErr(nErr), m_listener(listener) {}
   ~CProcessRun() override;
 
   void Descriptors(std::vector<pollfd>& vecFds) const override;
   bool OnReady(int nFd, short nEvents) override;
-  void Stop() override { Signal(SIGINT); }
-  void Kill() override { Signal(SIGKILL); }
+  // The whole group: the run and anything it started.
+  void Stop() override { m_child.Signal(SIGINT); }
+  void Kill() override { m_child.Signal(SIGKILL); }
 
  private:
-  // The whole group (the run and anything it started), while the run is
-  // not reaped: its number cannot have been given to another process.
-  void Signal(int nSignal) {
-    if (!m_bReaped) kill(-m_pid, nSignal);
-  }
   void ReadOutput();
   void ReadErrors();
   void Reap();
-  static void Close(int& nFd) {
-    if (nFd >= 0) close(std::exchange(nFd, -1));
-  }
 
-  pid_t m_pid;
-  int m_nPidFd;
+  CChild m_child;
   int m_nOut;
   int m_nErr;
   IRunListener& m_listener;
-  bool m_bReaped = false;
   std::string m_strOutBuf;
   CErrorTail m_errTail;
 };
 
 CProcessRun::~CProcessRun() {
-  if (!m_bReaped) {
-    Signal(SIGKILL);
-    siginfo_t info{};
-    while (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED) < 0 && errno == EINTR) {
-    }
-  }
-  Close(m_nOut);
-  Close(m_nErr);
-  Close(m_nPidFd);
+  CloseFd(m_nOut);
+  CloseFd(m_nErr);
 }
 
 void CProcessRun::Descriptors(std::vector<pollfd>& vecFds) const {
   for (int nFd : {m_nOut, m_nErr})
     if (nFd >= 0) vecFds.push_back({nFd, POLLIN, 0});
-  if (!m_bReaped) vecFds.push_back({m_nPidFd, POLLIN, 0});
+  if (!m_child.IsReaped()) vecFds.push_back({m_child.PidFd(), POLLIN, 0});
 }
 
 bool CProcessRun::OnReady(int nFd, short) {
   if (nFd < 0) return false;
   if (nFd == m_nOut) ReadOutput();
   else if (nFd == m_nErr) ReadErrors();
-  else if (nFd == m_nPidFd && !m_bReaped) Reap();
+  else if (nFd == m_child.PidFd() && !m_child.IsReaped()) Reap();
   else return false;
   return true;
 }
 
 void CProcessRun::ReadOutput() {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(m_nOut, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) {
-      Close(m_nOut);  // a last line without its end is no whole line
-      return;
-    }
+  // A last line without its end is no whole line.
+  ReadPipe(m_nOut, [&](const char* pData, size_t nSize) {
     m_listener.OnRunAlive();
-    m_strOutBuf.append(buf, static_cast<size_t>(n));
+    m_strOutBuf.append(pData, nSize);
     size_t nStart = 0;
     for (size_t nEnd; (nEnd = m_strOutBuf.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
       m_listener.OnRunEvent(ParseChildLine(m_strOutBuf.substr(nStart, nEnd - nStart)));
     m_strOutBuf.erase(0, nStart);
     if (m_strOutBuf.size() > MAX_LINE) m_strOutBuf.clear();  // no line is that long; drop it
-  }
+  });
 }
 
 void CProcessRun::ReadErrors() {
-  char buf[1024];
-  for (;;) {
-    ssize_t n = read(m_nErr, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) {
-      Close(m_nErr);
-      return;
-    }
+  ReadPipe(m_nErr, [&](const char* pData, size_t nSize) {
     m_listener.OnRunAlive();
-    m_errTail.Append(buf, static_cast<size_t>(n));
-  }
+    m_errTail.Append(pData, nSize);
+  });
 }
 
 void CProcessRun::Reap() {
-  siginfo_t info{};
-  if (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0) return;
-  m_bReaped = true;
+  RunExit exit;
+  if (!m_child.Reap(exit)) return;
   // Whatever the run wrote before it ended is in its pipes now: read to
   // their end (or as far as they go when something else holds them).
-  if (m_nOut >= 0) ReadOutput();
-  if (m_nErr >= 0) ReadErrors();
-  Close(m_nOut);
-  Close(m_nErr);
-  RunExit exit;
-  exit.bSignaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
-  exit.nValue = info.si_status;
+  ReadOutput();
+  ReadErrors();
+  CloseFd(m_nOut);
+  CloseFd(m_nErr);
   exit.strLastErrorLine = m_errTail.LastLine();
   m_listener.OnRunExit(exit);
 }

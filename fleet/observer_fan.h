@@ -1,0 +1,41 @@
+// Several observers of one rollout as one (the live table or plain lines,
+// the live outputs, the event hooks): every event goes to each of them in
+// the order they were added, and their work on the host's loop is one work.
+#pragma once
+
+#include <vector>
+
+#include "fleet/fleet_observer.h"
+#include "fleet/loop_work.h"
+
+namespace fleet {
+
+class CObserverFan final : public IFleetObserver, public ILoopWork {
+ public:
+  // Each must outlive the fan; pWork: the observer's work on the loop, if any.
+  void Add(IFleetObserver& observer, ILoopWork* pWork = nullptr);
+
+  void RouterStarted(size_t nRouter, int nTry) override;
+  void RouterProgressed(size_t nRouter, const RouterProgress& progress) override;
+  void RouterWaiting(size_t nRouter, const RouterEnd& lastTry, int nNextTry, int nTries,
+                     std::chrono::milliseconds delay) override;
+  void CleanupStarted(size_t nRouter, const RouterEnd& deadRun) override;
+  void RouterEnded(size_t nRouter, const RouterEnd& end) override;
+  void RolloutStopped(const RolloutStopInfo& stop) override;
+  void FlashingAtStop(const std::vector<size_t>& vecRouters) override;
+  void ReportSinkFailed(const std::string& strWhy) override;
+  void FleetFinished(const FleetOutcome& outcome) override;
+
+  void Descriptors(std::vector<pollfd>& vecFds) const override;
+  std::optional<TimePoint> NextDeadline() const override;
+  bool OnReady(int nFd, short nEvents) override;
+  void OnTime() override;
+  bool IsIdle() const override;
+  void EndNow() override;
+
+ private:
+  std::vector<IFleetObserver*> m_vecObservers;
+  std::vector<ILoopWork*> m_vecWorks;
+};
+
+}  // namespace fleet

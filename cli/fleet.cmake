@@ -21,7 +21,6 @@ add_library(cli_fleet STATIC
   ${CMAKE_CURRENT_LIST_DIR}/fleet_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_outputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_words.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/rollout_watchers.cpp
 )
 target_include_directories(cli_fleet PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(cli_fleet PUBLIC cli_base fleet run device settings texts platform)

@@ -14,7 +14,10 @@
 #include "cli/fleet_view.h"
 #include "cli/passwords.h"
 #include "cli/cli_texts.h"
-#include "cli/rollout_watchers.h"
+#include "cli/report_outputs.h"
+#include "cli/report_words.h"
+#include "fleet/hook_process.h"
+#include "fleet/rollout_views.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
 #include "fleet/process_launcher.h"
@@ -97,16 +100,29 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
   return vecJobs;
 }
 
-// What the rollout shows besides its view: the outputs asked for, and the
-// earlier report's text with --resume.
-struct RolloutViews {
-  std::vector<fleet::ReportOutput> vecOutputs;
-  std::string strResumeText;
-};
+// The outputs and the hook asked for, checked before anything is asked
+// (and again once the report is open: an output may name it otherwise):
+// "" or the message of wrong usage.
+std::string CheckViews(const CliOptions& options, fleet::RolloutViewsAsked& asked) {
+  if (std::string strError = ReportOutputsOf(options, asked.vecOutputs); !strError.empty()) return strError;
+  for (const std::string* pReport : {&options.strReportFile, &options.strResumeFile})
+    if (!pReport->empty() && *pReport != "-")
+      if (std::string strError = OutputIsReportText(asked.vecOutputs, *pReport); !strError.empty()) return strError;
+  if (!options.strOnEvent.empty() && !fleet::IsRunnableProgram(options.strOnEvent))
+    return OnEventNotRunnableText(options.strOnEvent);
+  asked.strResumeFile = options.strResumeFile;
+  asked.strReportFile = options.strReportFile;
+  asked.rules = ReportHistoryRules();
+  asked.vecHookCommand.clear();
+  if (!options.strOnEvent.empty()) asked.vecHookCommand.push_back(options.strOnEvent);
+  asked.vecHookCommand.insert(asked.vecHookCommand.end(), options.vecOnEventArgs.begin(), options.vecOnEventArgs.end());
+  asked.exitStatusOf = [](const fleet::FleetOutcome& outcome) { return ExitStatusOf(outcome); };
+  return "";
+}
 
 // The rollout itself, on this process's loop; its exit status.
 int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet::CReportFile& report,
-         const std::string& strProgram, RolloutViews views) {
+         const std::string& strProgram, fleet::RolloutViewsAsked asked) {
   fleet::CUpgradeFleet upgrades(options.fleet.run);
   fleet::CCheckFleet checks(options.fleet.run);
   const bool bCheck = options.command == Command::Check;
@@ -118,12 +134,15 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
   std::unique_ptr<CFleetView> view;
   if (!options.bQuiet && platform::IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
   else view = std::make_unique<CPlainLines>(setup, vecJobs);
-  CRolloutWatchers watchers(options, std::move(views.vecOutputs), views.strResumeText, vecJobs, *view, clock);
+  // Beside the view: the outputs kept as it goes and the hooks.
+  const CRolloutPageWords pageWords(fleet::ReportsShown(options.strResumeFile, options.strReportFile));
+  fleet::CRolloutViews views(std::move(asked), vecJobs, *view, pageWords, *view, clock);
   // The engine keeps the jobs, and wipes their passwords when it goes.
-  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet,
-                             {kind, launcher, watchers.Observers(), report, words, clock});
-  const std::string strError = DriveFleet(engine, *view, watchers.Observers());
-  watchers.TellEnd(setup.nFd);
+  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, views.Observers(), report, words, clock});
+  const std::string strError = DriveFleet(engine, *view, views.Observers());
+  if (const fleet::CEventHooks* pHooks = views.Hooks(); pHooks && (pHooks->Failed() > 0 || pHooks->Dropped() > 0))
+    platform::WriteAll(setup.nFd, TEXT_FLEET_PREFIX +
+                                      HooksSummaryText(pHooks->Started(), pHooks->Failed(), pHooks->Dropped()) + "\n");
   fleet::FleetOutcome outcome = engine.Outcome();
   if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
   if (outcome.bReportFailed)
@@ -138,15 +157,15 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
   // file, then the report, then the passwords.
   fleet::FleetFile file;
   std::string strError;
-  RolloutViews views;
-  if (!ReadRouters(options, file, strError, views.strResumeText)) return UsageError(strError);
+  fleet::RolloutViewsAsked asked;
+  if (!ReadRouters(options, file, strError, asked.strResumeText)) return UsageError(strError);
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
-  if (strError = CheckRolloutViews(options, views.vecOutputs); !strError.empty()) return UsageError(strError);
+  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
     if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
-  if (strError = CheckRolloutViews(options, views.vecOutputs); !strError.empty()) return UsageError(strError);
+  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
     return strError.empty() ? EXIT_USAGE : UsageError(strError);
@@ -159,7 +178,7 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
     Wipe(r.strLogin);
     if (r.strAdmin) Wipe(*r.strAdmin);
   }
-  return Roll(options, std::move(vecJobs), report, strProgram, std::move(views));
+  return Roll(options, std::move(vecJobs), report, strProgram, std::move(asked));
 }
 
 }  // namespace cli

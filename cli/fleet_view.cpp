@@ -7,6 +7,7 @@
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
+#include "cli/report_outputs.h"
 #include "fleet/start_window.h"
 
 namespace cli {
@@ -186,6 +187,12 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
 void CFleetView::Notice(const std::string& strLine) {
   platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strLine + "\n");
 }
+
+void CFleetView::OutputFailed(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) {
+  Notice(OutputFailedText(output, failure));
+}
+
+void CFleetView::HookFailed(const fleet::HookFailure& failure) { Notice(HookFailedText(failure)); }
 
 void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
   if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;

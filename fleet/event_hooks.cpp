@@ -23,9 +23,9 @@ class CEventHooks::CRunning final : public IHookListener {
   bool bKilled = false;  // past its time
 };
 
-CEventHooks::CEventHooks(IHookLauncher& launcher, IHookReporter& reporter, const IFleetClock& clock,
+CEventHooks::CEventHooks(IHookLauncher& launcher, IRolloutNotices& notices, const IFleetClock& clock,
                          const std::vector<FleetJob>& vecJobs, std::function<int(const FleetOutcome&)> exitStatusOf)
-    : m_launcher(launcher), m_reporter(reporter), m_clock(clock), m_exitStatusOf(std::move(exitStatusOf)) {
+    : m_launcher(launcher), m_notices(notices), m_clock(clock), m_exitStatusOf(std::move(exitStatusOf)) {
   for (const FleetJob& job : vecJobs) m_vecAddresses.push_back(job.strAddress);
 }
 
@@ -75,7 +75,7 @@ void CEventHooks::Pump() {
     ++m_nStarted;
     if (!running->pHook) {
       ++m_nFailed;
-      m_reporter.HookFailed({HookFailure::How::CannotStart, 0, running->event.strName, running->event.strAddress, strWhy});
+      m_notices.HookFailed({HookFailure::How::CannotStart, 0, running->event.strName, running->event.strAddress, strWhy});
       continue;
     }
     m_vecRunning.push_back(std::move(running));
@@ -95,7 +95,7 @@ void CEventHooks::Ended(CRunning& running, const HookExit& exit) {
   else if (exit.bSignaled) failure.how = HookFailure::How::Signal;
   else if (exit.nValue == 0) return;
   ++m_nFailed;
-  m_reporter.HookFailed(failure);
+  m_notices.HookFailed(failure);
 }
 
 void CEventHooks::Drop() {

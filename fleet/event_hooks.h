@@ -27,23 +27,9 @@
 #include "fleet/fleet_settings.h"
 #include "fleet/hook_launcher.h"
 #include "fleet/loop_work.h"
+#include "fleet/rollout_notices.h"
 
 namespace fleet {
-
-// A hook that did not end well, for the front end's words.
-struct HookFailure {
-  enum class How { Status, Signal, TimedOut, CannotStart } how = How::Status;
-  int nValue = 0;          // Status: its exit status; Signal: the signal
-  std::string strEvent;    // the event's name (hook_events.h)
-  std::string strAddress;  // a router's event: the router; else ""
-  std::string strDetail;   // the last line it wrote on standard error, or why it could not start
-};
-
-class IHookReporter {
- public:
-  virtual ~IHookReporter() = default;
-  virtual void HookFailed(const HookFailure& failure) = 0;
-};
 
 class CEventHooks final : public IFleetObserver, public ILoopWork {
  public:
@@ -52,7 +38,7 @@ class CEventHooks final : public IFleetObserver, public ILoopWork {
   static constexpr std::chrono::seconds END_GRACE{10};
 
   // exitStatusOf: the status the front end ends with, for the end's event.
-  CEventHooks(IHookLauncher& launcher, IHookReporter& reporter, const IFleetClock& clock,
+  CEventHooks(IHookLauncher& launcher, IRolloutNotices& notices, const IFleetClock& clock,
               const std::vector<FleetJob>& vecJobs, std::function<int(const FleetOutcome&)> exitStatusOf);
   ~CEventHooks() override;
 
@@ -87,7 +73,7 @@ class CEventHooks final : public IFleetObserver, public ILoopWork {
   void Drop();
 
   IHookLauncher& m_launcher;
-  IHookReporter& m_reporter;
+  IRolloutNotices& m_notices;
   const IFleetClock& m_clock;
   std::vector<std::string> m_vecAddresses;
   std::function<int(const FleetOutcome&)> m_exitStatusOf;

@@ -5,12 +5,14 @@
 namespace fleet {
 
 CLiveOutputs::CLiveOutputs(std::vector<ReportOutput> vecOutputs, CReportHistory history, LiveLines lines,
-                           std::size_t nRouters, ILiveOutputsWords& words, const IFleetClock& clock)
+                           std::size_t nRouters, const ILiveOutputsWords& words, IRolloutNotices& notices,
+                           const IFleetClock& clock)
     : m_vecOutputs(std::move(vecOutputs)),
       m_history(std::move(history)),
       m_lines(lines),
       m_progress{0, nRouters},
       m_words(words),
+      m_notices(notices),
       m_clock(clock),
       m_vecFailureTold(m_vecOutputs.size(), false) {}
 
@@ -53,7 +55,7 @@ void CLiveOutputs::Rewrite(bool bFinal) {
   for (const OutputFailure& failure : vecFailures) {
     if (m_vecFailureTold[failure.nOutput]) continue;
     m_vecFailureTold[failure.nOutput] = true;
-    m_words.OutputFailed(m_vecOutputs[failure.nOutput], failure);
+    m_notices.OutputFailed(m_vecOutputs[failure.nOutput], failure);
   }
 }
 

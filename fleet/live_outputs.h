@@ -20,6 +20,7 @@
 #include "fleet/loop_work.h"
 #include "fleet/report_history.h"
 #include "fleet/report_outputs.h"
+#include "fleet/rollout_notices.h"
 
 namespace fleet {
 
@@ -37,8 +38,6 @@ class ILiveOutputsWords {
   // rollout goes, nullopt for the final page (the one report would make).
   virtual HtmlWords PageWords(const RolloutSummary& summary, const CReportHistory& history, WallTime tNow,
                               const std::optional<LiveProgress>& progress) const = 0;
-  // The output could not be written (told once for each output).
-  virtual void OutputFailed(const ReportOutput& output, const OutputFailure& failure) = 0;
 };
 
 // Where the rollout's lines go in the history: the report they are
@@ -54,7 +53,7 @@ class CLiveOutputs final : public IFleetObserver, public ILoopWork {
   static constexpr std::chrono::milliseconds REWRITE_GAP{1000};
 
   CLiveOutputs(std::vector<ReportOutput> vecOutputs, CReportHistory history, LiveLines lines, std::size_t nRouters,
-               ILiveOutputsWords& words, const IFleetClock& clock);
+               const ILiveOutputsWords& words, IRolloutNotices& notices, const IFleetClock& clock);
 
   void RouterEnded(size_t nRouter, const RouterEnd& end) override;
   void FleetFinished(const FleetOutcome& outcome) override;
@@ -72,7 +71,8 @@ class CLiveOutputs final : public IFleetObserver, public ILoopWork {
   CReportHistory m_history;
   LiveLines m_lines;
   LiveProgress m_progress;
-  ILiveOutputsWords& m_words;
+  const ILiveOutputsWords& m_words;
+  IRolloutNotices& m_notices;
   const IFleetClock& m_clock;
   bool m_bDirty = true;  // the first write comes at once
   bool m_bFinal = false;

@@ -59,8 +59,9 @@ class CStandInHooks final : public IHookLauncher {
   };
 };
 
-class CReporter final : public IHookReporter {
+class CReporter final : public IRolloutNotices {
  public:
+  void OutputFailed(const ReportOutput&, const OutputFailure&) override {}
   void HookFailed(const HookFailure& f) override {
     const char* pszHow = f.how == HookFailure::How::Status   ? "status"
                          : f.how == HookFailure::How::Signal ? "signal"

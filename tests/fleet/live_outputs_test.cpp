@@ -40,8 +40,9 @@ std::string Read(const std::string& strPath) {
   return text.str();
 }
 
-// Plain words; the page says how far the rollout is while it goes, and when it was made.
-class CWords final : public ILiveOutputsWords {
+// Plain words; the page says how far the rollout is while it goes, and
+// when it was made. The failures to write are kept.
+class CWords final : public ILiveOutputsWords, public IRolloutNotices {
  public:
   HtmlWords PageWords(const RolloutSummary&, const CReportHistory& history, WallTime tNow,
                       const std::optional<LiveProgress>& progress) const override {
@@ -64,6 +65,7 @@ class CWords final : public ILiveOutputsWords {
   void OutputFailed(const ReportOutput& output, const OutputFailure& failure) override {
     vecFailed.push_back(output.strPath + ": " + std::to_string(static_cast<int>(failure.failure)));
   }
+  void HookFailed(const HookFailure&) override {}
   std::vector<std::string> vecFailed;
 };
 
@@ -105,7 +107,7 @@ class LiveOutputs : public ::testing::Test {
 // in it; the final one at the end without waiting; nothing after it.
 TEST_F(LiveOutputs, RewritesAtMostOnceAGapAndOnceMoreAtTheEnd) {
   CLiveOutputs live(Outputs({{OutputKind::Html, "r.html"}, {OutputKind::Metrics, "m.prom"}}), CReportHistory(), {},
-                    50, m_words, m_clock);
+                    50, m_words, m_words, m_clock);
   const auto t0 = m_clock.Now();
   EXPECT_EQ(live.NextDeadline(), t0);
   live.OnTime();
@@ -159,7 +161,7 @@ TEST_F(LiveOutputs, TheFinalOutputsAreTheReportsOwnAndAResumeShowsTheWholeHistor
   seeded.AddReportText(strSeed, 0);
   const std::vector<std::pair<OutputKind, std::string>> kinds = {
       {OutputKind::Html, "r.html"}, {OutputKind::Inventory, "i.csv"}, {OutputKind::Junit, "j.xml"}, {OutputKind::Metrics, "m.prom"}};
-  CLiveOutputs live(Outputs(kinds), seeded, {0, 4}, 3, m_words, m_clock);
+  CLiveOutputs live(Outputs(kinds), seeded, {0, 4}, 3, m_words, m_words, m_clock);
   live.OnTime();
   EXPECT_NE(Read(m_dir.File("i.csv")).find("\"10.0.0.99\""), std::string::npos) << "the earlier report is not shown";
   m_clock.Advance(2s);
@@ -187,7 +189,7 @@ TEST_F(LiveOutputs, TheFinalOutputsAreTheReportsOwnAndAResumeShowsTheWholeHistor
 // tried; the others are written all the same.
 TEST_F(LiveOutputs, AnOutputThatCannotBeWrittenIsToldOnceAndTheOthersAreWritten) {
   CLiveOutputs live(Outputs({{OutputKind::Junit, "no-such-folder/j.xml"}, {OutputKind::Metrics, "m.prom"}}),
-                    CReportHistory(), {}, 3, m_words, m_clock);
+                    CReportHistory(), {}, 3, m_words, m_words, m_clock);
   live.OnTime();
   for (int n = 1; n <= 3; ++n) {
     m_clock.Advance(2s);

@@ -105,9 +105,11 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
 // "" or the message of wrong usage.
 std::string CheckViews(const CliOptions& options, fleet::RolloutViewsAsked& asked) {
   if (std::string strError = ReportOutputsOf(options, asked.vecOutputs); !strError.empty()) return strError;
-  for (const std::string* pReport : {&options.strReportFile, &options.strResumeFile})
-    if (!pReport->empty() && *pReport != "-")
-      if (std::string strError = OutputIsReportText(asked.vecOutputs, *pReport); !strError.empty()) return strError;
+  // None of them may be a file this run reads or appends to.
+  for (const std::string* pInput :
+       {&options.strReportFile, &options.strResumeFile, &options.strRoutersFile, &options.strPasswordFile})
+    if (!pInput->empty() && *pInput != "-")
+      if (std::string strError = OutputIsInputText(asked.vecOutputs, *pInput); !strError.empty()) return strError;
   if (!options.strOnEvent.empty() && !fleet::IsRunnableProgram(options.strOnEvent))
     return OnEventNotRunnableText(options.strOnEvent);
   asked.strResumeFile = options.strResumeFile;

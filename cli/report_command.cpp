@@ -64,7 +64,7 @@ int RunReportCommand(const CliOptions& options) {
     const std::string& strPath = options.vecReportInputs[nReport];
     std::string strText, strError;
     if (!ReadReport(strPath, strText, strError)) return Usage(strError);
-    if (std::string strIsOutput = OutputIsReportText(vecOutputs, strPath); !strIsOutput.empty())
+    if (std::string strIsOutput = OutputIsInputText(vecOutputs, strPath); !strIsOutput.empty())
       return Usage(strIsOutput);
     history.AddReportText(strText, static_cast<int>(nReport));
   }

@@ -29,10 +29,11 @@ std::string ReportOutputsOf(const CliOptions& options, std::vector<fleet::Report
          Tr(" が同じファイルです: ", " name the same file: ") + ShownWord(paths[static_cast<std::size_t>(fault.kind)]);
 }
 
-std::string OutputIsReportText(const std::vector<fleet::ReportOutput>& vecOutputs, const std::string& strPath) {
-  const std::optional<std::size_t> nOutput = fleet::OutputThatIsReport(vecOutputs, strPath);
+std::string OutputIsInputText(const std::vector<fleet::ReportOutput>& vecOutputs, const std::string& strPath) {
+  const std::optional<std::size_t> nOutput = fleet::OutputThatIs(vecOutputs, strPath);
   if (!nOutput) return "";
-  return ShownWord(strPath) + Tr(" はレポートなので ", " is a report: it cannot be the output of ") +
+  return ShownWord(strPath) +
+         Tr(" はこのコマンドが読むか追記するファイルなので ", " is a file this command reads or appends to: it cannot be the output of ") +
          OutputOption(vecOutputs[*nOutput].kind) + Tr(" には書けません", "");
 }
 

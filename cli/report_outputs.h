@@ -22,9 +22,10 @@ const char* OutputOption(fleet::OutputKind kind);
 // output that is "-", two outputs of one file.
 std::string ReportOutputsOf(const CliOptions& options, std::vector<fleet::ReportOutput>& vecOutputs);
 
-// "" or the message of wrong usage when an output is the report at
-// strPath (one read, or the one a rollout appends to).
-std::string OutputIsReportText(const std::vector<fleet::ReportOutput>& vecOutputs, const std::string& strPath);
+// "" or the message of wrong usage when an output is the file at strPath,
+// which the command reads or appends to (a report, a fleet file, a
+// password file).
+std::string OutputIsInputText(const std::vector<fleet::ReportOutput>& vecOutputs, const std::string& strPath);
 
 // What the lines do not say: the revision this program writes, and which
 // stop a never-started router's message names.

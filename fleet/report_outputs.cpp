@@ -51,7 +51,7 @@ OutputsFault OutputsOf(const std::array<std::string, OUTPUT_KINDS>& paths, std::
   return {};
 }
 
-std::optional<std::size_t> OutputThatIsReport(const std::vector<ReportOutput>& vecOutputs, const std::string& strPath) {
+std::optional<std::size_t> OutputThatIs(const std::vector<ReportOutput>& vecOutputs, const std::string& strPath) {
   const std::optional<struct stat> report = StatOf(strPath);
   for (std::size_t n = 0; n < vecOutputs.size(); ++n) {
     if (vecOutputs[n].strPath == strPath) return n;

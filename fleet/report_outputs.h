@@ -50,10 +50,10 @@ struct OutputsFault {
 // two outputs of one file (the same name, or one file under two names).
 OutputsFault OutputsOf(const std::array<std::string, OUTPUT_KINDS>& paths, std::vector<ReportOutput>& vecOutputs);
 
-// The output that is the report at strPath (one read, or the one a rollout
-// appends to): by its name, or by the file itself when both exist; nullopt
-// when none is.
-std::optional<std::size_t> OutputThatIsReport(const std::vector<ReportOutput>& vecOutputs, const std::string& strPath);
+// The output that is the file at strPath (a report read or appended to, a
+// fleet file, a password file): by its name, or by the file itself when
+// both exist; nullopt when none is.
+std::optional<std::size_t> OutputThatIs(const std::vector<ReportOutput>& vecOutputs, const std::string& strPath);
 
 // The page's words for the routers as the history tells them now, in the
 // front end's language.

@@ -50,7 +50,8 @@
 #   files list the three routers that ended and the page says it goes on;
 #   after its Ctrl-C they are the files report makes of the same report
 #   (the page apart from the moment it was made); an output that is the
-#   report is refused before any router is contacted.
+#   report, the fleet file or the password file is refused before any
+#   router is contacted.
 # on-event: a hook that sleeps 60 s for one router and fails for another:
 #   the rollout takes the time it takes without hooks, both are told on
 #   standard error and in the summary, the sleeper is ended with its child
@@ -522,12 +523,19 @@ report-lost)
 live-outputs)
   start_fleet --fleet 4 --router 127.0.1.3 --login-password other --router 127.0.1.4 --tftp-delay-final-ack 600000
   routers 4
-  # An output that is the report is refused before any router is contacted.
-  status=0
-  "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" --report "$work/report" \
-    --metrics "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
-  [ "$status" -eq 2 ] || fail "an output that is the report: exit status $status, expected 2"
-  [ ! -e "$work/report" ] && [ "$(contacts 127.0.1.1)" -eq 0 ] || fail "the refused rollout wrote or contacted"
+  # An output that is a file the run reads or appends to is refused before
+  # any router is contacted, and the file stays as it was.
+  sums=$(cat "$work/routers" "$work/pw" | cksum)
+  for output in "--metrics $work/report" "--html $work/routers" "--junit $work/pw"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" --report "$work/report" $output \
+      >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "$output: exit status $status, expected 2"
+    grep -q 'このコマンドが読むか追記するファイルなので' "$work/err" || fail "$output: $(cat "$work/err")"
+  done
+  [ ! -e "$work/report" ] && [ "$(contacts 127.0.1.1)" -eq 0 ] || fail "a refused rollout wrote or contacted"
+  [ "$(cat "$work/routers" "$work/pw" | cksum)" = "$sums" ] || fail "a refused output changed a file the run reads"
   mkdir "$work/live"
   "$cli" upgrade --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report "$work/report" \
     --html "$work/live/r.html" --inventory "$work/live/i.csv" --junit "$work/live/j.xml" --metrics "$work/live/m.prom" \

@@ -584,6 +584,68 @@ diff:
       description: The router's revision and TFTP host after the run (in check mode, as the upgrade would leave them).
       type: str
       sample: "revision: 3.02.15\ntftp_host: this-pc\n"
+inventory:
+  description:
+    - One row per router of the task that the program wrote a report line
+      for, in the order of the list; the row of C(zb-firmcast-cli report
+      --inventory), which the program makes from the task's report, with
+      the same columns.
+    - Which routers still run an old revision is C(built_in) not true.
+  returned: when the program wrote a report line
+  type: list
+  elements: dict
+  version_added: "1.0.0"
+  contains:
+    address:
+      description: The router's address.
+      type: str
+      sample: 192.168.10.1
+    site:
+      description: The router's site, or null.
+      type: str
+      sample: osaka
+    revision:
+      description:
+        - The revision the router was last seen with (the verify's, else the
+          greeting's before the run, else a check's), or null when none was
+          seen.
+      type: str
+      sample: "3.02.15"
+    revision_seen:
+      description: When it was seen with it (UTC, with milliseconds), or null.
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    built_in:
+      description: Whether that is the revision built into the program; null when no revision was seen.
+      type: bool
+      sample: true
+    result:
+      description: The result of the router's latest line (as I(result) of I(routers)).
+      type: str
+      sample: verified
+    ended:
+      description: When the router's latest line ended (UTC, with milliseconds).
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    plan:
+      description: In check mode or with I(check_only), the check's plan; else null.
+      type: str
+      sample: upgrade
+    images_received:
+      description: How many times the router received the image (0 or 1 for one task).
+      type: int
+      sample: 1
+    tries:
+      description: How many times the program tried the router.
+      type: int
+      sample: 1
+    trusts_this_pc:
+      description:
+        - Whether the router trusts the managed host as its TFTP host after
+          the run; null when that is not known (a clean-up that did not get
+          through).
+      type: bool
+      sample: true
 rc:
   description: Exit status of zb-firmcast-cli (0 success, 1 a router failed, 2 wrong usage, 128 + the signal when stopped, 130 for Ctrl-C).
   returned: when the program ran
@@ -621,6 +683,7 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_inventory import task_inventory
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
     CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
@@ -770,14 +833,16 @@ def main():
     entries, call_args, data, list_data = call(module, kind)
     command = UPGRADE_COMMAND if kind == UPGRADE else CHECK
     runner = CliRunner(module, find_cli(module), params['language'])
-    rc, stdout, stderr, lines = run_program(runner, command, program_options(params, command, form) + call_args,
-                                            data, list_data)
+    rc, stdout, stderr, lines, rows = run_program(runner, command, program_options(params, command, form) + call_args,
+                                                  data, list_data)
 
     built_in = built_in_revision(runner.version_text()) if needs_built_in_revision(lines, kind) else None
     last = last_line_of_each(lines)
     items = [router_entry(entry, last.get(entry['address']), kind, built_in) for entry in entries]
     result = dict(changed=any(item['changed'] for item in items), routers=items, rc=rc, stdout=stdout,
                   stderr=stderr)
+    if rows is not None:
+        result['inventory'] = task_inventory(entries, rows)
     if form == SINGLE and items[0]['report'] is not None:
         item = items[0]
         result.update(code=item['code'] if item['code'] is not None else 0, message=item['message'],

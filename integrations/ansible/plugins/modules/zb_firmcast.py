@@ -241,6 +241,55 @@ options:
         finish.
     type: str
     version_added: "0.8.1"
+  html_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the rollout's self-contained HTML page, written as it starts, anew as
+        routers end and a last time at its end (C(--html)); not in check mode.
+      - A file the program cannot write is said in I(stderr); the upgrade
+        goes on.
+    type: path
+    version_added: "1.0.0"
+  inventory_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the inventory of its routers (C(--inventory)), CSV for a name ending
+        in C(.csv), JSON for C(.json), as I(html_file); not in check mode.
+      - The result's I(inventory) holds the same rows in any case.
+    type: path
+    version_added: "1.0.0"
+  junit_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        JUnit XML, a test case per router (C(--junit)), as I(html_file); not
+        in check mode.
+    type: path
+    version_added: "1.0.0"
+  metrics_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host in
+        the Prometheus text format (C(--metrics)), as I(html_file), for the
+        host's node_exporter textfile collector (a name ending in C(.prom));
+        not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event:
+    description:
+      - With I(routers), the program on the managed host that the upgrade
+        runs for each router that ends, when the rollout stops starting
+        routers and when it ends, with the event as one line of JSON on its
+        standard input (C(--on-event); no shell). At most four run at once,
+        each for at most 10 seconds; one that fails is said in I(stderr), and
+        the upgrade goes on. Not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event_args:
+    description:
+      - With I(on_event), its program's arguments, each as given, in order
+        (C(--on-event-arg)).
+    type: list
+    elements: str
+    version_added: "1.0.0"
 notes:
   - Check mode runs the router check only, and its verdict is the upgrade's
     to be. A router planned C(upgrade) shows as changed; one planned C(skip)

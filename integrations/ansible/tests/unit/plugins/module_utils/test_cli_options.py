@@ -42,6 +42,13 @@ def params(**given):
      CHECK, SINGLE, ['--force', '--allow-downgrade']),
     (dict(jobs=3, max_failures='1', canary=2, retry=1, retry_delay=5, per_site=1, stop_starting_at='05:30'),
      CHECK, FLEET, ['--jobs=3', '--retry=1', '--retry-delay=5', '--per-site=1', '--stop-starting-at=05:30']),
+    # The files kept as the upgrade goes and its hook, with each of the
+    # hook's arguments as given, in order; none in check mode.
+    (dict(html_file='/srv/www/r.html', metrics_file='/var/lib/node_exporter/zb.prom', on_event='/usr/local/bin/hook',
+          on_event_args=['--to', 'ops@example.com']), UPGRADE, FLEET,
+     ['--html=/srv/www/r.html', '--metrics=/var/lib/node_exporter/zb.prom', '--on-event=/usr/local/bin/hook',
+      '--on-event-arg=--to', '--on-event-arg=ops@example.com']),
+    (dict(html_file='r.html', junit_file='j.xml', inventory_file='i.csv', on_event='hook'), CHECK, FLEET, []),
 ])
 def test_program_options(given, command, form, expected):
     assert program_options(params(**given), command, form) == expected
@@ -57,6 +64,9 @@ def test_program_options(given, command, form, expected):
     (dict(verify=True, verify_timeout=60, restore_tftp_host=True), SINGLE, []),
     (dict(retry_delay=5), FLEET, ['retry_delay goes with retry']),
     (dict(retry=0, retry_delay=5), FLEET, []),
+    (dict(html_file='r.html', on_event='hook'), SINGLE, ['html_file, on_event: only with routers, not with router']),
+    (dict(on_event_args=['x']), FLEET, ['on_event_args goes with on_event']),
+    (dict(on_event_args=[]), FLEET, []),
 ])
 def test_option_faults(given, form, expected):
     assert option_faults(params(**given), form) == expected
@@ -68,7 +78,7 @@ def test_every_row_reaches_the_program():
     spec = cli_argument_spec()
     for option in CLI_OPTIONS:
         assert option.name in spec
-        value = True if option.is_flag() else 7
+        value = True if option.is_flag() else [7] if option.is_list() else 7
         given = {option.name: value}
         if option.needs:
             given[option.needs] = True if spec[option.needs].get('type') == 'bool' else 1

@@ -1,6 +1,5 @@
 #include "cli/fleet_texts.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -362,21 +361,6 @@ std::string CFleetWords::CannotStartMessage(const std::string& strWhy) const {
   return OtherError(CannotStartText(strWhy));
 }
 
-namespace {
-
-// Another program's words: control bytes escaped, cut at a few hundred bytes
-// (never inside a UTF-8 character).
-std::string ProgramWords(const std::string& strWords) {
-  constexpr std::size_t SHOWN = 300;
-  std::size_t nEnd = std::min(strWords.size(), SHOWN);
-  while (nEnd < strWords.size() && nEnd > 0 && (static_cast<unsigned char>(strWords[nEnd]) & 0xC0) == 0x80) --nEnd;
-  std::string strShown;
-  for (std::size_t i = 0; i < nEnd; ++i) AppendShownByte(strShown, static_cast<unsigned char>(strWords[i]));
-  return nEnd < strWords.size() ? strShown + "..." : strShown;
-}
-
-}  // namespace
-
 std::string HookFailedText(const fleet::HookFailure& failure) {
   std::string strText = "--on-event (" + failure.strEvent + (failure.strAddress.empty() ? "" : " " + failure.strAddress) + "): ";
   switch (failure.how) {
@@ -388,7 +372,7 @@ std::string HookFailedText(const fleet::HookFailure& failure) {
       break;
     case fleet::HookFailure::How::CannotStart: strText += Tr("起動できません", "cannot start"); break;
   }
-  return failure.strDetail.empty() ? strText : strText + ": " + ProgramWords(failure.strDetail);
+  return failure.strDetail.empty() ? strText : strText + ": " + ShownWord(failure.strDetail);
 }
 
 std::string HooksSummaryText(size_t nStarted, size_t nFailed, size_t nDropped) {

@@ -127,7 +127,8 @@ std::string FleetFileFaultText(const fleet::FleetFileError& error);
 std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
 
 // An event hook (--on-event) that did not end well: its event (and router),
-// how it ended, and the last line it wrote on standard error (escaped).
+// how it ended, and the last line it wrote on standard error (as a word
+// from outside is shown: escaped, cut short).
 std::string HookFailedText(const fleet::HookFailure& failure);
 // After the rollout, when a hook failed or an event never reached one.
 std::string HooksSummaryText(size_t nStarted, size_t nFailed, size_t nDropped);

@@ -622,7 +622,10 @@ f = finished[0]
 assert f['routers'] == 3 and f['counts']['ok'] == 3 and f['counts']['failed'] == 0, f
 assert f['exit_status'] == 0 and f['stop'] is None and f['report_complete'] is True, f
 CHECK
-  ! grep -rq "$PASSWORD" "$work/events" "$work/out" "$work/err" "$work/report" || fail "a password reached a hook or an output"
+  # The password is in the test's whole folder only where it must be: its
+  # password file, and what the simulated routers were typed.
+  leaked=$(grep -rl -- "$PASSWORD" "$work" | grep -v -e "^$work/pw\$" -e '\.typed$' || true)
+  [ -z "$leaked" ] || fail "the password is in $leaked"
   ;;
 
 *)

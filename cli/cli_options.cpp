@@ -11,6 +11,7 @@
 
 #include "cli/cli_language.h"
 #include "fleet/fleet_protocol.h"
+#include "fleet/report_outputs.h"
 #include "texts/shown_word.h"
 #include "fleet/duration_text.h"
 #include "fleet/start_window.h"
@@ -162,31 +163,43 @@ constexpr CliOption OPTIONS[] = {
      "what it was (with --verify; without it the router keeps this PC)",
      true},
     {OptionId::Html, "--html", nullptr, "FILE",
-     "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
-     "すべてのルータの表) を FILE に書きます",
-     "report: writes one self-contained HTML page (counts, timeline, failures,\n"
-     "every router) to FILE",
+     "report と --routers: それだけで完結する HTML のページ (集計、タイムライン、\n"
+     "失敗、すべてのルータの表) を FILE に書きます (--routers ではルータが終わるたびに)",
+     "report and --routers: writes one self-contained HTML page (counts, timeline,\n"
+     "failures, every router) to FILE (with --routers: anew as routers end)",
      true},
     {OptionId::Inventory, "--inventory", nullptr, "FILE",
-     "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-     "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+     "report と --routers: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、\n"
+     "この PC を TFTP ホストとして信頼しているか) を FILE に書きます。\n"
      "FILE の名前が .csv なら CSV、.json なら JSON",
-     "report: writes one row per router (the revision last seen, whether it is the\n"
-     "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
-     "CSV for a name ending in .csv, JSON for .json",
+     "report and --routers: writes one row per router (the revision last seen,\n"
+     "whether it is the built-in one, the result, whether it trusts this PC as TFTP\n"
+     "host) to FILE: CSV for a name ending in .csv, JSON for .json",
      true},
     {OptionId::Junit, "--junit", nullptr, "FILE",
-     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+     "report と --routers: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
      "testcase) を FILE に書きます",
-     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
-     "per router) to FILE",
+     "report and --routers: writes JUnit XML for CI systems (a testsuite per site,\n"
+     "a testcase per router) to FILE",
      true},
     {OptionId::Metrics, "--metrics", nullptr, "FILE",
-     "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
-     "が読む形) を FILE に書きます",
-     "report: writes the Prometheus text format (as node_exporter's textfile\n"
-     "collector reads it) to FILE",
+     "report と --routers: Prometheus のテキスト形式 (node_exporter の textfile\n"
+     "collector が読む形) を FILE に書きます",
+     "report and --routers: writes the Prometheus text format (as node_exporter's\n"
+     "textfile collector reads it) to FILE",
      true},
+    {OptionId::OnEvent, "--on-event", nullptr, "PROGRAM",
+     "--routers: ルータが終わるたび、ロールアウトが止まったとき、終わったときに\n"
+     "PROGRAM を実行し、出来事を 1 行の JSON で標準入力に渡します (シェルは使いません。\n"
+     "同時に 4 つまで、それぞれ 10 秒まで。失敗してもロールアウトは続けます)",
+     "with --routers: runs PROGRAM for each router that ends, when the rollout\n"
+     "stops and when it ends, with the event as one line of JSON on its standard\n"
+     "input (no shell; four at once, each for at most 10 s; a failure never stops\n"
+     "the rollout)",
+     true},
+    {OptionId::OnEventArg, "--on-event-arg", nullptr, "ARG",
+     "--on-event の PROGRAM に渡す引数 (繰り返すと順に渡します)",
+     "an argument for the PROGRAM of --on-event (repeated: each in turn)", true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -408,7 +421,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
                           run.nConnectTimeoutSeconds);
     case OptionId::Html: options.strHtmlFile = strValue; break;
     case OptionId::Inventory:
-      if (!InventoryFormatOf(strValue))
+      if (!fleet::InventoryFormatOf(strValue))
         return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: ",
                   "--inventory takes a file whose name ends in .csv or .json: ") +
                ShownWord(strValue);
@@ -416,6 +429,8 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       break;
     case OptionId::Junit: options.strJunitFile = strValue; break;
     case OptionId::Metrics: options.strMetricsFile = strValue; break;
+    case OptionId::OnEvent: options.strOnEvent = strValue; break;
+    case OptionId::OnEventArg: options.vecOnEventArgs.push_back(strValue); break;
     default: return ApplyRollout(id, strValue, options);
   }
   return "";
@@ -475,6 +490,8 @@ std::string CheckRollout(CliOptions& options) {
     return Tr("--retry-delay は --retry か --retry-until と使います", "--retry-delay goes with --retry or --retry-until");
   if (options.strResumeFile == "-")
     return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+  if (!options.vecOnEventArgs.empty() && options.strOnEvent.empty())
+    return Tr("--on-event-arg は --on-event と使います", "--on-event-arg goes with --on-event");
   // A check changes nothing: there is no upgrade to resume, to try on a
   // canary or in waves first, or to stop after failures.
   if (options.command == Command::Check) {
@@ -507,8 +524,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
   options.command = pCommand->command;
   if (options.command == Command::Report) return CheckReportCommand(vecPositional, vecGiven, options);
   for (const CliOption* pOption : vecGiven)
-    if (IsReportOutput(pOption->id))
-      return pOption->pszName + std::string(Tr(" は report のオプションです", " is an option of report"));
+    if (IsReportOutput(pOption->id) && options.strRoutersFile.empty())
+      return pOption->pszName + std::string(Tr(" は report か --routers と使います", " goes with report or --routers"));
   if (PasswordSources(options) > 1)
     return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
@@ -530,7 +547,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
   if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,
                                                     OptionId::RetryUntil, OptionId::Canary, OptionId::Waves,
                                                     OptionId::WaveSuccess, OptionId::Soak, OptionId::MaxFailures,
-                                                    OptionId::StartAt, OptionId::StopStartingAt, OptionId::PerSite}))
+                                                    OptionId::StartAt, OptionId::StopStartingAt, OptionId::PerSite,
+                                                    OptionId::OnEvent, OptionId::OnEventArg}))
     return pszRollout + std::string(Tr(" は --routers と使います", " goes with --routers"));
   if (options.setGiven.count(OptionId::Jobs) != 0) return Tr("--jobs は --routers と使います", "--jobs goes with --routers");
   if (vecPositional.size() < 2) return strVerb + Tr(" にはルータのアドレスが必要です", " needs the router's address");
@@ -569,19 +587,6 @@ std::string OptionLabel(const CliOption& option) {
 std::span<const CliOption> CliOptionTable() { return OPTIONS; }
 
 std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
-
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
-  auto endsWith = [&](std::string_view strSuffix) {
-    if (strPath.size() <= strSuffix.size()) return false;
-    for (std::size_t i = 0; i < strSuffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(strPath[strPath.size() - strSuffix.size() + i])) != strSuffix[i])
-        return false;
-    return true;
-  };
-  if (endsWith(".csv")) return InventoryFormat::Csv;
-  if (endsWith(".json")) return InventoryFormat::Json;
-  return std::nullopt;
-}
 
 int ConnectTimeoutOf(const CliOptions& options) {
   const int nSeconds = options.fleet.run.nConnectTimeoutSeconds;
@@ -660,17 +665,19 @@ std::string UsageText() {
       "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                        [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade] [VIEWS]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
+      "                          [--report FILE] [-q] [REVISION] [ROLLOUT] [VIEWS]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "  ROLLOUT: [--resume REPORT] [--retry N] [--retry-until TIME|DURATION] [--retry-delay SECONDS]\n"
       "           [--canary N | --waves LIST] [--wave-success P%] [--soak DURATION]\n"
       "           [--max-failures N|P%] [--start-at TIME] [--stop-starting-at TIME] [--per-site N]\n"
+      "  VIEWS: [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
+      "         [--on-event PROGRAM [--on-event-arg ARG]...]\n"
       "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",

@@ -4,6 +4,8 @@
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli report FILE... [--html OUT] [--inventory OUT.csv|OUT.json] [--junit OUT] [--metrics OUT]
+// With --routers also: the same outputs, rewritten as the routers end, and
+// --on-event PROGRAM [--on-event-arg ARG]... (event hooks).
 //   zb-firmcast-cli -h | --help | -V | --version
 // PASSWORDS: --password-file FILE | --password-stdin | --password-fd N (none:
 // asked on the terminal); and -q (--quiet) or -v (--verbose) with check and
@@ -37,8 +39,10 @@ enum class OptionId {
   // How a fleet's rollout goes (with --routers).
   Resume, Retry, RetryDelay, RetryUntil, Canary, Waves, WaveSuccess, Soak, MaxFailures, StartAt, StopStartingAt,
   PerSite,
-  // What the report command writes.
-  Html, Inventory, Junit, Metrics
+  // What the report command writes (and a fleet as its routers end).
+  Html, Inventory, Junit, Metrics,
+  // A fleet's event hooks.
+  OnEvent, OnEventArg
 };
 
 // One option of the command line.
@@ -135,12 +139,16 @@ struct CliOptions {
   std::string strStartAt;
   std::string strStopStartingAt;
   // report FILE...: the reports read, and the files written from them
-  // (empty: not asked for).
+  // (empty: not asked for); a fleet writes the same files as it goes.
   std::vector<std::string> vecReportInputs;
   std::string strHtmlFile;
   std::string strInventoryFile;
   std::string strJunitFile;
   std::string strMetricsFile;
+  // --routers: the program run for each event, and its arguments (none:
+  // no hooks).
+  std::string strOnEvent;
+  std::vector<std::string> vecOnEventArgs;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;
@@ -150,11 +158,6 @@ struct CliOptions {
   // Every option that was given.
   std::set<OptionId> setGiven;
 };
-
-// The form of --inventory, by the end of its name (.csv, .json, in any
-// case); nullopt for any other name, which is refused.
-enum class InventoryFormat { Csv, Json };
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
 
 // How long a login waits for the router's first word: --connect-timeout,
 // else DEFAULT_CONNECT_TIMEOUT_SECONDS.

@@ -14,6 +14,10 @@
 #include "cli/fleet_view.h"
 #include "cli/passwords.h"
 #include "cli/cli_texts.h"
+#include "cli/report_outputs.h"
+#include "cli/report_words.h"
+#include "fleet/hook_process.h"
+#include "fleet/rollout_views.h"
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_file.h"
 #include "fleet/process_launcher.h"
@@ -36,11 +40,12 @@ int UsageError(const std::string& strMessage) {
   return EXIT_USAGE;
 }
 
-// --resume: the routers whose last line says they are done stay out.
-// False with the message when the earlier report cannot be read.
-bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+// --resume: the routers whose last line says they are done stay out. False
+// with the message when the earlier report cannot be read; its text in
+// strResumeText.
+bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
   std::map<std::uint32_t, fleet::Result> mapLastResult;
-  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error)) {
+  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error, &strResumeText)) {
     strError = ResumeErrorText(options.strResumeFile, error);
     return false;
   }
@@ -57,9 +62,10 @@ bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string
   return true;
 }
 
-// The fleet file's routers, with --resume those left to do. False with the
-// message when the file (or the earlier report) is refused.
-bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError) {
+// The fleet file's routers, with --resume those left to do (and the earlier
+// report's text). False with the message when the file (or the earlier
+// report) is refused.
+bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
   if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, file, error)) {
     strError = FleetFileErrorText(options.strRoutersFile, error);
     return false;
@@ -76,7 +82,7 @@ bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string&
     strError = StopTimePastText(options.strStopStartingAt);
     return false;
   }
-  if (!options.strResumeFile.empty() && !LeaveOutDone(options, file, strError)) return false;
+  if (!options.strResumeFile.empty() && !LeaveOutDone(options, file, strError, strResumeText)) return false;
   // The waves are cut from the routers this run starts.
   const std::vector<fleet::WaveStep>& vecWaves = options.fleet.rules.vecWaves;
   if (!vecWaves.empty() && !file.vecRouters.empty() && !fleet::ReachesFleet(vecWaves, file.vecRouters.size())) {
@@ -104,9 +110,31 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
   return vecJobs;
 }
 
+// The outputs and the hook asked for, checked before anything is asked
+// (and again once the report is open: an output may name it otherwise):
+// "" or the message of wrong usage.
+std::string CheckViews(const CliOptions& options, fleet::RolloutViewsAsked& asked) {
+  if (std::string strError = ReportOutputsOf(options, asked.vecOutputs); !strError.empty()) return strError;
+  // None of them may be a file this run reads or appends to.
+  for (const std::string* pInput :
+       {&options.strReportFile, &options.strResumeFile, &options.strRoutersFile, &options.strPasswordFile})
+    if (!pInput->empty() && *pInput != "-")
+      if (std::string strError = OutputIsInputText(asked.vecOutputs, *pInput); !strError.empty()) return strError;
+  if (!options.strOnEvent.empty() && !fleet::IsRunnableProgram(options.strOnEvent))
+    return OnEventNotRunnableText(options.strOnEvent);
+  asked.strResumeFile = options.strResumeFile;
+  asked.strReportFile = options.strReportFile;
+  asked.rules = ReportHistoryRules();
+  asked.vecHookCommand.clear();
+  if (!options.strOnEvent.empty()) asked.vecHookCommand.push_back(options.strOnEvent);
+  asked.vecHookCommand.insert(asked.vecHookCommand.end(), options.vecOnEventArgs.begin(), options.vecOnEventArgs.end());
+  asked.exitStatusOf = [](const fleet::FleetOutcome& outcome) { return ExitStatusOf(outcome); };
+  return "";
+}
+
 // The rollout itself, on this process's loop; its exit status.
 int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet::CReportFile& report,
-         const std::string& strProgram) {
+         const std::string& strProgram, fleet::RolloutViewsAsked asked) {
   fleet::CUpgradeFleet upgrades(options.fleet.run);
   fleet::CCheckFleet checks(options.fleet.run);
   const bool bCheck = options.command == Command::Check;
@@ -118,9 +146,15 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
   std::unique_ptr<CFleetView> view;
   if (!options.bQuiet && platform::IsTerminal(setup.nFd)) view = std::make_unique<CLiveTable>(setup, vecJobs);
   else view = std::make_unique<CPlainLines>(setup, vecJobs);
+  // Beside the view: the outputs kept as it goes and the hooks.
+  const CRolloutPageWords pageWords(fleet::ReportsShown(options.strResumeFile, options.strReportFile));
+  fleet::CRolloutViews views(std::move(asked), vecJobs, *view, pageWords, *view, clock);
   // The engine keeps the jobs, and wipes their passwords when it goes.
-  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, *view, report, words, clock});
-  const std::string strError = DriveFleet(engine, *view);
+  fleet::CFleetEngine engine(std::move(vecJobs), options.fleet, {kind, launcher, views.Observers(), report, words, clock});
+  const std::string strError = DriveFleet(engine, *view, views.Observers());
+  if (const fleet::CEventHooks* pHooks = views.Hooks(); pHooks && (pHooks->Failed() > 0 || pHooks->Dropped() > 0))
+    platform::WriteAll(setup.nFd, TEXT_FLEET_PREFIX +
+                                      HooksSummaryText(pHooks->Started(), pHooks->Failed(), pHooks->Dropped()) + "\n");
   fleet::FleetOutcome outcome = engine.Outcome();
   if (!strError.empty()) platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strError + "\n");
   if (outcome.bReportFailed)
@@ -135,12 +169,15 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
   // file, then the report, then the passwords.
   fleet::FleetFile file;
   std::string strError;
-  if (!ReadRouters(options, file, strError)) return UsageError(strError);
+  fleet::RolloutViewsAsked asked;
+  if (!ReadRouters(options, file, strError, asked.strResumeText)) return UsageError(strError);
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
+  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
     if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
+  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
     return strError.empty() ? EXIT_USAGE : UsageError(strError);
@@ -153,7 +190,7 @@ int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) 
     Wipe(r.strLogin);
     if (r.strAdmin) Wipe(*r.strAdmin);
   }
-  return Roll(options, std::move(vecJobs), report, strProgram);
+  return Roll(options, std::move(vecJobs), report, strProgram, std::move(asked));
 }
 
 }  // namespace cli

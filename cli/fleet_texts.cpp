@@ -447,6 +447,45 @@ std::string CFleetWords::CannotStartMessage(const std::string& strWhy) const {
   return OtherError(CannotStartText(strWhy));
 }
 
+std::string HookFailedText(const fleet::HookFailure& failure) {
+  std::string strText = "--on-event (" + failure.strEvent + (failure.strAddress.empty() ? "" : " " + failure.strAddress) + "): ";
+  switch (failure.how) {
+    case fleet::HookFailure::How::Status: strText += HowStatusText(failure.nValue); break;
+    case fleet::HookFailure::How::Signal: strText += HowSignalText(failure.nValue); break;
+    case fleet::HookFailure::How::TimedOut:
+      strText += Tr("", "ran over ") + std::to_string(fleet::CEventHooks::TIME_LIMIT.count()) +
+                 Tr(" 秒を過ぎたので終了させました", " s and was ended");
+      break;
+    case fleet::HookFailure::How::CannotStart: strText += Tr("起動できません", "cannot start"); break;
+  }
+  return failure.strDetail.empty() ? strText : strText + ": " + ShownWord(failure.strDetail);
+}
+
+std::string HooksSummaryText(size_t nStarted, size_t nFailed, size_t nDropped) {
+  const bool bEnglish = CurrentUiLanguage() == UiLanguage::ENGLISH;
+  const std::string strGrace = std::to_string(fleet::CEventHooks::END_GRACE.count());
+  std::string strText = "--on-event: " + (bEnglish ? std::to_string(nFailed) + " of " + std::to_string(nStarted) + " hooks failed"
+                                                   : std::to_string(nStarted) + " 回のうち " + std::to_string(nFailed) + " 回失敗");
+  if (nDropped > 0)
+    strText += bEnglish ? "; " + std::to_string(nDropped) + " events never reached a hook (the end waits " + strGrace +
+                              " s for them)"
+                        : "、フックに渡せなかった出来事 " + std::to_string(nDropped) + " 件 (終わった後は " + strGrace +
+                              " 秒だけ待ちます)";
+  return strText;
+}
+
+std::string OnEventNotRunnableText(const std::string& strProgram) {
+  return "--on-event: '" + ShownWord(strProgram) +
+         Tr("' は実行できるプログラムではありません", "' is no program that can be run");
+}
+
+std::string LiveProgressText(const fleet::LiveProgress& progress) {
+  const std::string strEnded = std::to_string(progress.nEnded), strRouters = std::to_string(progress.nRouters);
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "The rollout is going on: " + strEnded + " of its " + strRouters + " routers have ended (rewritten as they end)"
+             : "ロールアウトの途中です: " + strRouters + " 台中 " + strEnded + " 台が終わりました (ルータが終わるたびに書き直します)";
+}
+
 std::string PasswordFault(const std::string& strUtf8, bool bAdmin) {
   switch (fleet::CheckPassword(strUtf8)) {
     case fleet::PasswordProblem::NotSjis: return PasswordNotSjisText(bAdmin);

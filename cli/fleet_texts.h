@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "cli/fleet_table.h"
-#include "fleet/report_history.h"
+#include "fleet/event_hooks.h"
 #include "fleet/fleet_file.h"
+#include "fleet/live_outputs.h"
+#include "fleet/report_history.h"
 #include "fleet/fleet_words.h"
 #include "fleet/resume_report.h"
 
@@ -149,6 +151,17 @@ std::string ListTooOpenText(const std::string& strPath, const std::string& strMo
 std::string FleetFileFaultText(const fleet::FleetFileError& error);
 // What is wrong with the fleet file, as the program says it (its path first).
 std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
+
+// An event hook (--on-event) that did not end well: its event (and router),
+// how it ended, and the last line it wrote on standard error (as a word
+// from outside is shown: escaped, cut short).
+std::string HookFailedText(const fleet::HookFailure& failure);
+// After the rollout, when a hook failed or an event never reached one.
+std::string HooksSummaryText(size_t nStarted, size_t nFailed, size_t nDropped);
+// --on-event names no program that can be run.
+std::string OnEventNotRunnableText(const std::string& strProgram);
+// The page's line while the rollout it shows goes on.
+std::string LiveProgressText(const fleet::LiveProgress& progress);
 
 // The words of the report lines the fleet engine writes itself.
 class CFleetWords final : public fleet::IFleetWords {

@@ -1,6 +1,7 @@
 #include "cli/fleet_view.h"
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
+#include "cli/report_outputs.h"
 #include "fleet/start_window.h"
 
 namespace cli {
@@ -239,6 +241,16 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
   Write(strText);
 }
 
+void CFleetView::Notice(const std::string& strLine) {
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strLine + "\n");
+}
+
+void CFleetView::OutputFailed(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) {
+  Notice(OutputFailedText(output, failure));
+}
+
+void CFleetView::HookFailed(const fleet::HookFailure& failure) { Notice(HookFailedText(failure)); }
+
 void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
   if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;
   Write(PlainLine(m_rows[nRouter].strAddress, strWhat));
@@ -293,6 +305,13 @@ void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
   Write(std::string(TEXT_FLEET_PREFIX) + FlashingRoutersText(AddressesOf(vecRouters)) + "\n");
   // The table is drawn anew below the warning: redrawn in place, it would
   // overwrite it.
+  m_screen = CTableScreen();
+  m_bDirty = true;
+}
+
+void CLiveTable::Notice(const std::string& strLine) {
+  CFleetView::Notice(strLine);
+  if (!platform::IsTerminal(STDERR_FILENO)) return;
   m_screen = CTableScreen();
   m_bDirty = true;
 }

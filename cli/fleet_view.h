@@ -13,6 +13,7 @@
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_observer.h"
 #include "fleet/fleet_settings.h"
+#include "fleet/rollout_notices.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ struct FleetViewSetup {
   const fleet::CCheckFleet* pChecks = nullptr;  // a check fleet: its plans are shown and counted
 };
 
-class CFleetView : public fleet::IFleetObserver {
+class CFleetView : public fleet::IFleetObserver, public fleet::IRolloutNotices {
  public:
   using Clock = std::chrono::steady_clock;
   CFleetView(const FleetViewSetup& setup, const std::vector<fleet::FleetJob>& vecJobs);
@@ -34,6 +35,11 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void Redraw() {}
   virtual void Resize() {}
   virtual void Stopping() {}
+  // A line on standard error beside the rollout (an output or a hook that
+  // failed): the table is drawn anew below it when both share a terminal.
+  virtual void Notice(const std::string& strLine);
+  void OutputFailed(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) override;
+  void HookFailed(const fleet::HookFailure& failure) override;
 
   void RouterStarted(size_t nRouter, int nTry) override;
   void RouterProgressed(size_t nRouter, const fleet::RouterProgress& progress) override;
@@ -98,6 +104,7 @@ class CLiveTable final : public CFleetView {
   void Redraw() override { Draw(false); }
   void Resize() override;
   void FlashingAtStop(const std::vector<size_t>& vecRouters) override;
+  void Notice(const std::string& strLine) override;
 
  private:
   void Show(size_t, const std::string&, bool) override { m_bDirty = true; }

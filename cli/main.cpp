@@ -231,12 +231,13 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
     // TFTP host was as soon as they are known: a line it must write itself
     // (a run that died) carries them too. A clean-up alone tells only its
     // report.
-    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now) mutable {
+    upgrade.onProgress = [&upgrade, bRevisionTold = false](const fleet::ReportLine& now,
+                                                           const char* pszPhase) mutable {
       if (!bRevisionTold && upgrade.HasRevisionBefore()) {
         bRevisionTold = true;
         platform::WriteAll(STDOUT_FILENO, fleet::ChildRevisionLine(now.revisionBefore.value_or("")));
       }
-      platform::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(fleet::PhaseName(now.phase)));
+      platform::WriteAll(STDOUT_FILENO, fleet::ChildPhaseLine(pszPhase));
       if (now.tftpHostBefore) platform::WriteAll(STDOUT_FILENO, fleet::ChildTftpHostLine(fleet::TftpHostJson(now.tftpHostBefore)));
     };
   }

@@ -1,10 +1,8 @@
 #include "cli/report_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "cli/fleet_texts.h"
 #include "cli/report_outputs.h"
 #include "cli/report_words.h"
+#include "fleet/report_text.h"
 #include "fleet/resume_report.h"
 #include "texts/shown_word.h"
 #include "device/zbn30e_profile.h"
@@ -37,53 +36,36 @@ std::string CannotReadText(const std::string& strPath, const std::string& strWhy
   return Tr("レポート '", "cannot read the report '") + ShownWord(strPath) + Tr("' を読めません: ", "': ") + strWhy;
 }
 
-// A report, read whole: a regular file (a FIFO or a device is refused, so
-// that nothing waits for a writer), at most MAX_RESUME_MIB.
-bool ReadReport(const std::string& strPath, std::string& strText, struct stat& st, std::string& strError) {
-  const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    strError = CannotReadText(strPath, std::strerror(errno));
-    return false;
-  }
-  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!bOk) strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
-  char buf[65536];
-  while (bOk) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      strError = CannotReadText(strPath, std::strerror(errno));
-      bOk = false;
-    } else if (n == 0) {
+// A report, read whole (fleet/report_text.h); false with the message.
+bool ReadReport(const std::string& strPath, std::string& strText, std::string& strError) {
+  int nErrno = 0;
+  switch (fleet::ReadReportText(strPath, strText, nErrno)) {
+    case fleet::ReportTextFault::None: return true;
+    case fleet::ReportTextFault::NotRegular:
+      strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
       break;
-    } else if (strText.size() + static_cast<std::size_t>(n) > (fleet::MAX_RESUME_MIB << 20)) {
+    case fleet::ReportTextFault::TooLarge:
       strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
                                              Tr(" MiB より大きくなっています", " MiB"));
-      bOk = false;
-    } else {
-      strText.append(buf, static_cast<std::size_t>(n));
-    }
+      break;
+    default: strError = CannotReadText(strPath, std::strerror(nErrno)); break;
   }
-  ::close(fd);
-  return bOk;
+  return false;
 }
 
 }  // namespace
 
 int RunReportCommand(const CliOptions& options) {
-  std::vector<ReportOutput> vecOutputs;
+  std::vector<fleet::ReportOutput> vecOutputs;
   if (std::string strError = ReportOutputsOf(options, vecOutputs); !strError.empty()) return Usage(strError);
   // The reports, read whole before anything is written; none is an output.
   fleet::CReportHistory history(ReportHistoryRules());
   for (std::size_t nReport = 0; nReport < options.vecReportInputs.size(); ++nReport) {
     const std::string& strPath = options.vecReportInputs[nReport];
     std::string strText, strError;
-    struct stat st {};
-    if (!ReadReport(strPath, strText, st, strError)) return Usage(strError);
-    for (const ReportOutput& output : vecOutputs)
-      if (output.existing && output.existing->st_dev == st.st_dev && output.existing->st_ino == st.st_ino)
-        return Usage(ShownWord(strPath) + Tr(" は読むレポートなので ", " is a report to read: it cannot be the output of ") +
-                     output.pszOption + Tr(" には書けません", ""));
+    if (!ReadReport(strPath, strText, strError)) return Usage(strError);
+    if (std::string strIsOutput = OutputIsInputText(vecOutputs, strPath); !strIsOutput.empty())
+      return Usage(strIsOutput);
     history.AddReportText(strText, static_cast<int>(nReport));
   }
   for (const fleet::UnreadableLine& line : history.Unreadable())
@@ -91,9 +73,11 @@ int RunReportCommand(const CliOptions& options) {
 
   const ReportReading reading{options.vecReportInputs, history.LineCount() + history.Unreadable().size(),
                               history.Unreadable().size(), BuiltInRevision(Zbn30eProfile())};
-  const std::vector<std::string> vecErrors = WriteReportOutputs(vecOutputs, history, reading);
-  for (const std::string& strError : vecErrors) Say(strError);
-  return history.Unreadable().empty() && vecErrors.empty() ? EXIT_OK : EXIT_FAILED;
+  const fleet::WallTime tNow = std::chrono::system_clock::now();
+  const std::vector<fleet::OutputFailure> vecFailures = fleet::WriteReportOutputs(
+      vecOutputs, history, [&](const fleet::RolloutSummary& summary) { return ReportHtmlWords(summary, reading, tNow); });
+  for (const fleet::OutputFailure& failure : vecFailures) Say(OutputFailedText(vecOutputs[failure.nOutput], failure));
+  return history.Unreadable().empty() && vecFailures.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace cli

@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "cli/cli_language.h"
+#include "cli/fleet_texts.h"
+#include "device/zbn30e_profile.h"
 #include "fleet/start_window.h"
+#include "run/revision_gate.h"
 
 namespace cli {
 
@@ -256,6 +259,15 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   w.formatTime = fleet::LocalTimeText;
   w.formatClock = Clock;
   return w;
+}
+
+fleet::HtmlWords CRolloutPageWords::PageWords(const fleet::RolloutSummary& summary, const fleet::CReportHistory& history,
+                                              fleet::WallTime tNow, const std::optional<fleet::LiveProgress>& progress) const {
+  const ReportReading reading{m_vecFiles, history.LineCount() + history.Unreadable().size(), history.Unreadable().size(),
+                              BuiltInRevision(Zbn30eProfile())};
+  fleet::HtmlWords words = ReportHtmlWords(summary, reading, tNow);
+  if (progress) words.vecLead.insert(words.vecLead.begin(), LiveProgressText(*progress));
+  return words;
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "cli/error_line.h"
 #include "cli/exit_status.h"
 #include "cli/run_facts.h"
+#include "fleet/fleet_protocol.h"
 
 #include "cli/cli_console.h"
 #include "cli/cli_options.h"
@@ -196,6 +197,7 @@ void CUpgradeCommand::StartVerify() {
   m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
   m_verifyConnect.WipePasswords();
   ObservePhase();
+  TellProgress();
 }
 
 void CUpgradeCommand::OnVerifyEnded() {
@@ -288,16 +290,17 @@ void CUpgradeCommand::OnTimeLimit() {
 
 void CUpgradeCommand::TellProgress() {
   if (!onProgress) return;
-  std::string strPhase = fleet::PhaseName(ReportPhaseOf(m_run.GetPhase()));
-  if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
+  const char* pszPhase =
+      m_verify.IsActive() ? fleet::CHILD_PHASE_VERIFY : fleet::PhaseName(ReportPhaseOf(m_run.GetPhase()));
+  if (pszPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
       m_bToldRevision == m_run.HasRevisionBefore())
     return;
-  m_strToldPhase = strPhase;
+  m_strToldPhase = pszPhase;
   m_bToldTftpHost = m_run.HasOldTftpHost();
   m_bToldRevision = m_run.HasRevisionBefore();
   fleet::ReportLine report;
   FillReport(report);
-  onProgress(report);
+  onProgress(report, pszPhase);
 }
 
 void CUpgradeCommand::StopRun() {

@@ -56,10 +56,11 @@ class CUpgradeCommand : public CWnd, public IRunView {
   // A second Ctrl-C: called with the report so far, just before the
   // program ends at once.
   std::function<void(const fleet::ReportLine&)> onEndNow;
-  // Called with the report so far whenever the run's phase changes or the
-  // router's TFTP host setting has been read (a fleet child tells its
-  // parent at once).
-  std::function<void(const fleet::ReportLine&)> onProgress;
+  // Called with the report so far and where the run is (a phase name of
+  // the report's, or "verify" once the verify step began) whenever that
+  // changes or the router's TFTP host setting has been read (a fleet child
+  // tells its parent at once).
+  std::function<void(const fleet::ReportLine&, const char* pszPhase)> onProgress;
 
   // The whole run's limit, in seconds of the loop's clock (0: none). Past
   // it the run is stopped as by Ctrl-C, and fails; if its clean-up is not

@@ -31,6 +31,7 @@ std::optional<RouterEnd> CCheckFleet::ReadReport(const std::string& strReport) {
 ReportLine CCheckFleet::LineWithoutRun(const ReportLine& line) const {
   ReportLine check = line;
   check.kind = LineKind::Check;
+  check.vecPhases.clear();  // a check's line times no phases
   return check;
 }
 

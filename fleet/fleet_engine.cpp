@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fleet/network_shape.h"
+#include "fleet/phase_recorder.h"
 #include "platform/general_errors.h"
 
 namespace fleet {
@@ -24,20 +25,6 @@ std::vector<std::optional<size_t>> FrontsOfJobs(const std::vector<FleetJob>& vec
   return FrontsOf(vecAddresses, vecBehind);
 }
 
-// The stop as a left-out router's line names it.
-StopCause CauseOf(RolloutStop why) {
-  switch (why) {
-    case RolloutStop::CANARY: return StopCause::Canary;
-    case RolloutStop::WAVE_GATE: return StopCause::WaveGate;
-    case RolloutStop::FAILURE_LIMIT: return StopCause::FailureLimit;
-    case RolloutStop::TIME: return StopCause::Window;
-    case RolloutStop::REPORT_LOST: return StopCause::ReportLost;
-    case RolloutStop::INTERRUPT:
-    case RolloutStop::NONE: break;
-  }
-  return StopCause::Interrupt;
-}
-
 }  // namespace
 
 // What a router's run told, and where its router stands.
@@ -49,6 +36,9 @@ struct CFleetEngine::Router {
   bool bCleanupRun = false;  // the run is the clean-up alone of one that died
   bool bSoakRun = false;     // the run is the check after its wave's soak
   RunTold told;
+  // The parts of the try as its phase lines told them, for a line the
+  // engine writes itself (and its clean-up alone after it).
+  CPhaseRecorder phases;
   RouterProgress progress;
   std::string strReport;
   bool bKilled = false;  // by the second stop
@@ -194,6 +184,7 @@ void CFleetEngine::StartTry(size_t nRouter) {
   Router& r = *m_vecRouters[nRouter];
   r.bCleanupRun = r.bSoakRun = r.bKilled = r.bHung = false;
   r.told = RunTold{};
+  r.phases = CPhaseRecorder{};
   r.progress = RouterProgress{};
   r.strReport.clear();
   r.pending.reset();
@@ -250,6 +241,7 @@ bool CFleetEngine::StartCleanup(size_t nRouter, const RouterEnd& deadRun) {
   r.strReport.clear();
   r.pending = deadRun;
   r.tLastWord = m_parts.clock.Now();
+  r.phases.Observe(TimedPhase::Cleanup, m_parts.clock.WallNow());
   m_parts.observer.CleanupStarted(nRouter, deadRun);
   return true;
 }
@@ -273,8 +265,10 @@ void CFleetEngine::OnRunEvent(size_t nRouter, const ChildEvent& e) {
     case ChildEvent::REPORT: r.strReport = e.strText; return;
     case ChildEvent::PHASE:
       // A clean-up alone tells only its report.
-      if (std::optional<ReportPhase> phase = PhaseFromName(e.strText); phase && !r.bCleanupRun)
-        r.told.phase = p.phase = *phase;
+      if (std::optional<ChildPhase> phase = ReadChildPhase(e.strText); phase && !r.bCleanupRun) {
+        r.told.phase = p.phase = phase->phase;
+        r.phases.Observe(phase->timed, m_parts.clock.WallNow());
+      }
       break;
     case ChildEvent::TFTP_HOST:
       if (std::optional<TftpHostSetting> host = ReadTftpHostJson(e.strText); host && !r.bCleanupRun)
@@ -326,6 +320,7 @@ RouterEnd CFleetEngine::DeadRunEnd(size_t nRouter, const RunExit& exit) const {
   line.phase = r.told.phase;
   line.tftpHostBefore = r.told.tftpHostBefore;
   line.revisionBefore = r.told.revisionBefore;
+  line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   line.tftpHostAfter = r.told.phase == ReportPhase::Console && !r.told.tftpHostBefore ? HostAfter::Unchanged
                                                                                       : HostAfter::Unknown;
   if (r.bKilled) {
@@ -352,6 +347,8 @@ RouterEnd CFleetEngine::AfterCleanupEnd(size_t nRouter) {
   r.pending.reset();
   r.bCleanupRun = false;
   SetTimes(end.line, r.tWallStarted, m_parts.clock.WallNow());
+  r.phases.Observe(std::nullopt, m_parts.clock.WallNow());
+  end.line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   ReportLine cleanup;
   ReadFault fault{};
   if (ReadReportLine(r.strReport, cleanup, fault) && cleanup.tftpHostAfter == HostAfter::None) {
@@ -495,7 +492,7 @@ void CFleetEngine::TellStop() {
     line.strMessage = m_parts.words.NotStartedMessage(stop.why);
     line.phase = ReportPhase::NotStarted;
     line.tftpHostAfter = HostAfter::Unchanged;
-    line.stop = CauseOf(stop.why);
+    line.stop = StopCauseOf(stop.why);
     EndRouter(n, EngineEnd(n, line, EndCause::NotStarted));
   }
 }

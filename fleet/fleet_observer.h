@@ -40,6 +40,8 @@ struct RolloutWait {
   int nWave = 0;                       // the wave that soaks
 };
 
+// An event added here is handed on by CObserverFan (observer_fan.h), whose
+// test names every event.
 class IFleetObserver {
  public:
   virtual ~IFleetObserver() = default;

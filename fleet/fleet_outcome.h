@@ -47,4 +47,8 @@ FleetOutcome SingleRunOutcome(ResultClass resultClass, int nStopSignal);
 // after a signal, was not stopped by it).
 FleetOutcome SingleRunOutcome(const ReportLine& line, int nStopSignal);
 
+// The stop as the lines of the routers it left out name it (INTERRUPT for
+// NONE: only a stop leaves a router out).
+StopCause StopCauseOf(RolloutStop why);
+
 }  // namespace fleet

@@ -98,4 +98,13 @@ ChildEvent ParseChildLine(const std::string& strLine) {
   return e;
 }
 
+std::optional<ChildPhase> ReadChildPhase(std::string_view strValue) {
+  // The verify step follows a run that is done: its line stays "done".
+  if (strValue == CHILD_PHASE_VERIFY) return ChildPhase{ReportPhase::Done, TimedPhase::Verify};
+  std::optional<ReportPhase> phase = PhaseFromName(strValue);
+  if (!phase || *phase == ReportPhase::NotStarted) return std::nullopt;
+  if (*phase == ReportPhase::Done) return ChildPhase{*phase, std::nullopt};
+  return ChildPhase{*phase, TimedPhaseFromName(strValue)};
+}
+
 }  // namespace fleet

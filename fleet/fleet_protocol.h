@@ -25,7 +25,11 @@
 //      status   the status line's text (UTF-8, may be empty)
 //      percent  the transfer's percentage, a whole number
 //      flash    the seconds waited for the flash write so far
-//      phase    where the run is: console, transfer, flashing, cleanup, done
+//      phase    where the run is: console, transfer, flashing, cleanup, done,
+//               and verify once its verify step begins (after done); a
+//               parent takes each as it comes, on its own clock, for the
+//               line it writes itself when the run leaves none, and passes
+//               over a name it does not know
 //      tftphost the router's TFTP host setting as read before the run
 //               changed it, as the report's "tftp_host_before" object
 //      revision the revision the greeting showed at the login (empty: none)
@@ -39,8 +43,12 @@
 // protocol only carries it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "fleet/report_line.h"
 
 namespace fleet {
 
@@ -56,6 +64,8 @@ inline constexpr const char* CHILD_REPORT = "report";
 inline constexpr const char* CHILD_PHASE = "phase";
 inline constexpr const char* CHILD_TFTP_HOST = "tftphost";
 inline constexpr const char* CHILD_REVISION = "revision";
+// The phase line's value while the verify step runs.
+inline constexpr const char* CHILD_PHASE_VERIFY = "verify";
 
 // The revision options each child gets as the parent was given them:
 // --force, --allow-downgrade, --verify=SECONDS (0: none), --restore-tftp-host.
@@ -99,5 +109,14 @@ struct ChildEvent {
   int nValue = 0;       // PERCENT, FLASH
 };
 ChildEvent ParseChildLine(const std::string& strLine);
+
+// A phase line's value as the parent takes it: where the run ended if it
+// ended now (its line's "phase"), and the part of the run its time goes to
+// (nullopt: none, the run is over). None for a name it does not know.
+struct ChildPhase {
+  ReportPhase phase = ReportPhase::Console;
+  std::optional<TimedPhase> timed;
+};
+std::optional<ChildPhase> ReadChildPhase(std::string_view strValue);
 
 }  // namespace fleet

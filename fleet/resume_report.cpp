@@ -58,14 +58,16 @@ bool ParseResumeText(const std::string& strText, std::map<std::uint32_t, Result>
 }
 
 bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, Result>& mapLastResult,
-                      ResumeError& error) {
+                      ResumeError& error, std::string* pstrText) {
   error = ResumeError{};
   int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Refuse(error, ResumeFault::CannotRead, errno);
   std::string strText;
   const bool bRead = ReadWhole(fd, strText, error);
   close(fd);
-  return bRead && ParseResumeText(strText, mapLastResult, error);
+  if (!bRead || !ParseResumeText(strText, mapLastResult, error)) return false;
+  if (pstrText != nullptr) *pstrText = std::move(strText);
+  return true;
 }
 
 }  // namespace fleet

@@ -34,8 +34,8 @@ struct ResumeError {
 // report line is refused (false, and the line's number).
 bool ParseResumeText(const std::string& strText, std::map<std::uint32_t, Result>& mapLastResult,
                      ResumeError& error);
-// Reads and parses the file.
+// Reads and parses the file; with pstrText, its whole text too.
 bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, Result>& mapLastResult,
-                      ResumeError& error);
+                      ResumeError& error, std::string* pstrText = nullptr);
 
 }  // namespace fleet

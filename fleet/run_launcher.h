@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/child_spawn.h"
 #include "fleet/fleet_protocol.h"
 #include "fleet/fleet_settings.h"
 
@@ -23,11 +24,7 @@ struct RunRequest {
 };
 
 // How a run's process ended.
-struct RunExit {
-  bool bSignaled = false;
-  int nValue = 0;                // its exit status, or the signal that ended it
-  std::string strLastErrorLine;  // the last line it wrote for people ("": none)
-};
+using RunExit = ChildExit;
 
 // What a run tells. Called only from the run's OnReady, or by whoever
 // drives a run that has no descriptors; never from Stop or Kill.

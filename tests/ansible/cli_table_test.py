@@ -22,6 +22,8 @@ COLLECTION = os.path.join(SOURCE, 'integrations', 'ansible')
 RESULT_TABLE = 'fleet/results.cpp'
 EXIT_STATUSES = 'cli/exit_status.h'
 MANUAL = 'packaging/man/zb-firmcast-cli.1'
+# The inventory's columns, defined once for both its forms.
+INVENTORY = 'fleet/inventory.cpp'
 
 
 def read(relative):
@@ -29,15 +31,16 @@ def read(relative):
         return handle.read()
 
 
-def load_cli_results():
-    path = os.path.join(COLLECTION, 'plugins', 'module_utils', 'cli_results.py')
-    spec = importlib.util.spec_from_file_location('cli_results', path)
+def load_module_util(name):
+    path = os.path.join(COLLECTION, 'plugins', 'module_utils', name + '.py')
+    spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
 
 
-cli_results = load_cli_results()
+cli_results = load_module_util('cli_results')
+cli_inventory = load_module_util('cli_inventory')
 
 
 # How the table's classes of results read in the collection's words.
@@ -119,3 +122,11 @@ def test_every_report_key_of_the_manual_page_is_documented():
     returned, documented = documented_report_keys()
     assert documented == keys
     assert set(returned['report']['contains']) == keys
+
+
+def test_the_inventory_s_columns_are_the_program_s_and_documented():
+    columns = tuple(re.findall(r'row\["([a-z_]+)"\] =', read(INVENTORY)))
+    assert 'address' in columns and 'trusts_this_pc' in columns, '%s: no row["column"] = ...; adapt this test' % INVENTORY
+    assert cli_inventory.INVENTORY_COLUMNS == columns
+    returned, _ = documented_report_keys()
+    assert tuple(returned['inventory']['contains']) == columns

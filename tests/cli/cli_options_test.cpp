@@ -118,17 +118,19 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  zb-firmcast-cli check ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                        [--force] [--allow-downgrade]\n"
       "  zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                        [--report FILE] [-q] [--force] [--allow-downgrade]\n"
+      "                        [--report FILE] [-q] [--force] [--allow-downgrade] [VIEWS]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE] [-q | -v]\n"
       "                          [REVISION]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS]\n"
-      "                          [--report FILE] [-q] [REVISION] [ROLLOUT]\n"
+      "                          [--report FILE] [-q] [REVISION] [ROLLOUT] [VIEWS]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
       "  PASSWORDS: --password-file FILE | --password-stdin | --password-fd N\n"
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "  ROLLOUT: [--resume REPORT] [--retry N] [--retry-until TIME|DURATION] [--retry-delay SECONDS]\n"
       "           [--canary N | --waves LIST] [--wave-success P%] [--soak DURATION]\n"
       "           [--max-failures N|P%] [--start-at TIME] [--stop-starting-at TIME] [--per-site N]\n"
+      "  VIEWS: [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
+      "         [--on-event PROGRAM [--on-event-arg ARG]...]\n"
       "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
@@ -189,15 +191,19 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "                       verify-unknown\n"
       "  --restore-tftp-host  確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
       "                       (--verify と使います。指定がなければこの PC のままです)\n"
-      "  --html FILE          report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
-      "                       すべてのルータの表) を FILE に書きます\n"
-      "  --inventory FILE     report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-      "                       TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+      "  --html FILE          report と --routers: それだけで完結する HTML のページ (集計、タイムライン、\n"
+      "                       失敗、すべてのルータの表) を FILE に書きます (--routers ではルータが終わるたびに)\n"
+      "  --inventory FILE     report と --routers: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、\n"
+      "                       この PC を TFTP ホストとして信頼しているか) を FILE に書きます。\n"
       "                       FILE の名前が .csv なら CSV、.json なら JSON\n"
-      "  --junit FILE         report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+      "  --junit FILE         report と --routers: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
       "                       testcase) を FILE に書きます\n"
-      "  --metrics FILE       report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
-      "                       が読む形) を FILE に書きます\n"
+      "  --metrics FILE       report と --routers: Prometheus のテキスト形式 (node_exporter の textfile\n"
+      "                       collector が読む形) を FILE に書きます\n"
+      "  --on-event PROGRAM   --routers: ルータが終わるたび、ロールアウトが止まったとき、終わったときに\n"
+      "                       PROGRAM を実行し、出来事を 1 行の JSON で標準入力に渡します (シェルは使いません。\n"
+      "                       同時に 4 つまで、それぞれ 10 秒まで。失敗してもロールアウトは続けます)\n"
+      "  --on-event-arg ARG   --on-event の PROGRAM に渡す引数 (繰り返すと順に渡します)\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -280,6 +286,16 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_EQ(o.vecReportInputs, (std::vector<std::string>{"check.jsonl", "--odd-name.jsonl"}));
   EXPECT_EQ(o.strJunitFile, "j.xml");
   EXPECT_TRUE(o.strHtmlFile.empty());
+
+  // A hook's program and its arguments, each a word as given, in order
+  // (one that looks like an option too).
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--on-event", "/usr/local/bin/notify", "--on-event-arg", "--to",
+                   "--html", "r.html", "--on-event-arg=ops@example.com"},
+                  o),
+            "");
+  EXPECT_EQ(o.strOnEvent, "/usr/local/bin/notify");
+  EXPECT_EQ(o.vecOnEventArgs, (std::vector<std::string>{"--to", "ops@example.com"}));
+  EXPECT_EQ(o.strHtmlFile, "r.html");
 
   ASSERT_EQ(Parse({"upgrade", "bogus", "--help"}, o), "");
   EXPECT_EQ(o.command, Command::Help);
@@ -635,8 +651,13 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"report", "a.jsonl", "--html", "r.html", "-q"}, "--quiet は report のオプションではありません"},
       {{"report", "a.jsonl", "--html", "r.html", "--password-file", "pw"},
        "--password-file は report のオプションではありません"},
-      {{"upgrade", "--routers", "f", "--html", "r.html"}, "--html は report のオプションです"},
-      {{"check", "10.0.0.1", "--metrics", "m.prom"}, "--metrics は report のオプションです"},
+      // The outputs, kept as a fleet goes; its hooks.
+      {{"upgrade", "--routers", "f", "--html", "r.html", "--on-event", "hook", "--on-event-arg", "--to=ops"}, ""},
+      {{"check", "--routers", "f", "--junit", "j.xml", "--metrics", "m.prom", "--inventory", "i.json"}, ""},
+      {{"check", "10.0.0.1", "--metrics", "m.prom"}, "--metrics は report か --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--on-event", "hook"}, "--on-event は --routers と使います"},
+      {{"upgrade", "--routers", "f", "--on-event-arg", "x"}, "--on-event-arg は --on-event と使います"},
+      {{"report", "a.jsonl", "--html", "r.html", "--on-event", "hook"}, "--on-event は report のオプションではありません"},
   };
   for (const Case& c : cases) {
     std::string strLine;

@@ -970,6 +970,25 @@ TEST_F(CliProgramTest, AVerifyProvesARouterSoonAfterItRestarts) {
   EXPECT_EQ(LogLines(log, "console accepted").size(), 2u) << log;
 }
 
+// A fleet's child tells its verify step as a phase of its own, after the
+// flash write: a line its parent must write itself times it too.
+TEST_F(CliProgramTest, TheFleetChildTellsItsVerifyStepAsAPhase) {
+  apptest::RouterSim router({"--bind", "127.0.1.70", "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                             "--restart-after-flash", "300"});
+  ASSERT_TRUE(router.Ready());
+  Outcome o = RunProgram({"upgrade", "127.0.1.70", "--verify", "60", "--child"}, std::string(PASSWORD) + "\n\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> phases;
+  for (std::size_t start = 0; (start = o.out.find("phase\t", start)) != std::string::npos; start += 6)
+    if (start == 0 || o.out[start - 1] == '\n') phases.push_back(o.out.substr(start + 6, o.out.find('\n', start) - start - 6));
+  ASSERT_GE(phases.size(), 2u) << o.out;
+  EXPECT_EQ(phases.back(), "verify") << o.out;
+  EXPECT_EQ(std::count(phases.begin(), phases.end(), "verify"), 1) << o.out;
+  EXPECT_NE(std::find(phases.begin(), phases.end(), "flashing"), phases.end()) << o.out;
+  EXPECT_LT(o.out.rfind("phase\tverify"), o.out.find("report\t{")) << o.out;
+  EXPECT_NE(o.out.find("\"result\":\"verified\""), std::string::npos) << o.out;
+}
+
 // A "show tftp" reply cut by the router's pager, or too long to hold, in
 // each console language: the check's report line carries the setting as
 // the router holds it, or unknown, never none; the pager was answered with

@@ -121,6 +121,15 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
       {"ReportOpenFailedText", [] { return ReportOpenFailedText("/nonexistent-dir/report", ENOENT); }},
+      {"HookFailedText(status)",
+       [] { return HookFailedText({fleet::HookFailure::How::Status, 1, "router-ended", "127.0.1.1", "no route"}); }},
+      {"HookFailedText(timed out)",
+       [] { return HookFailedText({fleet::HookFailure::How::TimedOut, 9, "rollout-finished", "", ""}); }},
+      {"HookFailedText(cannot start)",
+       [] { return HookFailedText({fleet::HookFailure::How::CannotStart, 0, "rollout-stopped", "", "No such file"}); }},
+      {"HooksSummaryText", [] { return HooksSummaryText(14, 2, 3); }},
+      {"OnEventNotRunnableText", [] { return OnEventNotRunnableText("/usr/local/bin/notify"); }},
+      {"LiveProgressText", [] { return LiveProgressText({12, 40}); }},
   };
   // The status line, in every state of the engine but the empty ones.
   for (int nState = 0; nState < TFTP_STATUS_TEXT_COUNT; ++nState) {
@@ -161,6 +170,9 @@ TEST_F(CliTextsTest, EveryUsageErrorHasAnEnglishForm) {
       {"upgrade", "10.0.0.1", "--child", "--password-stdin"},
       {"upgrade", "10.0.0.1", "--child", "--password-fd", "3"},
       {"upgrade", "10.0.0.1", "--cleanup-only"},
+      {"check", "10.0.0.1", "--html", "r.html"},
+      {"upgrade", "10.0.0.1", "--on-event", "hook"},
+      {"upgrade", "--routers", "f", "--on-event-arg", "x"},
   };
   std::vector<std::pair<const char*, std::function<std::string()>>> makers;
   std::vector<std::string> names;

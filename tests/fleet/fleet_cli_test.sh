@@ -3,7 +3,8 @@
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
 #   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
 #                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site|
-#                     timeout|report-lost
+#                     timeout|report-lost|waves|soak|start-at|retry-until|behind|refusals|
+#                     live-outputs|on-event
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -64,6 +65,18 @@
 #   router is contacted.
 # refusals: a router on a newer revision and one of another model are
 #   refused and trip no --max-failures 1; the rest are upgraded.
+# live-outputs: --html, --inventory, --junit and --metrics of a fleet of four
+#   with one router held in its flash write: before the rollout is over the
+#   files list the three routers that ended and the page says it goes on;
+#   after its Ctrl-C they are the files report makes of the same report
+#   (the page apart from the moment it was made); an output that is the
+#   report, the fleet file or the password file is refused before any
+#   router is contacted.
+# on-event: a hook that sleeps 60 s for one router and fails for another:
+#   the rollout takes the time it takes without hooks, both are told on
+#   standard error and in the summary, the sleeper is ended with its child
+#   10 s in, the hook read the events' JSON (checked by Python's json), and
+#   no password is anywhere in what the hooks saw, nor in their environment.
 set -eu
 cli=$1
 sim=$2
@@ -77,6 +90,8 @@ here=$(dirname "$0")
 scratch_dir firmcast-fleet
 export LC_ALL=C.UTF-8 LANGUAGE=
 PASSWORD=fl33tPw
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 . "$here/../support/sim_fleet_test.sh"
 
 # routers <n>: a fleet file of 127.0.1.1 ... 127.0.1.n with a comment and a blank line.
@@ -734,6 +749,114 @@ refusals)
   ! grep -q '"phase":"not-started"' "$work/report" || fail "the failure limit stopped the rollout"
   ! grep -q '失敗の上限' "$work/out" || fail "the summary names the failure limit"
   tail -n 1 "$work/out" | grep -q '^全体: 成功 2  拒否 2  失敗 0  実行中 0  待機中 0  経過 ' || fail "summary: $(tail -n 1 "$work/out")"
+  ;;
+
+live-outputs)
+  start_fleet --fleet 4 --router 127.0.1.3 --login-password other --router 127.0.1.4 --tftp-delay-final-ack 600000
+  routers 4
+  # An output that is a file the run reads or appends to is refused before
+  # any router is contacted, and the file stays as it was.
+  sums=$(cat "$work/routers" "$work/pw" | cksum)
+  for output in "--metrics $work/report" "--html $work/routers" "--junit $work/pw"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" --report "$work/report" $output \
+      >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "$output: exit status $status, expected 2"
+    grep -q 'このコマンドが読むか追記するファイルなので' "$work/err" || fail "$output: $(cat "$work/err")"
+  done
+  [ ! -e "$work/report" ] && [ "$(contacts 127.0.1.1)" -eq 0 ] || fail "a refused rollout wrote or contacted"
+  [ "$(cat "$work/routers" "$work/pw" | cksum)" = "$sums" ] || fail "a refused output changed a file the run reads"
+  mkdir "$work/live"
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report "$work/report" \
+    --html "$work/live/r.html" --inventory "$work/live/i.csv" --junit "$work/live/j.xml" --metrics "$work/live/m.prom" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  three_shown() {
+    [ "$(wc -l <"$work/report")" -eq 3 ] && grep -q '^zb_firmcast_routers 3$' "$work/live/m.prom" &&
+      grep -q '127\.0\.1\.3' "$work/live/r.html"
+  }
+  wait_for 300 three_shown || fail "the outputs did not show the three routers that ended"
+  kill -0 "$fleet_pid" || fail "the rollout was over before its fourth router ended"
+  grep -q 'ロールアウトの途中です: 4 台中 3 台が終わりました' "$work/live/r.html" || fail "the page does not say the rollout goes on"
+  for a in 127.0.1.1 127.0.1.2 127.0.1.3; do grep -q "\"$a\"" "$work/live/i.csv" || fail "the inventory lacks $a"; done
+  ! grep -q '127\.0\.1\.4' "$work/live/i.csv" || fail "the inventory shows a router that has not ended"
+  grep -q '<testcase name="127.0.1.3"' "$work/live/j.xml" || fail "the JUnit file lacks 127.0.1.3"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status after Ctrl-C, expected 130"
+  [ "$(wc -l <"$work/report")" -eq 4 ] || fail "the report does not hold 4 lines"
+  ls -a "$work/live" | grep -q '\.tmp' && fail "a temporary file was left"
+  # The final files are report's own of the same report.
+  "$cli" report "$work/report" --html "$work/r.html" --inventory "$work/i.csv" --junit "$work/j.xml" \
+    --metrics "$work/m.prom" 2>>"$work/err" || fail "report failed"
+  for f in i.csv j.xml m.prom; do cmp -s "$work/live/$f" "$work/$f" || fail "the final $f is not report's"; done
+  grep -v 'に作成: ' "$work/live/r.html" >"$work/live.html"
+  grep -v 'に作成: ' "$work/r.html" >"$work/report.html"
+  cmp -s "$work/live.html" "$work/report.html" || fail "the final page is not report's: $(diff "$work/live.html" "$work/report.html" | head -5)"
+  ! grep -q 'ロールアウトの途中です' "$work/live/r.html" || fail "the final page says the rollout goes on"
+  grep -q '^zb_firmcast_routers 4$' "$work/live/m.prom" || fail "the final metrics do not count 4 routers"
+  ;;
+
+on-event)
+  start_fleet --fleet 3 --tftp-delay-final-ack 500
+  routers 3
+  mkdir "$work/events"
+  # The hook keeps each event, and its environment; for 127.0.1.1 it sleeps
+  # (with a child of its own), for 127.0.1.2 it fails.
+  cat >"$work/hook" <<HOOK
+#!/bin/sh
+file=\$(mktemp "$work/events/event-XXXXXX")
+cat >"\$file"
+env >>"$work/events/environment"
+case \$(cat "\$file") in
+  *'"address":"127.0.1.1"'*) sleep 60 & echo \$! >"$work/sleeper.pid"; wait ;;
+  *'"address":"127.0.1.2"'*) echo "hook says no" >&2; exit 1 ;;
+esac
+exit 0
+HOOK
+  chmod 755 "$work/hook"
+  # Without hooks, for the time the rollout takes.
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --password-file "$work/pw" >"$work/out.plain" 2>&1 </dev/null ||
+    fail "the rollout without hooks failed"
+  plain=$(sed -n 's/^全体: 成功 3 .* 経過 \([0-9]*\):\([0-9]*\)$/\1 \2/p' "$work/out.plain" | awk '{ print $1 * 60 + $2 }')
+  started=$(date +%s)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --password-file "$work/pw" --report "$work/report" \
+    --on-event "$work/hook" --on-event-arg "an argument" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  took=$(($(date +%s) - started))
+  [ "$status" -eq 0 ] || fail "exit status $status: the hooks changed the rollout's outcome"
+  hooked=$(sed -n 's/^全体: 成功 3 .* 経過 \([0-9]*\):\([0-9]*\)$/\1 \2/p' "$work/out" | awk '{ print $1 * 60 + $2 }')
+  [ -n "$plain" ] && [ -n "$hooked" ] && [ "$hooked" -le $((plain + 2)) ] ||
+    fail "the rollout took ${hooked}s with hooks, ${plain}s without"
+  [ "$took" -lt 25 ] || fail "the program took ${took}s: it waited for the sleeping hook"
+  grep -q '^zb-firmcast-cli: --on-event (router-ended 127.0.1.2): 終了ステータス 1 で終了: hook says no$' "$work/err" ||
+    fail "the failing hook was not told: $(cat "$work/err")"
+  grep -q '^zb-firmcast-cli: --on-event (router-ended 127.0.1.1): 10 秒を過ぎたので終了させました$' "$work/err" ||
+    fail "the sleeping hook was not told: $(cat "$work/err")"
+  grep -q '^全体: --on-event: 4 回のうち 2 回失敗$' "$work/out" || fail "no hooks' summary: $(tail -n 3 "$work/out")"
+  # The sleeper's child went with it.
+  sleeper=$(cat "$work/sleeper.pid")
+  state=$(awk '{ print $3 }' "/proc/$sleeper/stat" 2>/dev/null || echo gone)
+  [ "$state" = gone ] || [ "$state" = Z ] || fail "the sleeping hook's child still runs ($state)"
+  "$python" - "$work/events" "$work/report" <<'CHECK' || fail "the events are not what the rollout did"
+import glob, json, sys
+events = [json.load(open(f)) for f in sorted(glob.glob(sys.argv[1] + '/event-*'))]
+report = [json.loads(line) for line in open(sys.argv[2])]
+ended = sorted((e for e in events if e['event'] == 'router-ended'), key=lambda e: e['report']['address'])
+assert [e['report'] for e in ended] == sorted(report, key=lambda r: r['address']), ended
+finished = [e for e in events if e['event'] == 'rollout-finished']
+assert len(finished) == 1 and len(events) == 4, events
+f = finished[0]
+assert f['routers'] == 3 and f['counts']['ok'] == 3 and f['counts']['failed'] == 0, f
+assert f['exit_status'] == 0 and f['stop'] is None and f['report_complete'] is True, f
+CHECK
+  # The password is in the test's whole folder only where it must be: its
+  # password file, and what the simulated routers were typed.
+  leaked=$(grep -rl -- "$PASSWORD" "$work" | grep -v -e "^$work/pw\$" -e '\.typed$' || true)
+  [ -z "$leaked" ] || fail "the password is in $leaked"
   ;;
 *)
   fail "unknown case $case_name"

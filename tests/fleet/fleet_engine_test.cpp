@@ -12,6 +12,7 @@
 
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_engine.h"
+#include "fleet/observer_fan.h"
 #include "fleet/upgrade_fleet.h"
 #include "platform/general_errors.h"
 #include "tests/fleet/stand_in_launcher.h"
@@ -353,6 +354,50 @@ TEST_F(FleetEngine, ADeadRunGetsACleanupAloneOnlyWhenItMayHaveSetTheHost) {
   }
 }
 
+// A line the engine writes itself carries the phases its run told, on the
+// engine's clock: each phase from its line to the next, the clean-up alone
+// after it as the clean-up; the verify step as verify, while the line's
+// phase stays done; a phase name it does not know is passed over.
+TEST_F(FleetEngine, ADeadRunsLineCarriesThePhasesItWentThrough) {
+  m_settings.rules.nJobs = 2;
+  Make(2);
+  const WallTime t0 = m_clock.WallNow();
+  auto say = [&](const char* pszAddress, const char* pszPhase, std::chrono::milliseconds after) {
+    CStandInLauncher::Say(Run(pszAddress), ChildEvent::PHASE, pszPhase);
+    Advance(after);
+  };
+  say("10.0.0.1", "console", 1000ms);
+  say("10.0.0.2", "console", 0ms);
+  say("10.0.0.1", "transfer", 2000ms);
+  say("10.0.0.2", "transfer", 0ms);
+  say("10.0.0.2", "flashing", 500ms);
+  say("10.0.0.2", "done", 0ms);
+  say("10.0.0.2", "verify", 0ms);
+  say("10.0.0.2", "rebooting", 1500ms);
+  // 10.0.0.1 dies in its transfer at 5 s: its clean-up alone takes 1 s.
+  CStandInLauncher::End(Run("10.0.0.1"), std::nullopt, true, SIGKILL);
+  // 10.0.0.2 dies in its verify step at 5 s: no clean-up after a flash write.
+  CStandInLauncher::End(Run("10.0.0.2"), std::nullopt, false, 1);
+  Advance(1000ms);
+  ReportLine cleanup = Line("10.0.0.1", Result::Ok);
+  cleanup.tftpHostAfter = HostAfter::None;
+  CStandInLauncher::End(Run("10.0.0.1"), cleanup);
+  ASSERT_TRUE(m_pEngine->IsOver());
+  auto at = [&](int nMs) { return t0 + std::chrono::milliseconds(nMs); };
+  EXPECT_EQ(LineOf("10.0.0.1").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(0), at(1000)},
+                                    {TimedPhase::Transfer, at(1000), at(5000)},
+                                    {TimedPhase::Cleanup, at(5000), at(6000)}}));
+  EXPECT_EQ(LineOf("10.0.0.1").phase, ReportPhase::Transfer);
+  EXPECT_EQ(LineOf("10.0.0.2").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(1000), at(3000)},
+                                    {TimedPhase::Transfer, at(3000), at(3000)},
+                                    {TimedPhase::Flashing, at(3000), at(3500)},
+                                    {TimedPhase::Verify, at(3500), at(5000)}}));
+  EXPECT_EQ(LineOf("10.0.0.2").phase, ReportPhase::Done);
+  EXPECT_EQ(Started().size(), 3u) << "a clean-up after the verify";
+}
+
 // The first stop starts nothing more and passes itself on to the running
 // runs, naming the routers that write their flash ROM; the second kills
 // every run at once, and no clean-up follows.
@@ -615,6 +660,56 @@ TEST_F(FleetEngine, ARouterWaitsForTheRoutersBehindIt) {
   Ok("10.0.0.1");
   EXPECT_TRUE(m_pEngine->IsOver());
   EXPECT_TRUE(m_pEngine->Outcome().AllDone());
+}
+
+// The fan hands every event of the observer's to each observer behind it, in
+// the order they were added: a front end that shows the rollout in several
+// ways misses none of them.
+TEST(ObserverFan, EveryEventReachesEveryObserver) {
+  struct CRecorder final : IFleetObserver {
+    std::vector<std::string> vecSeen;
+    void RouterStarted(size_t, int) override { vecSeen.push_back("started"); }
+    void RouterProgressed(size_t, const RouterProgress&) override { vecSeen.push_back("progressed"); }
+    void RouterWaiting(size_t, const RouterEnd&, int, int, std::chrono::milliseconds) override {
+      vecSeen.push_back("waiting");
+    }
+    void CleanupStarted(size_t, const RouterEnd&) override { vecSeen.push_back("cleanup"); }
+    void RouterEnded(size_t, const RouterEnd&) override { vecSeen.push_back("ended"); }
+    void RolloutStopped(const RolloutStopInfo&) override { vecSeen.push_back("stopped"); }
+    void FlashingAtStop(const std::vector<size_t>&) override { vecSeen.push_back("flashing"); }
+    void ReportSinkFailed(const std::string&) override { vecSeen.push_back("sink"); }
+    void WavesPlanned(const std::vector<int>&, int) override { vecSeen.push_back("waves"); }
+    void WaveStarted(int, int) override { vecSeen.push_back("wave"); }
+    void RolloutWaiting(const RolloutWait&) override { vecSeen.push_back("rollout-waiting"); }
+    void SoakCheckStarted(size_t) override { vecSeen.push_back("soak-started"); }
+    void SoakChecked(size_t, const SoakCheckEnd&) override { vecSeen.push_back("soak-checked"); }
+    void FleetFinished(const FleetOutcome&) override { vecSeen.push_back("finished"); }
+  };
+  CRecorder first, second;
+  CObserverFan fan;
+  fan.Add(first);
+  fan.Add(second);
+  IFleetObserver& observer = fan;
+  const RouterEnd end;
+  observer.RouterStarted(0, 1);
+  observer.RouterProgressed(0, RouterProgress{});
+  observer.RouterWaiting(0, end, 2, 3, std::chrono::milliseconds(100));
+  observer.CleanupStarted(0, end);
+  observer.RouterEnded(0, end);
+  observer.RolloutStopped(RolloutStopInfo{});
+  observer.FlashingAtStop({0});
+  observer.ReportSinkFailed("full");
+  observer.WavesPlanned({1, 2}, 2);
+  observer.WaveStarted(1, 2);
+  observer.RolloutWaiting(RolloutWait{});
+  observer.SoakCheckStarted(0);
+  observer.SoakChecked(0, SoakCheckEnd{});
+  observer.FleetFinished(FleetOutcome{});
+  const std::vector<std::string> vecAll = {"started", "progressed", "waiting", "cleanup", "ended", "stopped",
+                                           "flashing", "sink", "waves", "wave", "rollout-waiting", "soak-started",
+                                           "soak-checked", "finished"};
+  EXPECT_EQ(first.vecSeen, vecAll);
+  EXPECT_EQ(second.vecSeen, vecAll);
 }
 
 }  // namespace

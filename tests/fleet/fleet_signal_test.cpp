@@ -24,6 +24,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/fleet_loop.h"
+#include "fleet/observer_fan.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
 #include "fleet/process_launcher.h"
@@ -98,7 +99,8 @@ class FleetSignals : public ::testing::Test {
     if (bTerminal) view = std::make_unique<CLiveTable>(setup, jobs);
     else view = std::make_unique<CPlainLines>(setup, jobs);
     fleet::CFleetEngine engine(jobs, settings, {kind, launcher, *view, report, words, clock});
-    EXPECT_EQ(DriveFleet(engine, *view), "");
+    fleet::CObserverFan none;
+    EXPECT_EQ(DriveFleet(engine, *view, none), "");
     if (nDisplayFd < 0) close(fd);
     return ExitStatusOf(engine.Outcome());
   }

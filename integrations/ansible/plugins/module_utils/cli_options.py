@@ -25,7 +25,7 @@ class CliOption(object):
 
     A boolean option is a flag, given when true. Any other option is given
     as --option=VALUE, so that a value can never be read as an option of its
-    own. value_of names the option whose flag takes this one's value
+    own; a list's option once for each of its values, in order. value_of names the option whose flag takes this one's value
     (verify_timeout is the SECONDS of --verify); such a row has no flag of
     its own."""
 
@@ -40,6 +40,9 @@ class CliOption(object):
 
     def is_flag(self):
         return self.spec.get('type') == 'bool'
+
+    def is_list(self):
+        return self.spec.get('type') == 'list'
 
 
 CLI_OPTIONS = (
@@ -64,6 +67,14 @@ CLI_OPTIONS = (
     CliOption('start_at', dict(type='str'), '--start-at', commands=BOTH_COMMANDS, forms=(FLEET,)),
     CliOption('stop_starting_at', dict(type='str'), '--stop-starting-at', commands=BOTH_COMMANDS,
               forms=(FLEET,)),
+    # Files on the managed host kept as the upgrade goes, and its event hook
+    # there (never in check mode: they would change the host).
+    CliOption('html_file', dict(type='path'), '--html', forms=(FLEET,)),
+    CliOption('inventory_file', dict(type='path'), '--inventory', forms=(FLEET,)),
+    CliOption('junit_file', dict(type='path'), '--junit', forms=(FLEET,)),
+    CliOption('metrics_file', dict(type='path'), '--metrics', forms=(FLEET,)),
+    CliOption('on_event', dict(type='path'), '--on-event', forms=(FLEET,)),
+    CliOption('on_event_args', dict(type='list', elements='str'), '--on-event-arg', forms=(FLEET,), needs='on_event'),
 )
 
 
@@ -81,7 +92,7 @@ def cli_argument_spec():
 
 def is_given(option, params):
     value = params.get(option.name)
-    return bool(value) if option.is_flag() else value is not None
+    return bool(value) if option.is_flag() or option.is_list() else value is not None
 
 
 def option_faults(params, form):
@@ -115,6 +126,8 @@ def program_options(params, command, form):
                 args.append('%s=%s' % (option.flag, params[value_option.name]))
             else:
                 args.append(option.flag)
+        elif option.is_list():
+            args.extend('%s=%s' % (option.flag, value) for value in params[option.name])
         else:
             args.append('%s=%s' % (option.flag, params[option.name]))
     return args

@@ -296,6 +296,55 @@ options:
         finish.
     type: str
     version_added: "0.8.1"
+  html_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the rollout's self-contained HTML page, written as it starts, anew as
+        routers end and a last time at its end (C(--html)); not in check mode.
+      - A file the program cannot write is said in I(stderr); the upgrade
+        goes on.
+    type: path
+    version_added: "1.0.0"
+  inventory_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the inventory of its routers (C(--inventory)), CSV for a name ending
+        in C(.csv), JSON for C(.json), as I(html_file); not in check mode.
+      - The result's I(inventory) holds the same rows in any case.
+    type: path
+    version_added: "1.0.0"
+  junit_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        JUnit XML, a test case per router (C(--junit)), as I(html_file); not
+        in check mode.
+    type: path
+    version_added: "1.0.0"
+  metrics_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host in
+        the Prometheus text format (C(--metrics)), as I(html_file), for the
+        host's node_exporter textfile collector (a name ending in C(.prom));
+        not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event:
+    description:
+      - With I(routers), the program on the managed host that the upgrade
+        runs for each router that ends, when the rollout stops starting
+        routers and when it ends, with the event as one line of JSON on its
+        standard input (C(--on-event); no shell). At most four run at once,
+        each for at most 10 seconds; one that fails is said in I(stderr), and
+        the upgrade goes on. Not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event_args:
+    description:
+      - With I(on_event), its program's arguments, each as given, in order
+        (C(--on-event-arg)).
+    type: list
+    elements: str
+    version_added: "1.0.0"
 notes:
   - Check mode runs the router check only, and its verdict is the upgrade's
     to be. A router planned C(upgrade) shows as changed; one planned C(skip)
@@ -671,6 +720,68 @@ diff:
       description: The router's revision and TFTP host after the run (in check mode, as the upgrade would leave them).
       type: str
       sample: "revision: 3.02.15\ntftp_host: this-pc\n"
+inventory:
+  description:
+    - One row per router of the task that the program wrote a report line
+      for, in the order of the list; the row of C(zb-firmcast-cli report
+      --inventory), which the program makes from the task's report, with
+      the same columns.
+    - Which routers still run an old revision is C(built_in) not true.
+  returned: when the program wrote a report line
+  type: list
+  elements: dict
+  version_added: "1.0.0"
+  contains:
+    address:
+      description: The router's address.
+      type: str
+      sample: 192.168.10.1
+    site:
+      description: The router's site, or null.
+      type: str
+      sample: osaka
+    revision:
+      description:
+        - The revision the router was last seen with (the verify's, else the
+          greeting's before the run, else a check's), or null when none was
+          seen.
+      type: str
+      sample: "3.02.15"
+    revision_seen:
+      description: When it was seen with it (UTC, with milliseconds), or null.
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    built_in:
+      description: Whether that is the revision built into the program; null when no revision was seen.
+      type: bool
+      sample: true
+    result:
+      description: The result of the router's latest line (as I(result) of I(routers)).
+      type: str
+      sample: verified
+    ended:
+      description: When the router's latest line ended (UTC, with milliseconds).
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    plan:
+      description: In check mode or with I(check_only), the check's plan; else null.
+      type: str
+      sample: upgrade
+    images_received:
+      description: How many times the router received the image (0 or 1 for one task).
+      type: int
+      sample: 1
+    tries:
+      description: How many times the program tried the router.
+      type: int
+      sample: 1
+    trusts_this_pc:
+      description:
+        - Whether the router trusts the managed host as its TFTP host after
+          the run; null when that is not known (a clean-up that did not get
+          through).
+      type: bool
+      sample: true
 rc:
   description: Exit status of zb-firmcast-cli (0 success, 1 a router failed, 2 wrong usage, 128 + the signal when stopped, 130 for Ctrl-C).
   returned: when the program ran
@@ -708,6 +819,7 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_inventory import task_inventory
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
     CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
@@ -858,14 +970,16 @@ def main():
     entries, call_args, data, list_data = call(module, kind)
     command = UPGRADE_COMMAND if kind == UPGRADE else CHECK
     runner = CliRunner(module, find_cli(module), params['language'])
-    rc, stdout, stderr, lines = run_program(runner, command, program_options(params, command, form) + call_args,
-                                            data, list_data)
+    rc, stdout, stderr, lines, rows = run_program(runner, command, program_options(params, command, form) + call_args,
+                                                  data, list_data)
 
     built_in = built_in_revision(runner.version_text()) if needs_built_in_revision(lines, kind) else None
     last = last_line_of_each(lines)
     items = [router_entry(entry, last.get(entry['address']), kind, built_in) for entry in entries]
     result = dict(changed=any(item['changed'] for item in items), routers=items, rc=rc, stdout=stdout,
                   stderr=stderr)
+    if rows is not None:
+        result['inventory'] = task_inventory(entries, rows)
     if form == SINGLE and items[0]['report'] is not None:
         item = items[0]
         result.update(code=item['code'] if item['code'] is not None else 0, message=item['message'],

@@ -49,6 +49,13 @@ def params(**given):
                       '--soak=15m', '--start-at=02:00']),
     (dict(waves='1,100%', soak='1m', start_at='02:00', retry_until='04:00'), CHECK, FLEET,
      ['--retry-until=04:00', '--start-at=02:00']),
+    # The files kept as the upgrade goes and its hook, with each of the
+    # hook's arguments as given, in order; none in check mode.
+    (dict(html_file='/srv/www/r.html', metrics_file='/var/lib/node_exporter/zb.prom', on_event='/usr/local/bin/hook',
+          on_event_args=['--to', 'ops@example.com']), UPGRADE, FLEET,
+     ['--html=/srv/www/r.html', '--metrics=/var/lib/node_exporter/zb.prom', '--on-event=/usr/local/bin/hook',
+      '--on-event-arg=--to', '--on-event-arg=ops@example.com']),
+    (dict(html_file='r.html', junit_file='j.xml', inventory_file='i.csv', on_event='hook'), CHECK, FLEET, []),
 ])
 def test_program_options(given, command, form, expected):
     assert program_options(params(**given), command, form) == expected
@@ -68,6 +75,9 @@ def test_program_options(given, command, form, expected):
     (dict(soak='1m'), FLEET, ['soak goes with waves or canary']),
     (dict(canary=1, soak='1m', wave_success='50%'), FLEET, []),
     (dict(waves='1,100%'), SINGLE, ['waves: only with routers, not with router']),
+    (dict(html_file='r.html', on_event='hook'), SINGLE, ['html_file, on_event: only with routers, not with router']),
+    (dict(on_event_args=['x']), FLEET, ['on_event_args goes with on_event']),
+    (dict(on_event_args=[]), FLEET, []),
 ])
 def test_option_faults(given, form, expected):
     assert option_faults(params(**given), form) == expected
@@ -79,7 +89,7 @@ def test_every_row_reaches_the_program():
     spec = cli_argument_spec()
     for option in CLI_OPTIONS:
         assert option.name in spec
-        value = True if option.is_flag() else 7
+        value = True if option.is_flag() else [7] if option.is_list() else 7
         given = {option.name: value}
         for name in needed(option)[:1]:
             given[name] = True if spec[name].get('type') == 'bool' else 1

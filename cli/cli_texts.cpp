@@ -4,6 +4,7 @@
 
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
+#include "cli/shown_word.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
 #include "texts/router_check_texts.h"
@@ -17,7 +18,8 @@ std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::Ge
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
-  if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
+  // The router's own words: shown with their control bytes escaped.
+  if (pszExtraSjis != nullptr) strText += " <" + ShownText(platform::SjisToUtf8(pszExtraSjis)) + ">";
   return FormatErrorLine(nCode, strText);
 }
 

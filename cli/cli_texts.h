@@ -9,7 +9,8 @@
 namespace cli {
 
 // "error 33074 (0x8132): <the error table's text>", and with the router's
-// own text of a TFTP ERROR: " <text>" after it.
+// own text of a TFTP ERROR: " <text>" after it, its control bytes escaped
+// (shown_word.h). The report keeps the router's text as it came.
 std::string ErrorLine(int nCode, const char* pszExtraSjis = nullptr);
 // The error table's text of the code, UTF-8.
 std::string ErrorText(int nCode);

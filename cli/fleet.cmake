@@ -1,13 +1,17 @@
 # What the single run and the fleet both use: writing to the outputs, the
-# error line, the report file, a check's plan for people, text widths, the
-# signal pipe and the fleet's parent/child protocol.
+# error line, the report file and its lock, bounded opens of the files a
+# user names, the words of a file's line, a check's plan for people, text
+# widths, the signal pipe and the fleet's parent/child protocol.
 add_library(cli_base STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/bounded_open.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fd_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fleet_protocol.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/line_words.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shown_word.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signal_pipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/start_window.cpp

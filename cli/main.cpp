@@ -38,7 +38,6 @@
 
 namespace {
 
-using cli::EXIT_INTERRUPTED;
 using cli::EXIT_OK;
 using cli::EXIT_USAGE;
 
@@ -85,39 +84,29 @@ void FollowParent(pid_t nParent) {
 }
 
 // The passwords of an upgrade. Returns an exit status when the program must
-// end without a run.
+// end without a run: 2 for an input that is refused, 128 + the signal that
+// stopped the reading.
 std::optional<int> GetPasswords(const cli::CliOptions& options, cli::CSignalPipe& signals, cli::Passwords& out) {
+  std::string strWhy;
+  int nSignal = 0;
+  cli::InputResult result = cli::InputResult::Ok;
   if (options.bChild) {
-    std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
-    if (!strWhy.empty()) return UsageError(strWhy);
+    result = cli::ReadPasswordLines(STDIN_FILENO, signals, out, strWhy, nSignal);
   } else if (options.bPasswordStdin || options.nPasswordFd >= 0) {
     const int nFd = options.bPasswordStdin ? STDIN_FILENO : options.nPasswordFd;
-    std::string strWhy;
-    cli::InputResult result =
-        cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy);
-    if (result == cli::InputResult::Interrupted) return EXIT_INTERRUPTED;
-    if (result == cli::InputResult::Refused) return UsageError(strWhy);
+    result = cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy,
+                                    nSignal);
   } else if (!options.strPasswordFile.empty()) {
-    std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
-    if (!strWhy.empty()) return UsageError(strWhy);
-    if (options.bSeparateAdmin && !out.bHasAdmin)
-      return UsageError(cli::Tr("--separate-admin にはパスワードファイルの 2 行目 (管理者パスワード) が必要です",
-                                "--separate-admin needs the password file's second line (the administrator password)"));
+    strWhy = cli::ReadPasswordFile(options.strPasswordFile, options.bSeparateAdmin, signals, out);
+    if (!strWhy.empty()) result = cli::InputResult::Refused;
   } else {
-    switch (cli::PromptPasswords(options.bSeparateAdmin, signals, out)) {
-      case cli::PromptResult::Ok:
-        break;
-      case cli::PromptResult::Interrupted:
-        return EXIT_INTERRUPTED;
-      case cli::PromptResult::NoTerminal:
-        return UsageError(cli::Tr(
-            "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください",
-            "no terminal to ask for the passwords on: give --password-file FILE, --password-stdin or --password-fd N"));
-    }
+    result = cli::PromptPasswords(options.bSeparateAdmin, signals, out, strWhy, nSignal);
   }
-  // A password the router cannot take is wrong usage, as in a fleet file:
-  // refused here, before any connection.
-  std::string strWhy = cli::PasswordFault(out.strLogin, false);
+  if (result == cli::InputResult::Interrupted) return cli::ExitForSignal(nSignal);
+  if (result == cli::InputResult::Refused) return UsageError(strWhy);
+  // A password the router cannot take (or that holds a NUL) is wrong
+  // usage, as in a fleet file: refused here, before any connection.
+  strWhy = cli::PasswordFault(out.strLogin, false);
   if (strWhy.empty() && options.bSeparateAdmin) strWhy = cli::PasswordFault(out.strAdmin, true);
   if (!strWhy.empty()) {
     cli::Wipe(out.strLogin);
@@ -180,7 +169,7 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
     cli::Passwords passwords;
     if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
       // A usage error has been said already.
-      if (*status == EXIT_INTERRUPTED) strError = cli::TEXT_INTERRUPTED;
+      if (*status != EXIT_USAGE) strError = cli::TEXT_INTERRUPTED;
       return false;
     }
     strLogin = passwords.strLogin;

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/bounded_open.h"
 #include "cli/cli_language.h"
 #include "cli/fd_output.h"
+#include "cli/report_lock.h"
 
 namespace cli {
 
@@ -17,14 +19,21 @@ CReportFile::~CReportFile() {
 
 std::string CReportFile::Open(const std::string& strPath) {
   if (strPath == "-") {
+    // The caller's own descriptor, shared with whatever else writes there:
+    // not locked (a lock on it would be the caller's, and outlive this run).
     m_nFd = STDOUT_FILENO;
     return "";
   }
-  m_nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  if (m_nFd < 0)
+  if (int nErrno = OpenToAppend(strPath, m_nFd); nErrno != 0)
     return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
-           ::strerror(errno);
+           OpenFailureText(strPath, nErrno);
   m_bOwnFd = true;
+  if (LockReport(m_nFd) == ReportLock::Held) {
+    ::close(m_nFd);
+    m_nFd = -1;
+    m_bOwnFd = false;
+    return ReportHeldText(strPath);
+  }
   return "";
 }
 

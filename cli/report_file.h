@@ -7,8 +7,10 @@
 namespace cli {
 
 // The report file, opened for appending before the run starts (so a file
-// that cannot be written stops the program before it touches a router).
-// "-" is standard output.
+// that cannot be written stops the program before it touches a router),
+// and held by this process alone while it runs (report_lock.h): a report
+// that another rollout holds is refused. A FIFO that no process reads is
+// refused at once. "-" is standard output, never locked.
 class CReportFile {
  public:
   CReportFile() = default;

@@ -1,0 +1,26 @@
+// One rollout per report: the process that writes a report holds an
+// exclusive lock on it (flock(2) on its open file description) from the
+// moment it opens it, so that a second upgrade or check that names the same
+// report, under any of its names, is refused at once instead of running
+// beside the first and mixing its lines into the record. The lock goes with
+// the descriptor: a process that ends, whatever ends it (a crash, SIGKILL),
+// leaves no lock behind.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum class ReportLock {
+  Taken,        // this process holds the report now
+  Held,         // another running rollout holds it
+  NotLockable,  // the file or its file system takes no lock (it is written all the same)
+};
+
+// Takes the lock on nFd without waiting.
+ReportLock LockReport(int nFd);
+
+// The message for a report that another rollout holds.
+std::string ReportHeldText(const std::string& strPath);
+
+}  // namespace cli

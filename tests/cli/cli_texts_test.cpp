@@ -185,7 +185,8 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
     ::close(fds[1]);
     Passwords out;
     std::string strWhy;
-    ReadPasswordInput(fds[0], "fd 9", bSeparateAdmin, signals, out, strWhy);
+    int nSignal = 0;
+    ReadPasswordInput(fds[0], "fd 9", bSeparateAdmin, signals, out, strWhy, nSignal);
     ::close(fds[0]);
     return strWhy;
   };
@@ -194,7 +195,8 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
     if (::pipe(fds) != 0) return std::string("pipe");
     Passwords out;
     std::string strWhy;
-    ReadPasswordInput(fds[1], "fd 9", false, signals, out, strWhy);
+    int nSignal = 0;
+    ReadPasswordInput(fds[1], "fd 9", false, signals, out, strWhy, nSignal);
     ::close(fds[0]);
     ::close(fds[1]);
     return strWhy;
@@ -204,7 +206,8 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
        [&] {
          Passwords out;
          std::string strWhy;
-         ReadPasswordInput(1000, "fd 1000", false, signals, out, strWhy);
+         int nSignal = 0;
+         ReadPasswordInput(1000, "fd 1000", false, signals, out, strWhy, nSignal);
          return strWhy;
        }},
       {"write only", writeOnly},

@@ -16,10 +16,15 @@
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "cli/bounded_open.h"
 #include "cli/fleet_texts.h"
+#include "cli/line_words.h"
 #include "cli/password_rules.h"
 #include "cli/passwords.h"
+#include "cli/plan_text.h"
 #include "cli/report_file.h"
+#include "cli/report_lock.h"
+#include "cli/shown_word.h"
 #include "cli/signal_pipe.h"
 #include "console/console_errors.h"
 #include "tftp/tftp_errors.h"
@@ -115,6 +120,32 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"ReportWriteFailedText", [] { return ReportWriteFailedText("No space left on device"); }},
       {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
+      {"PasswordFault(NUL)", [] { return PasswordFault(std::string("ab\0cd", 5), false); }},
+      {"PasswordFault(NUL, admin)", [] { return PasswordFault(std::string("ab\0cd", 5), true); }},
+      {"ReportHeldText", [] { return ReportHeldText("/x/report"); }},
+      {"ReadFailureText(timed out)", [] {
+         ReadOutcome outcome;
+         outcome.end = ReadEnd::TimedOut;
+         outcome.nLimitMs = PIPE_READ_LIMIT_MS;
+         return ReadFailureText(outcome, 10);
+       }},
+      {"ReadFailureText(too large)", [] {
+         ReadOutcome outcome;
+         outcome.end = ReadEnd::TooLarge;
+         return ReadFailureText(outcome, 10);
+       }},
+      {"SplitLineWords(quote)", [] {
+         std::vector<LineWord> words;
+         std::string strError;
+         SplitLineWords("10.0.0.1 'pw", words, strError);
+         return strError;
+       }},
+      {"SplitLineWords(backslash)", [] {
+         std::vector<LineWord> words;
+         std::string strError;
+         SplitLineWords("10.0.0.1 pw\\", words, strError);
+         return strError;
+       }},
       {"CReportFile::Open", [] {
          CReportFile file;
          return file.Open("/nonexistent-dir/report");
@@ -212,9 +243,32 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
        }},
       {"write only", writeOnly},
       {"empty", [&] { return input("", false); }},
+      {"no line of the terminal", [] {
+         std::vector<std::string> vecLines;
+         Passwords out;
+         return TakePasswordLines(vecLines, false, Tr("端末", "the terminal"), out);
+       }},
       {"no second line", [&] { return input("login\n", true); }},
       {"too long", [&] { return input(std::string(5000, 'x'), false); }},
   });
+}
+
+// What a router sends (its TFTP ERROR text, the TFTP host its console
+// names) is shown with its control bytes escaped, and shown the same again.
+TEST_F(CliTextsTest, ARoutersWordsAreShownEscaped) {
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[2J\x1b[31mred\r\n\x7f";
+  const std::string shown = "\\x1B]0;pwned\\x07\\x1B[2J\\x1B[31mred\\x0D\\x0A\\x7F";
+  EXPECT_EQ(ShownText(hostile), shown);
+  EXPECT_EQ(ShownText(shown), shown);
+  const std::string line = ErrorLine(ERR_TFTP_PEER_ERROR, hostile.c_str());
+  EXPECT_EQ(line.substr(line.find(" <")), " <" + shown + ">");
+  fleet::ReportLine check;
+  check.plan = fleet::Plan::Upgrade;
+  check.revision = "3.01.07";
+  check.tftpHost = fleet::TftpHostSetting{"address", hostile};
+  const std::string plan = PlanText(check, "");
+  EXPECT_NE(plan.find("TFTP ホスト " + shown), std::string::npos) << plan;
+  EXPECT_EQ(FirstControlByte(plan), std::string::npos) << plan;
 }
 
 }  // namespace

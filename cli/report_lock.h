@@ -12,12 +12,14 @@
 namespace cli {
 
 enum class ReportLock {
-  Taken,        // this process holds the report now
-  Held,         // another running rollout holds it
-  NotLockable,  // the file or its file system takes no lock (it is written all the same)
+  Taken,      // this process holds the report now
+  Held,       // another running rollout holds it
+  NotLocked,  // not a regular file, or its file system takes no lock: written all the same
 };
 
-// Takes the lock on nFd without waiting.
+// Takes the lock on nFd without waiting. Only a regular file is locked: a
+// device (/dev/null, shared by every run that throws its report away) or a
+// FIFO is no record that a later run reads back.
 ReportLock LockReport(int nFd);
 
 // The message for a report that another rollout holds.

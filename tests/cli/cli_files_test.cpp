@@ -157,10 +157,13 @@ TEST_F(CliFilesTest, OneRolloutHoldsAReportAndItsLockGoesWithIt) {
   // The first closed: the report is free again.
   CReportFile again;
   EXPECT_EQ(again.Open(link), "");
-  // Standard output is the caller's and never locked.
-  CReportFile out1, out2;
+  // Standard output is the caller's, and a device is shared by every run
+  // that throws its report away: neither is locked.
+  CReportFile out1, out2, null1, null2;
   EXPECT_EQ(out1.Open("-"), "");
   EXPECT_EQ(out2.Open("-"), "");
+  EXPECT_EQ(null1.Open("/dev/null"), "");
+  EXPECT_EQ(null2.Open("/dev/null"), "");
 }
 
 TEST_F(CliFilesTest, ALineIsReadIntoWordsAsAShellReadsIt) {

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "cli/error_line.h"
 #include "cli/exit_status.h"
 #include "cli/plan_text.h"
 #include "cli/run_facts.h"
@@ -14,6 +17,12 @@
 #include "run/run_states.h"
 
 namespace cli {
+
+CCheckCommand::CCheckCommand(std::string address) : m_strAddress(std::move(address)) {
+  SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
+}
+
+void CCheckCommand::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(CliConsoleOptions(nSeconds)); }
 
 void CCheckCommand::SetLogin(const std::string& strLogin, const std::string& strAdmin) {
   m_login.loginPassword = strLogin;
@@ -70,8 +79,9 @@ int CCheckCommand::Run(fleet::ReportLine& report, int outFd, int errFd) {
     const CheckPlanResult plan = PlanCheckedRouter(facts, m_gate);
     report.plan = PlanOf(plan.plan);
     report.nCode = plan.nCode;
-    report.strMessage = plan.nCode != 0 ? ErrorText(plan.nCode) : std::string(TEXT_ROUTER_ANSWERED);
-    const std::string strErrorLine = plan.nCode != 0 ? ErrorLine(plan.nCode) : std::string();
+    const std::string strReason = ConsoleErrorText(plan.nCode, m_session.Console().GetExpiredWaitMs());
+    report.strMessage = plan.nCode != 0 ? strReason : std::string(TEXT_ROUTER_ANSWERED);
+    const std::string strErrorLine = plan.nCode != 0 ? FormatErrorLine(plan.nCode, strReason) : std::string();
     if (plan.plan == CheckPlan::Unreachable) {
       report.result = fleet::Result::Failed;
       WriteAll(errFd, m_strAddress + ": " + strErrorLine + "\n" + (bAnswered ? "" : CheckHintText() + "\n"));

@@ -22,7 +22,7 @@ namespace cli {
 
 class CCheckCommand : public CWnd, public IRouterCheckView {
  public:
-  explicit CCheckCommand(std::string address) : m_strAddress(std::move(address)) {}
+  explicit CCheckCommand(std::string address);
 
   // The passwords of the login (Shift_JIS; empty: none given) and the gate
   // the plan weighs the revision with. Before Run.
@@ -40,6 +40,9 @@ class CCheckCommand : public CWnd, public IRouterCheckView {
 
   // -v: the console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
+  // How long the login waits for the router's first word
+  // (DEFAULT_CONNECT_TIMEOUT_SECONDS unless set).
+  void SetConnectTimeout(int nSeconds);
 
   // A second Ctrl-C: called just before the program ends at once.
   std::function<void()> onEndNow;

@@ -14,6 +14,8 @@ std::vector<std::string> CCheckFleet::ChildArguments(const std::string& strProgr
   // The revision options as an upgrade's child gets them; nothing to verify.
   for (std::string& strOption : RevisionChildOptions(m_bForce, m_bAllowDowngrade, 0, false))
     vecArgs.push_back(std::move(strOption));
+  if (m_nConnectTimeoutSeconds > 0)
+    for (std::string& strOption : ConnectChildOptions(m_nConnectTimeoutSeconds)) vecArgs.push_back(std::move(strOption));
   vecArgs.push_back(CHILD_OPTION);
   return vecArgs;
 }

@@ -16,8 +16,11 @@ namespace cli {
 
 class CCheckFleet final : public IFleetKind {
  public:
-  // The options each check weighs the revision with (as the upgrade would).
-  CCheckFleet(bool bForce, bool bAllowDowngrade) : m_bForce(bForce), m_bAllowDowngrade(bAllowDowngrade) {}
+  // The options each check weighs the revision with (as the upgrade would),
+  // and how long its login waits for the router's first word (0: the
+  // child's default).
+  CCheckFleet(bool bForce, bool bAllowDowngrade, int nConnectTimeoutSeconds = 0)
+      : m_bForce(bForce), m_bAllowDowngrade(bAllowDowngrade), m_nConnectTimeoutSeconds(nConnectTimeoutSeconds) {}
 
   std::vector<std::string> ChildArguments(const std::string& strProgram, const FleetJob& job) const override;
   bool ReadReport(const std::string& strReport, RouterPhase& phase, std::string& strResult) override;
@@ -32,6 +35,7 @@ class CCheckFleet final : public IFleetKind {
  private:
   bool m_bForce;
   bool m_bAllowDowngrade;
+  int m_nConnectTimeoutSeconds;
   std::map<fleet::Plan, int> m_counts;
 };
 

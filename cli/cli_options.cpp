@@ -88,6 +88,12 @@ constexpr CliOption OPTIONS[] = {
      "the limit of one router's whole run (default 600 s);\n"
      "past it the run stops as on Ctrl-C and counts as failed",
      true},
+    {OptionId::ConnectTimeout, "--connect-timeout", nullptr, "SECONDS",
+     "ログインのたびにルータのコンソールが最初に応答するまで待つ秒数\n"
+     "(既定 10 秒)。接続を拒否されたときは待たずにすぐ失敗します",
+     "how long each login waits for the router's console to say its first\n"
+     "word (default 10 s); a refused connection fails at once",
+     true},
     {OptionId::Force, "--force", nullptr, nullptr,
      "内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
      "(指定がなければ何も変えずに skipped とします)",
@@ -127,6 +133,8 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::Child, CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
     {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
+
+constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}};
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
 
@@ -201,6 +209,11 @@ std::string NumberRangeText(const char* pszOption, int nMin, int nMax) {
          std::to_string(nMax) + Tr(" までの数を指定してください", "");
 }
 
+std::string SecondsRangeText(const char* pszOption, int nMin, int nMax) {
+  return std::string(pszOption) + Tr(" には ", " takes a number of seconds from ") + std::to_string(nMin) +
+         Tr(" から ", " to ") + std::to_string(nMax) + Tr(" までの秒数を指定してください", "");
+}
+
 // Sets what the option stands for; returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
   switch (id) {
@@ -228,24 +241,18 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
         options.nVerifySeconds = DEFAULT_VERIFY_SECONDS;
         break;
       }
-      char* pEnd = nullptr;
-      long n = std::strtol(strValue.c_str(), &pEnd, 10);
-      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_VERIFY_SECONDS || n > MAX_VERIFY_SECONDS)
-        return Tr("--verify には ", "--verify takes a number of seconds from ") + std::to_string(MIN_VERIFY_SECONDS) +
-               Tr(" から ", " to ") + std::to_string(MAX_VERIFY_SECONDS) + Tr(" までの秒数を指定してください", "");
-      options.nVerifySeconds = static_cast<int>(n);
+      if (!ParseNumber(strValue, MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS, options.nVerifySeconds))
+        return SecondsRangeText("--verify", MIN_VERIFY_SECONDS, MAX_VERIFY_SECONDS);
       break;
     }
-    case OptionId::Timeout: {
-      char* pEnd = nullptr;
-      long n = std::strtol(strValue.c_str(), &pEnd, 10);
-      if (pEnd == strValue.c_str() || *pEnd != '\0' || n < MIN_TIMEOUT_SECONDS || n > MAX_TIMEOUT_SECONDS)
-        return Tr("--timeout には ", "--timeout takes a number of seconds from ") +
-               std::to_string(MIN_TIMEOUT_SECONDS) + Tr(" から ", " to ") + std::to_string(MAX_TIMEOUT_SECONDS) +
-               Tr(" までの秒数を指定してください", "");
-      options.nTimeoutSeconds = static_cast<int>(n);
+    case OptionId::Timeout:
+      if (!ParseNumber(strValue, MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS, options.nTimeoutSeconds))
+        return SecondsRangeText("--timeout", MIN_TIMEOUT_SECONDS, MAX_TIMEOUT_SECONDS);
       break;
-    }
+    case OptionId::ConnectTimeout:
+      if (!ParseNumber(strValue, MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS, options.nConnectTimeoutSeconds))
+        return SecondsRangeText("--connect-timeout", MIN_CONNECT_TIMEOUT_SECONDS, MAX_CONNECT_TIMEOUT_SECONDS);
+      break;
     case OptionId::Resume: options.strResumeFile = strValue; break;
     case OptionId::Retry:
       if (!ParseNumber(strValue, 1, MAX_RETRIES, options.nRetries)) return NumberRangeText("--retry", 1, MAX_RETRIES);
@@ -310,13 +317,11 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, CliO
   if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
   if (vecPositional.empty()) return Tr("コマンドがありません (check または upgrade)", "no command (check or upgrade)");
   const std::string& strVerb = vecPositional[0];
-  if (strVerb == "check") {
-    options.command = Command::Check;
-  } else if (strVerb == "upgrade") {
-    options.command = Command::Upgrade;
-  } else {
-    return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
-  }
+  const CliCommand* pCommand = nullptr;
+  for (const CliCommand& command : COMMANDS)
+    if (strVerb == command.pszName) pCommand = &command;
+  if (pCommand == nullptr) return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
+  options.command = pCommand->command;
   if (PasswordSources(options) > 1)
     return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
@@ -386,6 +391,8 @@ std::string OptionLabel(const CliOption& option) {
 }  // namespace
 
 std::span<const CliOption> CliOptionTable() { return OPTIONS; }
+
+std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
 
 std::span<const char* const> RefusedPasswordOptions() { return REFUSED_PASSWORD_OPTIONS; }
 

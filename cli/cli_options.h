@@ -12,7 +12,8 @@
 // is the command or the address. Passwords are never taken from it.
 //
 // One table (CliOptionTable) names every option: the parser reads it, the
-// --help text lists it, and the manual page is tested against it.
+// --help text lists it, the shell completions are generated from it, and the
+// manual page is tested against it. CliCommandTable names the commands.
 #pragma once
 
 #include <span>
@@ -24,7 +25,8 @@ namespace cli {
 enum class Command { None, Check, Upgrade, Help, Version };
 
 enum class OptionId {
-  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, Force, AllowDowngrade, Verify,
+  SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, ConnectTimeout, Force,
+  AllowDowngrade, Verify,
   RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
   // How a fleet's rollout goes (with --routers).
   Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite
@@ -52,6 +54,15 @@ struct CliOption {
 // Every option, in the order --help lists them.
 std::span<const CliOption> CliOptionTable();
 
+// A command: the first word that is no option names it.
+struct CliCommand {
+  Command command;
+  const char* pszName;  // "check"
+};
+
+// check and upgrade, in the order --help lists them.
+std::span<const CliCommand> CliCommandTable();
+
 // The options the passwords are never taken through: each is refused with
 // the message that says where they come from instead.
 std::span<const char* const> RefusedPasswordOptions();
@@ -66,6 +77,12 @@ inline constexpr int DEFAULT_JOBS = 4;
 inline constexpr int MIN_TIMEOUT_SECONDS = 1;
 inline constexpr int MAX_TIMEOUT_SECONDS = 86400;
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
+
+// How long a login waits for the router's console to say its first word
+// (--connect-timeout), in seconds.
+inline constexpr int MIN_CONNECT_TIMEOUT_SECONDS = 1;
+inline constexpr int MAX_CONNECT_TIMEOUT_SECONDS = 3600;
+inline constexpr int DEFAULT_CONNECT_TIMEOUT_SECONDS = 10;
 
 // How long --verify tries to read the new revision, in seconds.
 inline constexpr int MIN_VERIFY_SECONDS = 1;
@@ -98,6 +115,9 @@ struct CliOptions {
   int nJobs = 0;  // 0: not given (DEFAULT_JOBS)
   // Every run's limit (a fleet's: each router's run).
   int nTimeoutSeconds = DEFAULT_TIMEOUT_SECONDS;
+  // How long each login waits for the router's first word (a refused
+  // connection fails at once).
+  int nConnectTimeoutSeconds = DEFAULT_CONNECT_TIMEOUT_SECONDS;
   // The revision gate: upgrade a router that runs the built-in revision
   // already (--force), or a newer one (--allow-downgrade).
   bool bForce = false;

@@ -5,6 +5,7 @@
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
 #include "cli/shown_word.h"
+#include "console/console_errors.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
 #include "texts/router_check_texts.h"
@@ -15,6 +16,18 @@ namespace cli {
 // The error table's and the status line's texts in the language chosen
 // (cli_language.h), as the window program shows them.
 std::string ErrorText(int nCode) { return platform::SjisToUtf8(CErrorMessage::GetText(nCode, CurrentUiLanguage())); }
+
+std::string ConsoleErrorText(int nCode, unsigned nWaitedMs) {
+  std::string strText = ErrorText(nCode);
+  if (nCode != ERR_NO_ROUTER_REPLY || nWaitedMs == 0) return strText;
+  char szSeconds[32];
+  if (nWaitedMs % 1000 == 0) {
+    std::snprintf(szSeconds, sizeof szSeconds, "%u", nWaitedMs / 1000);
+  } else {
+    std::snprintf(szSeconds, sizeof szSeconds, "%.1f", nWaitedMs / 1000.0);
+  }
+  return strText + Tr(" (", " (waited ") + szSeconds + Tr(" 秒待ちました)", " s)");
+}
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
@@ -62,6 +75,8 @@ CCliText g_textVerifyStopping{"版の確認を中止します",
     "Stopping the check of the new revision"};
 CCliText g_textRestoreFailed{"ルータの TFTP ホスト設定を元に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
     "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC"};
+CCliText g_textRestoreUnknown{"更新前の TFTP ホスト設定を読み切れなかったので元に戻していません: このPCのままです",
+    "The TFTP host setting before the upgrade could not be read whole, so it was not set back: it stays this PC"};
 CCliText g_textPromptLogin{"ログインパスワード: ",
     "Login password: "};
 CCliText g_textPromptAdmin{"管理者パスワード: ",
@@ -86,6 +101,7 @@ const char* const& TEXT_CLEANUP_REFUSED = g_textCleanupRefused.Shown();
 const char* const& TEXT_CLEANUP_DONE = g_textCleanupDone.Shown();
 const char* const& TEXT_VERIFY_STOPPING = g_textVerifyStopping.Shown();
 const char* const& TEXT_RESTORE_FAILED = g_textRestoreFailed.Shown();
+const char* const& TEXT_RESTORE_UNKNOWN = g_textRestoreUnknown.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
 const char* const& TEXT_CHECKING = g_textChecking.Shown();

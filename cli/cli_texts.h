@@ -14,6 +14,9 @@ namespace cli {
 std::string ErrorLine(int nCode, const char* pszExtraSjis = nullptr);
 // The error table's text of the code, UTF-8.
 std::string ErrorText(int nCode);
+// The same for a code of the console; "no reply" says how long the router
+// was waited for (nWaitedMs; 0: nothing said).
+std::string ConsoleErrorText(int nCode, unsigned nWaitedMs);
 // The status line's text of a TFTP engine state, UTF-8.
 std::string StatusText(int nTftpState);
 // The router check's hint (cables, network settings, address), UTF-8 lines.
@@ -36,6 +39,9 @@ extern const char* const& TEXT_CHECKING;
 extern const char* const& TEXT_NO_PLAN_WITHOUT_PASSWORDS;
 extern const char* const& TEXT_VERIFY_STOPPING;   // Ctrl-C while the new revision is looked for
 extern const char* const& TEXT_RESTORE_FAILED;    // the TFTP host could not be set back after the verify
+// The TFTP host setting before the upgrade could not be read whole: the
+// verify's login does not set it back.
+extern const char* const& TEXT_RESTORE_UNKNOWN;
 // The router runs the built-in revision already: nothing changed.
 std::string SkippedText(const std::string& strRevision);
 // The verify step logs in (its try, from 1).

@@ -36,6 +36,10 @@ std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade,
   return vecOptions;
 }
 
+std::vector<std::string> ConnectChildOptions(int nConnectTimeoutSeconds) {
+  return {"--connect-timeout=" + std::to_string(nConnectTimeoutSeconds)};
+}
+
 std::string ChildPasswordInput(const std::string& strLogin, const std::string& strAdmin) {
   return strLogin + "\n" + strAdmin + "\n";
 }

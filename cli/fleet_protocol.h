@@ -2,7 +2,7 @@
 // --routers) runs one router's upgrade as a child process of this same
 // program, and what passes between them. Both sides use this header only.
 //  - The parent starts: <program> upgrade ADDRESS [--separate-admin]
-//    [--timeout=N] [the revision options] --child
+//    [--timeout=N] [the revision options] [--connect-timeout=N] --child
 //  - For a child that died before the flash write without its report line
 //    (killed, crashed), after it had told a phase in which it may have set
 //    the router's TFTP host (transfer, or console once it told the TFTP
@@ -56,6 +56,10 @@ inline constexpr const char* CHILD_REVISION = "revision";
 // --force, --allow-downgrade, --verify=SECONDS (0: none), --restore-tftp-host.
 std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds,
                                               bool bRestoreTftpHost);
+
+// The console option each child gets as the parent was given it:
+// --connect-timeout=SECONDS.
+std::vector<std::string> ConnectChildOptions(int nConnectTimeoutSeconds);
 
 // The child's command line (argv, the program first).
 // nTimeoutSeconds: the run's --timeout (0: the child's default).

@@ -146,7 +146,7 @@ RevisionGate CheckGate(const cli::CliOptions& options) {
 // passwords the fleet file does not give are asked once (terminal or
 // password file).
 int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
-  cli::CCheckFleet checks(options.bForce, options.bAllowDowngrade);
+  cli::CCheckFleet checks(options.bForce, options.bAllowDowngrade, options.nConnectTimeoutSeconds);
   cli::FleetCommand command;
   if (options.command == cli::Command::Check) command.pKind = &checks;
   command.strRoutersFile = options.strRoutersFile;
@@ -157,6 +157,8 @@ int RunFleet(const cli::CliOptions& options, cli::CSignalPipe& signals) {
   command.nTimeoutSeconds = options.nTimeoutSeconds;
   command.vecRunOptions =
       cli::RevisionChildOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
+  for (std::string& strOption : cli::ConnectChildOptions(options.nConnectTimeoutSeconds))
+    command.vecRunOptions.push_back(std::move(strOption));
   command.strResumePath = options.strResumeFile;
   command.nRetries = options.nRetries;
   if (options.nRetryDelaySeconds >= 0) command.nRetryDelaySeconds = options.nRetryDelaySeconds;
@@ -238,6 +240,7 @@ int main(int argc, char** argv) {
       if (admin) cli::Wipe(*admin);
     }
     check.SetRevisionGate(CheckGate(options));
+    check.SetConnectTimeout(options.nConnectTimeoutSeconds);
     if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
     fleet::ReportLine result;
     result.kind = fleet::LineKind::Check;
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
   upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetTimeLimit(options.nTimeoutSeconds);
+  upgrade.SetConnectTimeout(options.nConnectTimeoutSeconds);
   upgrade.SetCleanupOnly(options.bCleanupOnly);
   upgrade.SetRevisionOptions(options.bForce, options.bAllowDowngrade, options.nVerifySeconds, options.bRestoreTftpHost);
   if (options.bChild) upgrade.SetSecondSignalEndsNow(false);

@@ -40,6 +40,7 @@ fleet::TftpHostSetting HostSettingOf(int nMode, const std::string& strAddressSji
   switch (nMode) {
     case TFTP_HOST_ADDRESS: return {"address", platform::SjisToUtf8(strAddressSjis)};
     case TFTP_HOST_ANY: return {"any", ""};
+    case TFTP_HOST_UNKNOWN: return {"unknown", ""};
     default: return {"none", ""};
   }
 }

@@ -8,6 +8,8 @@
 #include "cli/exit_status.h"
 #include "cli/run_facts.h"
 
+#include "cli/cli_console.h"
+#include "cli/cli_options.h"
 #include "cli/cli_texts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
@@ -30,6 +32,7 @@ constexpr UINT_PTR TIME_LIMIT_GRACE_TIMER_ID = 22;
 CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgressDisplay& display)
     : m_strAddress(std::move(address)), m_bSeparateAdmin(separateAdmin), m_display(display) {
   SetRevisionOptions(false, false, 0, false);
+  SetConnectTimeout(DEFAULT_CONNECT_TIMEOUT_SECONDS);
   m_verify.onTry = [this](int nTry) { m_display.Status(VerifyingText(nTry)); };
   m_verify.onEnded = [this] { OnVerifyEnded(); };
 }
@@ -39,6 +42,8 @@ void CUpgradeCommand::SetRevisionOptions(bool bForce, bool bAllowDowngrade, int 
   m_nVerifySeconds = nVerifySeconds;
   m_bRestoreTftpHost = bRestoreTftpHost;
 }
+
+void CUpgradeCommand::SetConnectTimeout(int nSeconds) { m_session.Console().SetOptions(CliConsoleOptions(nSeconds)); }
 
 int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std::optional<std::string>& adminSjis,
                         fleet::ReportLine& report) {
@@ -132,6 +137,8 @@ void CUpgradeCommand::FillVerifyReport(fleet::ReportLine& report) const {
       } else if (m_verify.GetRestore() == VerifyRestore::Failed) {
         report.tftpHostAfter = fleet::HostAfter::Unknown;
         report.strMessage += " <" + ErrorText(m_verify.GetRestoreCode()) + ": " + TEXT_RESTORE_FAILED + ">";
+      } else if (m_bRestoreUnknown) {
+        report.strMessage += std::string(" <") + TEXT_RESTORE_UNKNOWN + ">";
       }
       break;
     case VerifyResult::NotVerified:
@@ -164,7 +171,9 @@ void CUpgradeCommand::StartVerify() {
   // The time limit is the upgrade's; the verify has its own.
   KillTimer(TIME_LIMIT_TIMER_ID);
   std::optional<TftpHostSettingToRestore> restore;
-  if (m_bRestoreTftpHost && m_run.HasOldTftpHost())
+  // A setting never read whole is not guessed at: the router keeps this PC.
+  m_bRestoreUnknown = m_bRestoreTftpHost && m_run.HasOldTftpHost() && m_run.GetOldTftpMode() == TFTP_HOST_UNKNOWN;
+  if (m_bRestoreTftpHost && m_run.HasOldTftpHost() && !m_bRestoreUnknown)
     restore = TftpHostSettingToRestore{m_run.GetOldTftpMode(), m_run.GetOldTftpHost()};
   m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
   m_verifyConnect.WipePasswords();
@@ -177,6 +186,8 @@ void CUpgradeCommand::OnVerifyEnded() {
       if (m_verify.GetRestore() == VerifyRestore::Failed) {
         m_display.Message(ErrorLine(m_verify.GetRestoreCode(), nullptr));
         m_display.Message(TEXT_RESTORE_FAILED);
+      } else if (m_bRestoreUnknown) {
+        m_display.Message(TEXT_RESTORE_UNKNOWN);
       }
       break;
     case VerifyResult::NotVerified:
@@ -304,19 +315,20 @@ void CUpgradeCommand::ShowTftpState(std::int16_t nState) {
 void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent); }
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
+  // The router's own text (a TFTP ERROR), or how long a silent console was
+  // waited for.
+  const std::string strText = pszExtra != nullptr ? ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">"
+                                                  : ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
   } else {
-    m_display.Message(ErrorLine(nCode, pszExtra));
+    m_display.Message(FormatErrorLine(nCode, strText));
   }
   // The message of the code that ends the run (other console errors are
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
-  if (bEndCode && m_strEndMessage.empty()) {
-    m_strEndMessage = ErrorText(nCode);
-    if (pszExtra != nullptr) m_strEndMessage += " <" + platform::SjisToUtf8(pszExtra) + ">";
-  }
+  if (bEndCode && m_strEndMessage.empty()) m_strEndMessage = strText;
 }
 
 void CUpgradeCommand::RunEnded() {

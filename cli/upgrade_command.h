@@ -41,6 +41,9 @@ class CUpgradeCommand : public CWnd, public IRunView {
 
   // -v: the console dialogue goes to the trace (passwords masked).
   void SetConsoleTrace(ConsoleTrace trace) { m_session.Console().SetTrace(std::move(trace)); }
+  // How long each login (the run's, the clean-up's, the verify's) waits for
+  // the router's first word (DEFAULT_CONNECT_TIMEOUT_SECONDS unless set).
+  void SetConnectTimeout(int nSeconds);
 
   // A second Ctrl-C: called with the report so far, just before the
   // program ends at once.
@@ -97,6 +100,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
   int m_nVerifySeconds = 0;
   bool m_bRestoreTftpHost = false;
   bool m_bVerifyStarted = false;
+  bool m_bRestoreUnknown = false;  // the setting to restore was never read whole
   ConnectParams m_verifyConnect;  // the passwords for the verify, wiped once it has its own
   bool m_bToldRevision = false;
   std::int64_t m_nStartMs = 0;

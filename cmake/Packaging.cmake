@@ -1,4 +1,5 @@
-# Installation (cmake --install) and the Debian package (cpack -G DEB).
+# Installation (cmake --install), which the Debian packages in debian/ are
+# made from (dh_auto_install, then debian/*.install share the files out).
 # The version facts (FIRMCAST_*_VERSION, _NAME) come from
 # cmake/VersionFacts.cmake, read before the programs.
 
@@ -9,71 +10,73 @@
 set(FIRMCAST_HOMEPAGE "https://zb-firmcast.invalid/")
 set(FIRMCAST_APPSTREAM_ID "invalid.zb_firmcast.zb_firmcast")
 set(FIRMCAST_SCREENSHOT_URL "${FIRMCAST_HOMEPAGE}screenshots/")
-# The date of the release above (the changelog and the manual pages carry it
-# too).
-set(FIRMCAST_RELEASE_DATE "2026-12-15")
 
-# Two Debian packages from one build, one per install component:
-# zb-firmcast (component "gui": the window program, its menu entry, icons,
-# AppStream data) and zb-firmcast-cli (component "cli": the command line
-# program, which needs no Qt). An install() without COMPONENT belongs to the
-# window program's package.
+# The release is the newest entry of debian/changelog: its version must be
+# the product version, and the source package's Homepage this address.
+include(${PROJECT_SOURCE_DIR}/cmake/ReleaseFacts.cmake)
+firmcast_read_release(${PROJECT_SOURCE_DIR}/debian FIRMCAST_RELEASE)
+if(NOT FIRMCAST_RELEASE_VERSION STREQUAL FIRMCAST_PRODUCT_VERSION)
+  message(FATAL_ERROR "debian/changelog's newest entry is version ${FIRMCAST_RELEASE_VERSION}, "
+                      "the product version (cmake/VersionFacts.cmake) is ${FIRMCAST_PRODUCT_VERSION}")
+endif()
+if(NOT FIRMCAST_RELEASE_HOMEPAGE STREQUAL FIRMCAST_HOMEPAGE)
+  message(FATAL_ERROR "debian/control's Homepage is ${FIRMCAST_RELEASE_HOMEPAGE}, "
+                      "the project's address (FIRMCAST_HOMEPAGE) is ${FIRMCAST_HOMEPAGE}")
+endif()
+# Every date the build writes (the manual pages', the AppStream release's) is
+# the day of SOURCE_DATE_EPOCH when the build is given one (dpkg-buildpackage
+# sets it from debian/changelog), else that of the changelog's newest entry:
+# never the day of the build.
+firmcast_release_day(FIRMCAST_RELEASE_DATE)
+
+# An install() without COMPONENT belongs to the window program ("gui"); the
+# command line program's files are in the component "cli", so that
+# `cmake --install <build> --component cli` installs it alone.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME gui)
 include(GNUInstallDirs)
-find_program(FIRMCAST_GZIP gzip REQUIRED)
 set(FIRMCAST_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 
-# firmcast_gzip(<input> <output>): <output> is <input> compressed the way
-# Debian installs documentation: best compression, no name or time stamp.
-function(firmcast_gzip input output)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${FIRMCAST_GZIP} -9 -n -c ${input} > ${output}
-    DEPENDS ${input}
-    VERBATIM)
+# firmcast_manual_page(<program> <component>): the program's manual page
+# (packaging/man/<program>.1) and its translations
+# (packaging/man/<language>/<program>.1), dated FIRMCAST_RELEASE_DATE, in
+# share/man/man1 and share/man/<language>/man1, where man(1) finds them for
+# that locale. Left uncompressed: the package build compresses them.
+function(firmcast_manual_page program component)
+  set(man ${PROJECT_SOURCE_DIR}/packaging/man)
+  file(GLOB translated RELATIVE ${man} ${man}/*/${program}.1)
+  set(pages)
+  foreach(page ${program}.1 ${translated})
+    set(out ${FIRMCAST_PACKAGING_OUT}/man/${page})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${man}/${page} -DOUTPUT=${out} -DDATE=${FIRMCAST_RELEASE_DATE}
+              -P ${PROJECT_SOURCE_DIR}/packaging/date_manual_page.cmake
+      DEPENDS ${man}/${page} ${PROJECT_SOURCE_DIR}/packaging/date_manual_page.cmake
+      VERBATIM)
+    list(APPEND pages ${out})
+    get_filename_component(language ${page} DIRECTORY)
+    if(language)
+      set(destination ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+    else()
+      set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+    endif()
+    install(FILES ${out} DESTINATION ${destination} COMPONENT ${component})
+  endforeach()
+  add_custom_target(${program}-manual ALL DEPENDS ${pages})
 endfunction()
 
-# firmcast_package_docs(<package> <program> [COMPONENT <component>]): the
-# Debian package's copyright file and changelog in share/doc/<package>, and
-# the program's manual page (packaging/man/<program>.1) in share/man/man1,
-# both gzipped, in the install component of that package.
-function(firmcast_package_docs package program)
-  cmake_parse_arguments(D "" "COMPONENT" "" ${ARGN})
-  if(NOT D_COMPONENT)
-    set(D_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
-  endif()
-  if(NOT D_COMPONENT)
-    set(D_COMPONENT Unspecified)
-  endif()
-  set(out ${FIRMCAST_PACKAGING_OUT}/${package})
-  set(PACKAGE ${package})
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${out}/changelog @ONLY)
-  firmcast_gzip(${out}/changelog ${out}/changelog.gz)
-  firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${program}.1 ${out}/${program}.1.gz)
-  add_custom_target(${package}-docs ALL DEPENDS ${out}/changelog.gz ${out}/${program}.1.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${out}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${D_COMPONENT})
-  install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${D_COMPONENT})
-  # Its translations (packaging/man/<language>/<program>.1) in
-  # share/man/<language>/man1, where man(1) finds them for that locale.
-  file(GLOB translated RELATIVE ${PROJECT_SOURCE_DIR}/packaging/man ${PROJECT_SOURCE_DIR}/packaging/man/*/${program}.1)
-  foreach(page ${translated})
-    get_filename_component(language ${page} DIRECTORY)
-    file(MAKE_DIRECTORY ${out}/${language})
-    firmcast_gzip(${PROJECT_SOURCE_DIR}/packaging/man/${page} ${out}/${language}/${program}.1.gz)
-    add_custom_target(${package}-docs-${language} ALL DEPENDS ${out}/${language}/${program}.1.gz)
-    # Building the package's documents builds its translated pages too.
-    add_dependencies(${package}-docs ${package}-docs-${language})
-    install(FILES ${out}/${language}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1
-            COMPONENT ${D_COMPONENT})
-  endforeach()
-endfunction()
+# The version record (product name, internal name, file and product version,
+# program version, firmware) in share/doc/<package>/VERSION.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/VERSION.in ${FIRMCAST_PACKAGING_OUT}/VERSION @ONLY)
 
 if(TARGET zb-firmcast-cli)
   install(TARGETS zb-firmcast-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/VERSION.in ${PROJECT_BINARY_DIR}/packaging/VERSION @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/VERSION
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zb-firmcast-cli COMPONENT cli)
-  firmcast_package_docs(zb-firmcast-cli zb-firmcast-cli COMPONENT cli)
+  install(FILES ${FIRMCAST_PACKAGING_OUT}/VERSION DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zb-firmcast-cli COMPONENT cli)
+  firmcast_manual_page(zb-firmcast-cli cli)
+  # The shell completions, where bash-completion and zsh look for them.
+  get_target_property(bash_completion zb-firmcast-cli-completions FIRMCAST_BASH_COMPLETION)
+  get_target_property(zsh_completion zb-firmcast-cli-completions FIRMCAST_ZSH_COMPLETION)
+  install(FILES ${bash_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT cli)
+  install(FILES ${zsh_completion} DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions COMPONENT cli)
 endif()
 if(TARGET zb-firmcast)
   install(TARGETS zb-firmcast RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -85,9 +88,8 @@ if(TARGET zb-firmcast)
   endforeach()
   install(FILES ${PROJECT_SOURCE_DIR}/app/resources/icon.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME zb-firmcast.svg)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/VERSION.in ${PROJECT_BINARY_DIR}/packaging/VERSION @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/packaging/VERSION DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  firmcast_package_docs(zb-firmcast zb-firmcast)
+  install(FILES ${FIRMCAST_PACKAGING_OUT}/VERSION DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zb-firmcast)
+  firmcast_manual_page(zb-firmcast gui)
 
   # The screenshots of the main window, in English (the default one) and in
   # Japanese: the program itself, rendered on Qt's offscreen platform inside
@@ -138,58 +140,3 @@ if(TARGET zb-firmcast)
     install(FILES ${screenshots} DESTINATION ${CMAKE_INSTALL_DOCDIR}/screenshots)
   endif()
 endif()
-
-set(CPACK_GENERATOR "DEB")
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL)
-if(TARGET zb-firmcast)
-  list(APPEND CPACK_COMPONENTS_ALL gui)
-endif()
-if(TARGET zb-firmcast-cli)
-  list(APPEND CPACK_COMPONENTS_ALL cli)
-endif()
-set(CPACK_PACKAGE_NAME "zb-firmcast")
-set(CPACK_PACKAGE_VENDOR "QUARNE")
-set(CPACK_PACKAGE_VERSION "${FIRMCAST_PRODUCT_VERSION}")
-# Each package's description begins with its own summary line, so no
-# CPACK_PACKAGE_DESCRIPTION_SUMMARY (CPack would put it before both).
-set(FIRMCAST_GUI_SUMMARY "${FIRMCAST_PRODUCT_NAME}: firmware upgrade for the QUARNE ZBN30e router")
-# The long description carries the version record's facts: a .deb has no
-# fields of its own for them (CPack writes no custom control fields), and
-# share/doc/zb-firmcast/VERSION repeats them on the installed system.
-set(CPACK_PACKAGE_DESCRIPTION
-    "${FIRMCAST_INTERNAL_NAME} upgrades a QUARNE ZBN30e router to the firmware revision it\n\
-carries inside itself (${FIRMCAST_FIRMWARE_REVISION}), over the router's TELNET\n\
-console and TFTP.\n\
-\n\
-Product name:     ${FIRMCAST_PRODUCT_NAME}\n\
-Internal name:    ${FIRMCAST_INTERNAL_NAME}\n\
-File version:     ${FIRMCAST_FILE_VERSION}\n\
-Product version:  ${FIRMCAST_PRODUCT_VERSION}")
-set(CPACK_DEBIAN_GUI_PACKAGE_NAME "zb-firmcast")
-set(CPACK_DEBIAN_GUI_DESCRIPTION "${FIRMCAST_GUI_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
-set(CPACK_DEBIAN_CLI_PACKAGE_NAME "zb-firmcast-cli")
-set(CPACK_DEBIAN_CLI_DESCRIPTION
-    "command-line firmware upgrade for QUARNE ZBN30e routers\n\
-zb-firmcast-cli upgrades QUARNE ZBN30e routers to the firmware revision it\n\
-carries inside itself (${FIRMCAST_FIRMWARE_REVISION}) from a terminal, a script\n\
-or over SSH: one router, or a list of routers several at once, with a\n\
-JSON Lines report. It needs no display and no Qt.\n\
-\n\
-Product name:     ${FIRMCAST_PRODUCT_NAME}\n\
-Internal name:    ${FIRMCAST_INTERNAL_NAME}\n\
-File version:     ${FIRMCAST_FILE_VERSION}\n\
-Product version:  ${FIRMCAST_PRODUCT_VERSION}")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "net")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZB-Firmcast maintainers <maintainers@zb-firmcast.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Beyond the libraries shlibdeps finds: the Japanese font of the dialogs, and
-# the X11 platform plugin Qt loads at run time (libqt6gui6 only recommends it,
-# and without it the program cannot open its window on a desktop).
-# The command line program's package depends on what shlibdeps finds alone.
-set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
-# Installed binaries are stripped (build the package from a Release build).
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FIRMCAST_HOMEPAGE}")
-include(CPack)

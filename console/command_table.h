@@ -28,6 +28,9 @@ constexpr std::size_t CONSOLE_COMMAND_BUFFER_SIZE = 256;
 constexpr int TFTP_HOST_NONE = 0;
 constexpr int TFTP_HOST_ADDRESS = 1;
 constexpr int TFTP_HOST_ANY = 2;
+// What a "show tftp" reply that could not be read whole tells of the
+// setting: nothing. Never an argument of CMD_TFTP_HOST.
+constexpr int TFTP_HOST_UNKNOWN = -1;
 
 // Argument kinds.
 constexpr int ARG_FLAG = 1;

@@ -17,3 +17,7 @@ constexpr int ERR_BAD_LOGIN_PASSWORD = 33074;  // 0x8132 the login password was 
 constexpr int ERR_BAD_ADMIN_PASSWORD = 33075;  // 0x8133 the administrator password was refused
 constexpr int ERR_ADMIN_BUSY = 33076;          // 0x8134 another user is administrator
 constexpr int ERR_WRONG_MODEL = 33085;         // 0x813D the router is not the profile's model
+// Nothing listens on the console port at the address: the connection was
+// refused at once. Only the command line's sessions, which fail fast, end
+// with it (its text is in the command line's own table of codes).
+constexpr int ERR_CONNECTION_REFUSED = 32900;  // 0x8084

@@ -19,6 +19,7 @@ int CConsoleSocket::Connect(unsigned port, const std::string& address, HWND owne
   }
   m_strLocalAddress.clear();
   m_strRemoteAddress = address;
+  m_nConnectError = 0;
   m_hOwner = owner;
   return 0;
 }
@@ -64,6 +65,8 @@ void CConsoleSocket::OnSend(int nErrorCode) {
 
 void CConsoleSocket::OnConnect(int nErrorCode) {
   CAsyncSocket::OnConnect(nErrorCode);
+  // Kept before the owner hears of it: it may ask why.
+  m_nConnectError = nErrorCode;
   ReportSocketError(nErrorCode);
 }
 

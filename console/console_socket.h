@@ -36,6 +36,9 @@ class CConsoleSocket : public CAsyncSocket {
 
   HWND GetOwner() const { return m_hOwner; }
   const std::string& GetRemoteAddress() const { return m_strRemoteAddress; }
+  // The error the connect notification carried (WSAECONNREFUSED when
+  // nothing listens on the port), 0 before it or when it succeeded.
+  int GetConnectError() const { return m_nConnectError; }
 
  protected:
   void OnReceive(int nErrorCode) override;
@@ -51,4 +54,5 @@ class CConsoleSocket : public CAsyncSocket {
   HWND m_hOwner = 0;
   std::string m_strLocalAddress;
   std::string m_strRemoteAddress;
+  int m_nConnectError = 0;
 };

@@ -37,4 +37,7 @@ class IConsoleTransport {
   // This PC's address on the connection, dotted decimal (empty when not
   // connected).
   virtual void GetLocalAddress(std::string& address) = 0;
+  // The connection was refused at once: nothing listens on the console
+  // port at the address.
+  virtual bool WasRefused() const = 0;
 };

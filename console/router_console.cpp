@@ -30,6 +30,9 @@ bool IsDiscardedInput(UINT message) {
   }
 }
 
+// The order the prompt tables are searched in.
+constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
+
 // The text converted from Shift_JIS to EUC-JP.
 std::string EucFromSjis(const char* sjis) {
   std::string text = sjis;
@@ -113,6 +116,7 @@ void CRouterConsole::ResetDialogue() {
   m_strPrompt = m_profile.pszInitialPrompt;
   m_strGreeting.clear();
   m_firmwareRevision.reset();
+  m_bHeardRouter = false;
 }
 
 // --- reply timer -----------------------------------------------------------------
@@ -122,8 +126,9 @@ bool CRouterConsole::StopReplyTimer() {
   return ::KillTimer(m_hOwner, m_nReplyTimerId) != FALSE;
 }
 
-void CRouterConsole::StartReplyTimer() {
-  m_nReplyTimerId = m_hOwner == 0 ? 0 : ::SetTimer(m_hOwner, CONSOLE_REPLY_TIMER_ID, CONSOLE_REPLY_TIMEOUT_MS);
+void CRouterConsole::StartReplyTimer(UINT nMs) {
+  m_nReplyWaitMs = nMs;
+  m_nReplyTimerId = m_hOwner == 0 ? 0 : ::SetTimer(m_hOwner, CONSOLE_REPLY_TIMER_ID, nMs);
 }
 
 // --- exchanges -------------------------------------------------------------------
@@ -138,9 +143,15 @@ void CRouterConsole::BeginExchange() {
   m_nExchangeResult = 0;
   m_nExchangeState = EXCHANGE_STARTING;
   if (StopReplyTimer()) m_nReplyTimerId = 0;
-  StartReplyTimer();
+  // Failing fast, a router that has not spoken yet is given the first
+  // word's time.
+  StartReplyTimer(FailsFast() && !m_bHeardRouter ? m_options.nFirstWordTimeoutMs : CONSOLE_REPLY_TIMEOUT_MS);
   m_nReplyCount = 0;
   m_szReply[0] = '\0';
+  m_bReplyCut = false;
+  m_bReplyComplete = false;
+  m_nPagesAnswered = 0;
+  m_nReplyBytes = 0;
   m_nExchangeState = EXCHANGE_WAITING;
 }
 
@@ -192,13 +203,16 @@ int CRouterConsole::ScanPromptTable(int bErrors, const char* text, const PromptE
   return PROMPT_END;
 }
 
+const char* CRouterConsole::AfterEcho(const char* text) const {
+  const char* echo = std::strstr(text, m_szCommand);
+  return echo == nullptr ? text : echo + std::strlen(m_szCommand);
+}
+
 int CRouterConsole::MatchReply(int bErrors, const char* text, int* pLanguage) const {
   if (text == nullptr) return PROMPT_END;
   // The echo of the command just sent is skipped.
-  const char* start = text;
-  if (const char* echo = std::strstr(text, m_szCommand)) start = echo + std::strlen(m_szCommand);
+  const char* start = AfterEcho(text);
 
-  static constexpr int kSearchOrder[] = {CONSOLE_LANG_SJIS, CONSOLE_LANG_ENGLISH, CONSOLE_LANG_EUC};
   for (int language : kSearchOrder) {
     int kind = ScanPromptTable(bErrors, start, PromptTable(language));
     if (kind != PROMPT_END) {
@@ -219,37 +233,101 @@ int CRouterConsole::OnConsoleData() {
   const int count = m_pTransport->GetTextCount();
   // What answers a password (an echo, typed back one byte at a time) is
   // never traced, not even masked: only that something came.
-  if (count > 0)
+  if (count > 0) {
     Trace(false, m_bSecretExchange ? std::string_view(CONSOLE_TRACE_MASK)
                                    : std::string_view(text, static_cast<std::size_t>(count)));
+    m_bHeardRouter = true;
+  }
+  if (!AppendToReply(text, count)) return 0;
+
+  int nKind = MatchReply(0, m_szReply);
+  if (nKind == PROMPT_MORE && m_options.bWholeReplies) {
+    // The pager prompts are taken out of the reply; the pager waits for its
+    // key only when nothing else ends the reply.
+    while (nKind == PROMPT_MORE && ErasePagerPrompt()) nKind = MatchReply(0, m_szReply);
+    if (nKind == PROMPT_END) {
+      AnswerPager();
+      return 0;
+    }
+  }
+  if (nKind == PROMPT_END) {
+    // The time limit counts from the last batch received.
+    StartReplyTimer();
+  } else {
+    // The console prompt, or a password or pager prompt, ends the exchange.
+    m_bReplyComplete = true;
+    if (m_bReplyCut) {
+      EndExchange(ERR_OTHER);  // read to its end, but too long to hold
+    } else {
+      EndExchange(nKind == MATCH_PROMPT && MatchReply(1, m_szReply) == PROMPT_ERROR ? ERR_ROUTER_ERROR : 0);
+    }
+  }
+  return 0;
+}
+
+bool CRouterConsole::AppendToReply(const char* text, int count) {
   for (int i = 0; i < count; ++i) {
     // The reply holds at most CONSOLE_REPLY_SIZE - 1 bytes and the NUL.
     if (m_nReplyCount >= CONSOLE_REPLY_SIZE - 1) {
-      m_szReply[CONSOLE_REPLY_SIZE - 1] = '\0';
-      m_nExchangeResult = ERR_OTHER;
-      m_nExchangeState = EXCHANGE_DONE;
-      return 0;
+      if (!m_options.bWholeReplies) {
+        m_szReply[CONSOLE_REPLY_SIZE - 1] = '\0';
+        EndExchange(ERR_OTHER);
+        return false;
+      }
+      KeepReplyTail();
     }
     m_szReply[m_nReplyCount++] = text[i];
   }
   m_szReply[m_nReplyCount] = '\0';
-
-  switch (MatchReply(0, m_szReply)) {
-    case PROMPT_END:
-      // The time limit counts from the last batch received.
-      StartReplyTimer();
-      break;
-    case MATCH_PROMPT:
-      m_nExchangeState = EXCHANGE_DONE;
-      if (MatchReply(1, m_szReply) == PROMPT_ERROR) m_nExchangeResult = ERR_ROUTER_ERROR;
-      break;
-    default:
-      // A password or pager prompt ends the exchange; the pager is not
-      // answered.
-      m_nExchangeState = EXCHANGE_DONE;
-      break;
+  m_nReplyBytes += count;
+  if (m_options.bWholeReplies && m_nReplyBytes > CONSOLE_MAX_REPLY_BYTES) {
+    // A reply without end: given up.
+    EndExchange(ERR_OTHER);
+    return false;
   }
-  return 0;
+  return true;
+}
+
+void CRouterConsole::KeepReplyTail() {
+  // Enough to find the prompt that ends the reply.
+  constexpr int nKept = CONSOLE_REPLY_SIZE / 2;
+  std::memmove(m_szReply, m_szReply + m_nReplyCount - nKept, nKept);
+  m_nReplyCount = nKept;
+  m_szReply[m_nReplyCount] = '\0';
+  m_bReplyCut = true;
+}
+
+void CRouterConsole::AnswerPager() {
+  if (++m_nPagesAnswered > CONSOLE_MAX_PAGES) {
+    EndExchange(ERR_OTHER);
+    return;
+  }
+  static constexpr char kKey[] = " ";
+  Trace(true, kKey);
+  m_pTransport->SendText(kKey, 1);
+  StartReplyTimer();
+}
+
+bool CRouterConsole::ErasePagerPrompt() {
+  char* start = m_szReply + (AfterEcho(m_szReply) - m_szReply);
+  for (int language : kSearchOrder) {
+    for (const PromptEntry* entry = PromptTable(language); entry->nKind != PROMPT_END; ++entry) {
+      if (entry->nKind != PROMPT_MORE) continue;
+      char* at = std::strstr(start, entry->pszText);
+      if (at == nullptr) continue;
+      const int nLength = static_cast<int>(std::strlen(entry->pszText));
+      const int nAfter = m_nReplyCount - static_cast<int>(at - m_szReply) - nLength;
+      std::memmove(at, at + nLength, static_cast<std::size_t>(nAfter) + 1);
+      m_nReplyCount -= nLength;
+      return true;
+    }
+  }
+  return false;
+}
+
+void CRouterConsole::EndExchange(int nResult) {
+  m_nExchangeResult = nResult;
+  m_nExchangeState = EXCHANGE_DONE;
 }
 
 bool CRouterConsole::ContainsPassword(std::string_view text) const {
@@ -275,14 +353,27 @@ void CRouterConsole::Trace(bool bSent, std::string_view text) const {
 int CRouterConsole::OnReplyTimer() {
   if (StopReplyTimer()) m_nReplyTimerId = 0;
   if (m_nExchangeState == EXCHANGE_WAITING) {
+    m_nExpiredWaitMs = m_nReplyWaitMs;
     m_nExchangeResult = ERR_NO_ROUTER_REPLY;
     m_nExchangeState = EXCHANGE_DONE;
   }
   return 0;
 }
 
+int CRouterConsole::ConnectFailureCode(int nCode) const {
+  return nCode == ERR_NET_DEVICE && m_pTransport && m_pTransport->WasRefused() ? ERR_CONNECTION_REFUSED : nCode;
+}
+
 int CRouterConsole::OnConsoleEvent(int nCode) {
-  if (m_bOpen != 1) return 0;  // no prepared session (Connect included)
+  if (m_bOpen != 1) {
+    // No prepared session (Connect included). A login that fails fast ends
+    // at once when its connection is refused, reset or closed.
+    if (FailsFast() && m_nExchangeState == EXCHANGE_WAITING) {
+      if (StopReplyTimer()) m_nReplyTimerId = 0;
+      EndExchange(ConnectFailureCode(nCode));
+    }
+    return 0;
+  }
   if (m_nExchangeState == EXCHANGE_DONE) return nCode;
   m_nExchangeState = EXCHANGE_DONE;
   m_nExchangeResult = nCode;

@@ -44,6 +44,28 @@ constexpr UINT_PTR CONSOLE_REPLY_TIMER_ID = 2;
 constexpr UINT CONSOLE_REPLY_TIMEOUT_MS = 10000;
 // The reply buffer: at most 2,047 bytes of reply and the NUL.
 constexpr int CONSOLE_REPLY_SIZE = 2048;
+// With whole replies: the pager prompts one exchange answers, and the bytes
+// it reads in all, before it gives the reply up (ERR_OTHER).
+constexpr int CONSOLE_MAX_PAGES = 64;
+constexpr int CONSOLE_MAX_REPLY_BYTES = 16 * CONSOLE_REPLY_SIZE;
+
+// How a session of the command line's runs goes beyond the window
+// program's dialogue, which keeps none of it (every field off).
+struct ConsoleSessionOptions {
+  // The pager is answered (a space, as a user presses it) and every reply is
+  // gathered whole up to the console's prompt, without its pager prompts. A
+  // reply longer than the reply buffer is still read to its prompt (its end
+  // kept) and fails as too long; a "show tftp" reply that cannot be read
+  // whole (no label, or too long) gives TFTP_HOST_UNKNOWN, never
+  // TFTP_HOST_NONE.
+  bool bWholeReplies = false;
+  // Above 0 the login fails fast: the router's first word is awaited this
+  // long (then ERR_NO_ROUTER_REPLY, no password is sent), and a connection
+  // refused (ERR_CONNECTION_REFUSED), reset or closed during Connect ends it
+  // at once with its code. 0: the login waits out its reply timer as the
+  // window program's does.
+  UINT nFirstWordTimeoutMs = 0;
+};
 
 // Exchange states.
 constexpr int EXCHANGE_IDLE = 0;
@@ -90,7 +112,8 @@ class CRouterConsole {
   // Closes the connection; does nothing when no session is open.
   void Disconnect();
   // Reads the router's TFTP host setting ("show tftp"). 0, or the error of
-  // the exchange (the outputs are then unchanged).
+  // the exchange (the outputs are then unchanged). With whole replies, a
+  // reply that cannot be read whole gives 0 and TFTP_HOST_UNKNOWN.
   int ReadTftpHost(int& nMode, std::string& strAddress);
   // Sets the TFTP host: TFTP_HOST_NONE, TFTP_HOST_ANY or TFTP_HOST_ADDRESS
   // with the address.
@@ -144,6 +167,12 @@ class CRouterConsole {
   // Sets (or, with an empty one, removes) the watcher of the dialogue.
   void SetTrace(ConsoleTrace trace) { m_trace = std::move(trace); }
 
+  // The command line's ways (see ConsoleSessionOptions); from the next
+  // exchange on.
+  void SetOptions(const ConsoleSessionOptions& options) { m_options = options; }
+  // How long the last reply wait that ran out had waited (0: none ran out).
+  UINT GetExpiredWaitMs() const { return m_nExpiredWaitMs; }
+
   // The console port (0, the transport's own port, unless a test moves it).
   void SetConsolePort(unsigned port) { m_nConsolePort = port; }
   // The transport each new connection is made with; the TELNET connection
@@ -178,7 +207,28 @@ class CRouterConsole {
 
   // Reply timer on the owner window.
   bool StopReplyTimer();
-  void StartReplyTimer();
+  void StartReplyTimer(UINT nMs = CONSOLE_REPLY_TIMEOUT_MS);
+
+  // Ends the waiting exchange with the result.
+  void EndExchange(int nResult);
+  // Appends the batch to the reply; false when that ended the exchange
+  // (the reply too long).
+  bool AppendToReply(const char* text, int count);
+  // With whole replies: the reply outgrew its buffer, its last half is kept.
+  void KeepReplyTail();
+  // With whole replies: the reply stopped at a pager prompt (taken out of
+  // it already); the pager is answered with a space.
+  void AnswerPager();
+  // The first of the pager prompts found after the echo of the command,
+  // taken out of the reply; false when there is none.
+  bool ErasePagerPrompt();
+  // Where the prompt tables are searched in the text: after the echo of the
+  // command just sent.
+  const char* AfterEcho(const char* text) const;
+  // The login fails fast (ConsoleSessionOptions::nFirstWordTimeoutMs).
+  bool FailsFast() const { return m_options.nFirstWordTimeoutMs > 0; }
+  // The code a connection failure during Connect ends the login with.
+  int ConnectFailureCode(int nCode) const;
 
   const PromptEntry* PromptTable(int language) const;
   // Gives the text to the trace, the passwords masked.
@@ -207,6 +257,17 @@ class CRouterConsole {
   unsigned m_nConsolePort = 0;
   ConsoleTrace m_trace;
   bool m_bSecretExchange = false;  // the exchange waiting now sent a password
+  ConsoleSessionOptions m_options;
+  bool m_bHeardRouter = false;     // the router has said something on this connection
+  UINT m_nReplyWaitMs = 0;         // the running reply timer's time
+  UINT m_nExpiredWaitMs = 0;
+  // The reply of the current or last exchange with whole replies: it
+  // outgrew the buffer (only its end is kept); it reached a prompt; the
+  // pager prompts answered, the bytes read.
+  bool m_bReplyCut = false;
+  bool m_bReplyComplete = false;
+  int m_nPagesAnswered = 0;
+  int m_nReplyBytes = 0;
 
   // The prompt tables, from the profile's texts. The EUC-JP one holds the
   // Shift_JIS texts, converted once when the object is made.

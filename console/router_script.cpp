@@ -72,6 +72,8 @@ int CRouterConsole::Login() {
   // that stays silent here still gets the password.
   int result = RunWait();
   if (result != 0 && result != ERR_NO_ROUTER_REPLY) return result;
+  // Failing fast, a router that never said a word is not given a password.
+  if (result == ERR_NO_ROUTER_REPLY && FailsFast() && !m_bHeardRouter) return result;
   // A router without a login password names its model in this greeting; the
   // reply to the (empty) password that follows holds only the prompt.
   m_strGreeting.assign(m_szReply);
@@ -143,6 +145,12 @@ int CRouterConsole::ConsoleInfoOff() { return RunConsoleInfo(0); }
 
 int CRouterConsole::ReadTftpHost(int& nMode, std::string& strAddress) {
   int result = RunShowTftp();
+  if (result == ERR_OTHER && m_bReplyCut && m_bReplyComplete) {
+    // Read to its prompt, but too long to hold: the setting is not known.
+    nMode = TFTP_HOST_UNKNOWN;
+    strAddress.clear();
+    return 0;
+  }
   if (result != 0) return result;
   ParseTftpHost(nMode, strAddress);
   return 0;
@@ -161,7 +169,8 @@ void CRouterConsole::ParseTftpHost(int& nMode, std::string& strAddress) const {
 
   const char* found = std::strstr(m_szReply, label.c_str());
   if (found == nullptr) {
-    nMode = TFTP_HOST_NONE;
+    // A reply gathered whole that lacks the label does not say "none".
+    nMode = m_options.bWholeReplies ? TFTP_HOST_UNKNOWN : TFTP_HOST_NONE;
     strAddress.clear();
     return;
   }

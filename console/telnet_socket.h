@@ -49,6 +49,7 @@ class CTelnetSocket : public CConsoleSocket, public IConsoleTransport {
   int GetTextCount() const override { return m_codec.GetTextCount(); }
   const char* GetText() const override { return m_codec.GetText(); }
   void GetLocalAddress(std::string& address) override { CConsoleSocket::GetLocalAddress(address); }
+  bool WasRefused() const override { return GetConnectError() == WSAECONNREFUSED; }
 
   // Decodes one received batch, sends its replies in one piece and hands the
   // text on. A sequence cut by the end of the batch is kept and completed by

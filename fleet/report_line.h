@@ -29,7 +29,9 @@ inline constexpr int REPORT_FORMAT = 3;
 using WallTime = std::chrono::system_clock::time_point;
 
 struct TftpHostSetting {
-  std::string strMode;     // "none", "address" or "any" (as the router said it)
+  // "none", "address" or "any" (as the router said it); "unknown" when
+  // "show tftp" could not be read whole
+  std::string strMode;
   std::string strAddress;  // for "address", else empty
   bool operator==(const TftpHostSetting&) const = default;
 };

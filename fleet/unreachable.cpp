@@ -10,6 +10,7 @@ bool IsUnreachable(const ReportLine& line) {
   if (line.tftpHostBefore) return false;
   switch (line.nCode) {
     case ERR_CONSOLE_OPEN:
+    case ERR_CONNECTION_REFUSED:
     case ERR_NET_DEVICE:
     case ERR_TELNET_SEND:
     case ERR_TELNET_RECV:

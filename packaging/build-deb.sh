@@ -1,71 +1,73 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from a Release build.
-#   packaging/build-deb.sh [build-dir]      (default: build-deb)
-# Leaves build-dir/zb-firmcast_<version>_<arch>.deb (the window program) and
-# build-dir/zb-firmcast-cli_<version>_<arch>.deb (the command line program,
-# no Qt) and prints their paths on stdout, one a line; everything else goes
-# to stderr (debs=$(packaging/build-deb.sh)). It also builds router-sim, which
-# the clean-install test runs beside the installed command line program.
+# Builds the Debian packages with dpkg-buildpackage from a clean copy of the
+# sources.
+#   packaging/build-deb.sh [out-dir]      (default: build-deb)
+# The copy (the files git knows, as they are in the working tree, or every
+# file but the build folders where there is no git) goes to
+# out-dir/zb-firmcast-VERSION, where the source package and the binary
+# packages are built; out-dir then holds zb-firmcast_VERSION.dsc and .tar.xz,
+# zb-firmcast_VERSION_ARCH.deb (the window program),
+# zb-firmcast-cli_VERSION_ARCH.deb (the command line program, no Qt),
+# zb-firmcast-ansible_VERSION_all.deb (the Ansible collection), the debug
+# symbols (*-dbgsym_*.deb), .buildinfo and .changes. Prints the .deb paths
+# on stdout, one a line; everything else goes to stderr
+# (debs=$(packaging/build-deb.sh)).
+# The package build builds no tests (CI runs them on the tree). Parallel jobs:
+# DEB_BUILD_OPTIONS=parallel=N, else as many as this machine has cores.
 set -euo pipefail
 exec 3>&1 1>&2
+# Files the build writes get the modes a Debian build daemon gives them.
+umask 0022
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 "$root/scripts/install-deps.sh"
 
-build=${1:-build-deb}
-# No -Werror here: the tests' builds hold the warnings at zero; a release
-# build must not fail on a warning of the optimiser alone.
-# Debian's hardening flags (stack protector, fortified functions, full RELRO
-# with immediate binding, position-independent executable), as a Debian
-# package build sets them.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DFIRMCAST_BUILD_TESTS=OFF -DFIRMCAST_BUILD_GUI=ON \
-  "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" \
-  "-DCMAKE_STRIP=$root/packaging/strip-as-dh_strip.sh"
-# The program, its manual page, copyright file and changelog, and its
-# AppStream data with the screenshot the build renders; the command line
-# program and its documents when this tree has it; router-sim for the
-# clean-install test.
-targets=(zb-firmcast zb-firmcast-docs zb-firmcast-metainfo router-sim)
-if [ -f "$root/cli/CMakeLists.txt" ]; then
-  targets+=(zb-firmcast-cli zb-firmcast-cli-docs)
-fi
-cmake --build "$build" --target "${targets[@]}" -j"$(nproc)"
+out=${1:-build-deb}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+[ "$out" != "$root" ] || { echo "$0: the output folder must not be the source tree" >&2; exit 2; }
+version=$(cd "$root" && dpkg-parsechangelog -SVersion)
+src="$out/zb-firmcast-$version"
+# What an earlier build left here.
+rm -rf "${out:?}"/zb-firmcast-[0-9]* "$out"/zb-firmcast_* "$out"/zb-firmcast-*_*
+mkdir "$src"
 
-# What cmake --install places, checked before it goes into the package.
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-cmake --install "$build" --prefix "$stage/usr" --strip >/dev/null
-for f in bin/zb-firmcast share/applications/zb-firmcast.desktop \
-         share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zb-firmcast.png \
-         share/icons/hicolor/scalable/apps/zb-firmcast.svg \
-         share/doc/zb-firmcast/{VERSION,copyright,changelog.gz,screenshots/main-window{,-ja}.png} \
-         share/man/man1/zb-firmcast.1.gz share/metainfo/invalid.zb_firmcast.zb_firmcast.metainfo.xml; do
-  [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
-done
-if [[ " ${targets[*]} " == *" zb-firmcast-cli "* ]]; then
-  for f in bin/zb-firmcast-cli share/doc/zb-firmcast-cli/{VERSION,copyright,changelog.gz} \
-           share/man/man1/zb-firmcast-cli.1.gz share/man/ja/man1/zb-firmcast-cli.1.gz; do
-    [ -f "$stage/usr/$f" ] || { echo "cmake --install did not place $f" >&2; exit 1; }
-  done
+# The clean tree: the files git tracks and those it would (not ignored), as
+# the working tree has them, less the output folder when it lies inside.
+inside=${out#"$root"/}
+[ "$inside" != "$out" ] || inside=
+if git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$root" && git ls-files -z --cached --others --exclude-standard |
+     while IFS= read -r -d '' f; do
+       [ -n "$inside" ] && case "$f" in "$inside"/*) continue ;; esac
+       if [ -e "$f" ] || [ -L "$f" ]; then printf '%s\0' "$f"; fi
+     done |
+     tar --null -T - -cf -) | tar -xf - -C "$src"
+else
+  (cd "$root" && tar --exclude-vcs --exclude='./build*' --exclude='./obj-*' -cf - .) | tar -xf - -C "$src"
 fi
 
-rm -f "$build"/zb-firmcast_*.deb "$build"/zb-firmcast-cli_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-for deb in "$build"/zb-firmcast_*.deb "$build"/zb-firmcast-cli_*.deb; do
-  [ -f "$deb" ] || continue
+# The modes git records (0644, and 0755 for programs), whatever umask the
+# working tree was checked out under: the source package's tarball holds them.
+chmod -R u+rwX,go=rX "$src"
+
+opts=" ${DEB_BUILD_OPTIONS:-} "
+[[ $opts == *" nocheck "* ]] || opts="$opts nocheck "
+[[ $opts == *" parallel="* ]] || opts="$opts parallel=$(nproc) "
+read -ra opts <<<"$opts"
+export DEB_BUILD_OPTIONS="${opts[*]}"
+(cd "$src" && dpkg-buildpackage -us -uc)
+
+debs=("$out"/zb-firmcast_"$version"_*.deb "$out"/zb-firmcast-cli_"$version"_*.deb
+      "$out"/zb-firmcast-ansible_"$version"_all.deb)
+for deb in "${debs[@]}"; do
+  [ -f "$deb" ] || { echo "$0: dpkg-buildpackage made no $deb" >&2; exit 1; }
   dpkg-deb -I "$deb" control
-  echo "$deb" >&3
 done
 # The command line program's package must not pull in Qt.
-for deb in "$build"/zb-firmcast-cli_*.deb; do
-  [ -f "$deb" ] || continue
+for deb in "$out"/zb-firmcast-cli_*.deb; do
   if dpkg-deb -f "$deb" Depends | grep -qi qt; then
     echo "$deb depends on Qt: $(dpkg-deb -f "$deb" Depends)" >&2
     exit 1
   fi
 done
+printf '%s\n' "${debs[@]}" >&3

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Proves that the Debian packages install and start on a clean Debian 12.
-#   packaging/test-deb-clean-install.sh build/zb-firmcast_0.8.0.1_amd64.deb \
-#       [build/zb-firmcast-cli_0.8.0.1_amd64.deb]
+#   packaging/test-deb-clean-install.sh build-deb/zb-firmcast_0.8.0.1_amd64.deb \
+#       [build-deb/zb-firmcast-cli_0.8.0.1_amd64.deb] [build-deb/zb-firmcast-ansible_0.8.0.1_all.deb]
 #
 # Runs as root. Builds a minimal bookworm with debootstrap (from the Debian
 # mirror this machine's apt uses), installs the package there with apt-get
@@ -11,9 +11,15 @@
 # router check waits for OK. The program must keep running, must write the
 # default settings file into its fresh working directory, and is then ended.
 # The command line program's package (zb-firmcast-cli, no Qt) must answer
-# --version and check a simulated router: router-sim (from the build folder
-# beside the package, tools/router-sim/router-sim, or $ZB_ROUTER_SIM) runs in
-# that system inside a private network namespace on 127.0.0.1.
+# --version and check a simulated router: router-sim ($ZB_ROUTER_SIM, else
+# the test build's build/tools/router-sim/router-sim) runs in that system
+# inside a private network namespace on 127.0.0.1. With bash-completion
+# installed beside it, the user's interactive bash must complete the
+# program's options: bash-completion's loader (what a first TAB runs) gives
+# `complete -p zb-firmcast-cli`, and a TAB typed in a pseudo-terminal
+# completes "--vers" to "--version", which then runs. The Ansible
+# collection's package (zb-firmcast-ansible) must give the module's
+# documentation to ansible-doc.
 #
 # The debootstrap result is cached as a tarball under $ZB_DEBOOTSTRAP_CACHE
 # (default /var/cache/zb-firmcast-debootstrap), one per suite and day; the
@@ -26,9 +32,9 @@
 set -euo pipefail
 
 suite=bookworm
-[ $# -ge 1 ] || { echo "usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb [path/to/zb-firmcast-cli_VERSION_ARCH.deb]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 path/to/zb-firmcast_VERSION_ARCH.deb [path/to/zb-firmcast-cli_VERSION_ARCH.deb] [path/to/zb-firmcast-ansible_VERSION_all.deb]" >&2; exit 2; }
 debs=()
-gui_deb= cli_deb=
+gui_deb='' cli_deb='' ansible_deb=''
 for deb in "$@"; do
   deb=$(realpath "$deb")
   [ -f "$deb" ] || { echo "no such package: $deb" >&2; exit 2; }
@@ -36,14 +42,15 @@ for deb in "$@"; do
   case "$(dpkg-deb -f "$deb" Package)" in
     zb-firmcast) gui_deb=$deb ;;
     zb-firmcast-cli) cli_deb=$deb ;;
+    zb-firmcast-ansible) ansible_deb=$deb ;;
     *) echo "not a package of this project: $deb" >&2; exit 2 ;;
   esac
 done
 [ -n "$gui_deb" ] || { echo "the zb-firmcast package is needed" >&2; exit 2; }
 sim=
 if [ -n "$cli_deb" ]; then
-  sim=${ZB_ROUTER_SIM:-$(dirname "$cli_deb")/tools/router-sim/router-sim}
-  [ -x "$sim" ] || { echo "no router-sim at $sim (set ZB_ROUTER_SIM)" >&2; exit 2; }
+  sim=${ZB_ROUTER_SIM:-$(cd "$(dirname "$0")/.." && pwd)/build/tools/router-sim/router-sim}
+  [ -x "$sim" ] || { echo "no router-sim at $sim (build the tests, or set ZB_ROUTER_SIM)" >&2; exit 2; }
 fi
 [ "$(id -u)" -eq 0 ] || { echo "$0: must run as root (debootstrap, chroot, mounts)" >&2; exit 2; }
 
@@ -88,7 +95,7 @@ cleanup() {
   local rc=$?
   # Everything mounted below lives in the private mount namespace of the
   # chroot phase and is gone with it; these are for a phase cut short.
-  for m in "$root/var/cache/apt/archives" "$root/dev" "$root/proc"; do
+  for m in "$root/var/cache/apt/archives" "$root/dev/pts" "$root/dev" "$root/proc"; do
     mountpoint -q "$m" 2>/dev/null && umount -l "$m" || true
   done
   if [ "${ZB_KEEP_ROOT:-0}" = 1 ]; then
@@ -135,26 +142,32 @@ for deb in "${debs[@]}"; do
   cp "$deb" "$root/tmp/"
   debnames="$debnames ./$(basename "$deb")"
 done
+# Besides the packages: what completes the command line program's words in
+# an interactive bash.
+extras=
+[ -z "$cli_deb" ] || extras=" bash-completion"
 [ -z "$sim" ] || cp "$sim" "$root/tmp/router-sim"
 
 # A user with a home folder, the way a desktop user would start the program.
 chroot "$root" useradd --create-home --shell /bin/sh zbuser
 
 # 2. and 3. run in a private mount namespace, so no mount outlives the test.
-export root debnames started ZB_CACHE="$cache" gui_deb cli_deb
+export root debnames extras started ZB_CACHE="$cache" gui_deb cli_deb ansible_deb
 unshare --mount --propagation private -- bash -euo pipefail -c '
   log() { echo "[clean-install +$(( $(date +%s) - started ))s] $*"; }
   mount -t proc proc "$root/proc"
   mount --bind /dev "$root/dev"
+  # Pseudo-terminals, for the interactive shell of step 5.
+  mount --bind /dev/pts "$root/dev/pts"
   mount --bind "$ZB_CACHE/apt-archives" "$root/var/cache/apt/archives"
 
   # 2. Install the package; its dependencies come from the mirror. Only the
   # dependencies: they alone must be enough for the program to start.
   log "apt-get update"
   chroot "$root" apt-get update -qq
-  log "apt-get install$debnames"
+  log "apt-get install$debnames$extras"
   if ! chroot "$root" env DEBIAN_FRONTEND=noninteractive sh -c \
-      "cd /tmp && apt-get install -y --no-install-recommends$debnames" >"$root/tmp/install.log" 2>&1; then
+      "cd /tmp && apt-get install -y --no-install-recommends$debnames$extras" >"$root/tmp/install.log" 2>&1; then
     tail -n 40 "$root/tmp/install.log" >&2
     exit 1
   fi
@@ -243,6 +256,37 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
       cli check 127.0.0.1
     " >"$root/tmp/check.log" 2>&1 || { echo "FAIL: zb-firmcast-cli check" >&2; cat "$root/tmp/check.log" >&2; exit 1; }
     sed "s/^/  | /" "$root/tmp/check.log"
+
+    # 5. Its completion in an interactive bash of the user (bash-completion
+    # from the ~/.bashrc that useradd copied from /etc/skel). bash-completion
+    # loads the completion of a command from /usr/share/bash-completion/completions
+    # when the command is first completed, so `complete -p` finds it once
+    # that loader has run.
+    ibash() { chroot --userspec=zbuser:zbuser "$root" env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
+                sh -c "cd /home/zbuser && exec \"\$@\"" ibash "$@"; }
+    spec=$(ibash bash -ic "_completion_loader zb-firmcast-cli; complete -p zb-firmcast-cli" 2>/dev/null) || true
+    [ "$spec" = "complete -F _zb_firmcast_cli zb-firmcast-cli" ] ||
+      { echo "FAIL: bash -ic: complete -p zb-firmcast-cli gives: $spec" >&2; exit 1; }
+    log "bash -ic (after the loader of bash-completion): $spec"
+    # A TAB typed in a pseudo-terminal: "--vers" becomes "--version", which runs.
+    version=$(chroot "$root" dpkg-query -W -f="\${Version}" zb-firmcast-cli)
+    printf "zb-firmcast-cli --vers\t\nexit\n" | ibash timeout 30 script -qec "bash -i" /dev/null >"$root/tmp/tab.log" 2>&1 || true
+    tr -d "\r" <"$root/tmp/tab.log" | grep -q "zb-firmcast-cli --version \?\$" &&
+      tr -d "\r" <"$root/tmp/tab.log" | grep -qF "$version" ||
+      { echo "FAIL: TAB did not complete --vers to --version in an interactive bash" >&2; cat -A "$root/tmp/tab.log" >&2; exit 1; }
+    log "TAB in an interactive bash: \"zb-firmcast-cli --vers\" became \"zb-firmcast-cli --version\" and ran"
+  fi
+
+  # 6. The Ansible collection where ansible-core looks by default: the
+  # documentation of the module through ansible-doc, as the user.
+  if [ -n "$ansible_deb" ]; then
+    chroot "$root" dpkg-query -W -f="installed: \${Package} \${Version} \${Status}\n" zb-firmcast-ansible
+    doc=$(chroot --userspec=zbuser:zbuser "$root" env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 \
+            sh -c "cd /home/zbuser && ansible-doc zbfirmcast.router.zb_firmcast" 2>&1) ||
+      { echo "FAIL: ansible-doc zbfirmcast.router.zb_firmcast: $doc" >&2; exit 1; }
+    grep -q "zb_firmcast" <<<"$doc" && grep -q "/usr/share/ansible/collections/ansible_collections/zbfirmcast/router" <<<"$doc" ||
+      { echo "FAIL: ansible-doc does not show the module from /usr/share/ansible/collections: $doc" >&2; exit 1; }
+    log "ansible-doc zbfirmcast.router.zb_firmcast:"; head -n 3 <<<"$doc" | sed "s/^/  | /"
   fi
 '
 log "PASS:$debnames install and start on a clean Debian 12 ($suite)"

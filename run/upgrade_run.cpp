@@ -99,157 +99,162 @@ void CUpgradeRun::RouteStop() {
 
 LRESULT CUpgradeRun::OnRunStep(WPARAM, LPARAM) {
   CWaitCursor wait;
-  int nCode = 0;
 
   RouteStop();
   switch (m_nRunState) {
-    case RUN_BEGIN:
-      m_view.EnableInputs(false);
-      m_nShownTftpState = m_session.GetTransferState();
-      m_view.ShowTftpState(m_nShownTftpState);
-      m_nShownPercent = 0;
-      m_view.ShowPercent(0);
-      m_nRunState = RUN_PREPARE;
-      break;
-
-    case RUN_PREPARE:
-      nCode = m_session.ConnectConsole(&m_owner, m_connect);
-      if (m_bStopped) {
-        // Cut short by the user: the session is closed, the router untouched.
-        if (nCode == 0) {
-          m_nRunState = RUN_DISCONNECT;
-        } else {
-          m_nRunState = RUN_END;
-        }
-        m_bStopRouted = true;
-      } else if (nCode != 0) {
-        EndWith(nCode, nullptr);
-        m_nRunState = RUN_END;
-      } else {
-        m_revisionBefore = m_session.GetFirmwareRevision();
-        m_bRevisionRead = true;
-        m_nRunState = RUN_OPEN_TFTP;
-      }
-      break;
-
-    case RUN_OPEN_TFTP:
-      nCode = m_session.ReadTftpHost(m_nOldTftpMode, m_strOldTftpHost);
-      if (nCode == 0) m_bOldTftpHostRead = true;
-      if (nCode == 0 && m_bStopped) {
-        m_bStopRouted = true;
-        m_nRunState = RUN_DISCONNECT;
-        break;
-      }
-      if (nCode == 0 && !PassRevisionGate()) {
-        m_nRunState = RUN_DISCONNECT;  // nothing has been changed on the router
-        break;
-      }
-      if (nCode == 0) {
-        m_session.GetLocalAddress(m_strLocalAddress);
-        // The router then takes TFTP from this PC only.
-        nCode = m_session.SetTftpHost(TFTP_HOST_ADDRESS, m_strLocalAddress);
-        m_eHostAfter = nCode == 0 ? TftpHostAfter::ThisPc : TftpHostAfter::Unknown;
-        if (m_bStopped) {
-          // The command has gone out: take it back on the same session.
-          m_bStopRouted = true;
-          m_nRunState = RUN_CLOSE_TFTP;
-          break;
-        }
-      }
-      if (nCode != 0) {
-        EndWith(nCode, nullptr);
-        m_nRunState = RUN_DISCONNECT;
-      } else {
-        m_nRunState = RUN_CLOSE_CONSOLE;
-      }
-      break;
-
-    case RUN_CLOSE_CONSOLE:
-      m_session.DisconnectConsole();
-      m_nRunState = RUN_START_TRANSFER;
-      break;
-
-    case RUN_START_TRANSFER:
-      m_tftpRequest.serverAddress = m_connect.address;
-      m_tftpRequest.configSuffix = m_connect.adminPassword;
-      m_ePhase = RunPhase::Transfer;
-      m_session.StartTransfer(m_tftpRequest, m_owner.GetSafeHwnd());
-      m_owner.PostMessage(WM_TFTP_STEP, 0, 0);
-      m_nRunState = RUN_TRANSFER;
-      break;
-
-    case RUN_TRANSFER: {
-      std::int16_t nState = m_session.GetTransferState();
-      if (nState == TFTP_IDLE || nState == TFTP_CLOSE) {
-        int nResult = m_session.GetTransferResult();
-        if (nResult == 0) {
-          m_nRunState = RUN_SUCCEEDED;
-        } else if (m_bFlashWaitOnly) {
-          // The router is writing its flash ROM: leave it alone.
-          m_nRunState = RUN_END;
-        } else {
-          m_nRunState = RUN_RECONNECT;
-        }
-      }
-      break;
-    }
-
-    case RUN_SUCCEEDED:
-      // The router keeps this PC as its TFTP host.
-      m_ePhase = RunPhase::Done;
-      m_view.RunSucceeded();
-      m_nRunState = RUN_END;
-      break;
-
-    case RUN_RECONNECT:
-      // The transfer failure has been shown already; a failed login here is not.
-      nCode = m_session.ConnectConsole(&m_owner, m_connect);
-      if (nCode != 0) {
-        // The router still trusts this PC, as far as anyone here knows.
-        m_nCleanupCode = nCode;
-        m_ePhase = RunPhase::Cleanup;
-        m_eHostAfter = TftpHostAfter::Unknown;
-        m_nRunState = RUN_END;
-      } else {
-        m_nRunState = RUN_CLOSE_TFTP;
-      }
-      break;
-
-    case RUN_CLOSE_TFTP:
-      nCode = m_session.SetTftpHost(TFTP_HOST_NONE, m_strLocalAddress);
-      if (nCode == 0) {
-        m_eHostAfter = TftpHostAfter::None;
-        if (m_bCleanupOnly) m_ePhase = RunPhase::Done;
-      } else {
-        // Refused or unanswered: the router may still take TFTP from this PC.
-        m_nCleanupCode = nCode;
-        m_ePhase = RunPhase::Cleanup;
-        m_eHostAfter = TftpHostAfter::Unknown;
-      }
-      m_nRunState = RUN_DISCONNECT;
-      break;
-
-    case RUN_DISCONNECT:
-      m_session.DisconnectConsole();
-      m_nRunState = RUN_END;
-      break;
-
-    case RUN_END:
-      // The passwords are not kept past the run.
-      m_connect.WipePasswords();
-      platform::WipeSecret(m_tftpRequest.configSuffix);
-      m_view.EnableInputs(true);
-      m_view.RunEnded();
-      m_nRunState = RUN_IDLE;
-      break;
-
-    default:
-      break;
+    case RUN_BEGIN: StepBegin(); break;
+    case RUN_PREPARE: StepPrepare(); break;
+    case RUN_OPEN_TFTP: StepOpenTftp(); break;
+    case RUN_CLOSE_CONSOLE: StepCloseConsole(); break;
+    case RUN_START_TRANSFER: StepStartTransfer(); break;
+    case RUN_TRANSFER: StepTransfer(); break;
+    case RUN_SUCCEEDED: StepSucceeded(); break;
+    case RUN_RECONNECT: StepReconnect(); break;
+    case RUN_CLOSE_TFTP: StepCloseTftp(); break;
+    case RUN_DISCONNECT: StepDisconnect(); break;
+    case RUN_END: StepEnd(); break;
+    default: break;
   }
 
   PumpPendingMessages();
   if (m_nRunState != RUN_IDLE) m_owner.PostMessage(WM_RUN_STEP, 0, 0);
   return 0;
+}
+
+void CUpgradeRun::StepBegin() {
+  m_view.EnableInputs(false);
+  m_nShownTftpState = m_session.GetTransferState();
+  m_view.ShowTftpState(m_nShownTftpState);
+  m_nShownPercent = 0;
+  m_view.ShowPercent(0);
+  m_nRunState = RUN_PREPARE;
+}
+
+void CUpgradeRun::StepPrepare() {
+  int nCode = m_session.ConnectConsole(&m_owner, m_connect);
+  if (m_bStopped) {
+    // Cut short by the user: the session is closed, the router untouched.
+    m_nRunState = nCode == 0 ? RUN_DISCONNECT : RUN_END;
+    m_bStopRouted = true;
+  } else if (nCode != 0) {
+    EndWith(nCode, nullptr);
+    m_nRunState = RUN_END;
+  } else {
+    m_revisionBefore = m_session.GetFirmwareRevision();
+    m_bRevisionRead = true;
+    m_nRunState = RUN_OPEN_TFTP;
+  }
+}
+
+void CUpgradeRun::StepOpenTftp() {
+  int nCode = m_session.ReadTftpHost(m_nOldTftpMode, m_strOldTftpHost);
+  if (nCode != 0) {
+    EndWith(nCode, nullptr);
+    m_nRunState = RUN_DISCONNECT;
+    return;
+  }
+  m_bOldTftpHostRead = true;
+  if (m_bStopped) {
+    m_bStopRouted = true;
+    m_nRunState = RUN_DISCONNECT;
+  } else if (!PassRevisionGate()) {
+    m_nRunState = RUN_DISCONNECT;  // nothing has been changed on the router
+  } else {
+    AllowThisPc();
+  }
+}
+
+void CUpgradeRun::AllowThisPc() {
+  m_session.GetLocalAddress(m_strLocalAddress);
+  // The router then takes TFTP from this PC only.
+  int nCode = m_session.SetTftpHost(TFTP_HOST_ADDRESS, m_strLocalAddress);
+  m_eHostAfter = nCode == 0 ? TftpHostAfter::ThisPc : TftpHostAfter::Unknown;
+  if (m_bStopped) {
+    // The command has gone out: take it back on the same session.
+    m_bStopRouted = true;
+    m_nRunState = RUN_CLOSE_TFTP;
+  } else if (nCode != 0) {
+    EndWith(nCode, nullptr);
+    m_nRunState = RUN_DISCONNECT;
+  } else {
+    m_nRunState = RUN_CLOSE_CONSOLE;
+  }
+}
+
+void CUpgradeRun::StepCloseConsole() {
+  m_session.DisconnectConsole();
+  m_nRunState = RUN_START_TRANSFER;
+}
+
+void CUpgradeRun::StepStartTransfer() {
+  m_tftpRequest.serverAddress = m_connect.address;
+  m_tftpRequest.configSuffix = m_connect.adminPassword;
+  m_ePhase = RunPhase::Transfer;
+  m_session.StartTransfer(m_tftpRequest, m_owner.GetSafeHwnd());
+  m_owner.PostMessage(WM_TFTP_STEP, 0, 0);
+  m_nRunState = RUN_TRANSFER;
+}
+
+void CUpgradeRun::StepTransfer() {
+  std::int16_t nState = m_session.GetTransferState();
+  if (nState != TFTP_IDLE && nState != TFTP_CLOSE) return;
+  if (m_session.GetTransferResult() == 0) {
+    m_nRunState = RUN_SUCCEEDED;
+  } else if (m_bFlashWaitOnly) {
+    // The router is writing its flash ROM: leave it alone.
+    m_nRunState = RUN_END;
+  } else {
+    m_nRunState = RUN_RECONNECT;
+  }
+}
+
+void CUpgradeRun::StepSucceeded() {
+  // The router keeps this PC as its TFTP host.
+  m_ePhase = RunPhase::Done;
+  m_view.RunSucceeded();
+  m_nRunState = RUN_END;
+}
+
+void CUpgradeRun::StepReconnect() {
+  // The transfer failure has been shown already; a failed login here is not.
+  int nCode = m_session.ConnectConsole(&m_owner, m_connect);
+  if (nCode != 0) {
+    // The router still trusts this PC, as far as anyone here knows.
+    m_nCleanupCode = nCode;
+    m_ePhase = RunPhase::Cleanup;
+    m_eHostAfter = TftpHostAfter::Unknown;
+    m_nRunState = RUN_END;
+  } else {
+    m_nRunState = RUN_CLOSE_TFTP;
+  }
+}
+
+void CUpgradeRun::StepCloseTftp() {
+  int nCode = m_session.SetTftpHost(TFTP_HOST_NONE, m_strLocalAddress);
+  if (nCode == 0) {
+    m_eHostAfter = TftpHostAfter::None;
+    if (m_bCleanupOnly) m_ePhase = RunPhase::Done;
+  } else {
+    // Refused or unanswered: the router may still take TFTP from this PC.
+    m_nCleanupCode = nCode;
+    m_ePhase = RunPhase::Cleanup;
+    m_eHostAfter = TftpHostAfter::Unknown;
+  }
+  m_nRunState = RUN_DISCONNECT;
+}
+
+void CUpgradeRun::StepDisconnect() {
+  m_session.DisconnectConsole();
+  m_nRunState = RUN_END;
+}
+
+void CUpgradeRun::StepEnd() {
+  // The passwords are not kept past the run.
+  m_connect.WipePasswords();
+  platform::WipeSecret(m_tftpRequest.configSuffix);
+  m_view.EnableInputs(true);
+  m_view.RunEnded();
+  m_nRunState = RUN_IDLE;
 }
 
 LRESULT CUpgradeRun::OnTftpStep(WPARAM, LPARAM) {

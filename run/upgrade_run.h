@@ -146,6 +146,22 @@ class CUpgradeRun {
   // The router has every block, or may have: it may be writing its flash ROM.
   bool RouterMayBeFlashing() const;
 
+  // One step of the run in each state (OnRunStep calls the one of the
+  // current state); each sets the state that comes next.
+  void StepBegin();
+  void StepPrepare();
+  void StepOpenTftp();
+  // After the TFTP host was read: this PC becomes the router's TFTP host.
+  void AllowThisPc();
+  void StepCloseConsole();
+  void StepStartTransfer();
+  void StepTransfer();
+  void StepSucceeded();
+  void StepReconnect();
+  void StepCloseTftp();
+  void StepDisconnect();
+  void StepEnd();
+
   CWnd& m_owner;
   IRunView& m_view;
   IRunSession& m_session;

@@ -19,7 +19,10 @@ packages=(
   desktop-file-utils                               # desktop-file-validate for the package's menu entry
   ansible-core                                     # ansible-playbook and ansible-doc for the Ansible module's test
   python3-voluptuous python3-pycodestyle pylint yamllint  # ansible-test sanity of the Ansible collection, offline
-  lintian appstream dpkg-dev                       # the package checks (lintian, appstreamcli), dpkg-buildflags
+  lintian appstream                                # the package checks (lintian, appstreamcli)
+  dpkg-dev debhelper                               # the Debian packages (dpkg-buildpackage, dh)
+  diffoscope-minimal                               # shows how two package builds differ, when they do
+  zsh                                              # the zsh completion's parse check
 )
 
 missing=()

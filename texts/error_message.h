@@ -20,9 +20,10 @@ constexpr int ERROR_TABLE_END = -1;
 // 27 codes, in table order, followed by the end entry.
 constexpr std::size_t ERROR_TABLE_CODES = 27;
 extern const ErrorTableEntry g_errorTable[ERROR_TABLE_CODES + 1];
-// The codes only the command line's runs end with (the revision gate and the
-// verify step), looked up when the table above lacks a code.
-constexpr std::size_t RUN_ERROR_TABLE_CODES = 4;
+// The codes only the command line's runs end with (the revision gate, the
+// verify step, a refused console connection), looked up when the table above
+// lacks a code.
+constexpr std::size_t RUN_ERROR_TABLE_CODES = 5;
 extern const ErrorTableEntry g_runErrorTable[RUN_ERROR_TABLE_CODES];
 
 class CErrorMessage {

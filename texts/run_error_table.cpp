@@ -1,5 +1,6 @@
 // The codes only the command line's runs end with (the revision gate and
-// the verify step; run/run_states.h names them), with their texts. The
+// the verify step, run/run_states.h; the console that fails fast,
+// console/console_errors.h), with their texts. The
 // window program never meets them: its own table (error_table.cpp) stays as
 // it is, and CErrorMessage looks here only for a code that table lacks.
 #include "texts/error_message.h"
@@ -21,4 +22,8 @@ const ErrorTableEntry g_runErrorTable[RUN_ERROR_TABLE_CODES] = {
     {32899,
      {"\xd9\xb0\xc0\x82\xcc\xba\xdd\xbf\xb0\xd9\x82\xaa\xcc\xa7\xb0\xd1\xb3\xaa\xb1\x82\xcc\x94\xc5\x82\xf0\x8e\xa6\x82\xb5\x82\xdc\x82\xb9\x82\xf1",
       "The router's console shows no firmware revision."}},
+    // ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました
+    {32900,
+     {"\xd9\xb0\xc0\x82\xcc\xba\xdd\xbf\xb0\xd9\x82\xd6\x82\xcc\x90\xda\x91\xb1\x82\xf0\x8b\x91\x94\xdb\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd",
+      "The router refused the console connection (nothing listens on its console port)."}},
 };

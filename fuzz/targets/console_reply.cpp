@@ -8,7 +8,11 @@
 // written from the console texts' bytes; the parsed address never exceeds
 // 255 bytes. The same reply is then fed through a TELNET socket into a
 // waiting exchange in batches, which must gather it without ever going past
-// its 2,048-byte buffer and end exactly when a prompt shows or it overflows.
+// its 2,048-byte buffer and end exactly when a prompt shows or it overflows;
+// and once more into an exchange that reads replies whole (the pager
+// answered, a long reply read to its end), which must keep within its
+// buffer too, wait only while no prompt shows, and end at a prompt or
+// with ERR_OTHER.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,6 +51,8 @@ class CFuzzConsole : public CRouterConsole {
     m_szReply[n] = '\0';
     m_nReplyCount = static_cast<int>(n);
   }
+  bool ReplyCut() const { return m_bReplyCut; }
+  int PagesAnswered() const { return m_nPagesAnswered; }
   // A waiting exchange on a socket that only processes batches (no
   // connection, no owner window, so no reply timer).
   CFuzzTelnet* AttachByteSocket() {
@@ -146,6 +152,73 @@ std::string_view TakeField(std::string_view& in) {
 
 std::string CString(std::string_view bytes) { return std::string(bytes.substr(0, bytes.find('\0'))); }
 
+// The reply bytes fed, 80 bytes per batch, through a TELNET socket into a
+// waiting exchange of the console. After each batch the reply is checked to
+// hold within its buffer, and checkBatch is called with the state and the
+// reply before the batch and every text the socket handed on so far.
+template <typename CheckBatch>
+void FeedInBatches(CFuzzConsole& console, std::string_view replyBytes, CheckBatch checkBatch) {
+  CFuzzTelnet* socket = console.AttachByteSocket();
+  CSessionOwner owner(console, *socket);
+  socket->SetEventOwner(owner.GetSafeHwnd());
+  socket->SetState(TELNET_ONLINE);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(replyBytes.data());
+  for (std::size_t pos = 0; pos < replyBytes.size(); pos += TELNET_BATCH_SIZE) {
+    const int wasState = console.GetExchangeState();
+    const std::string was(console.GetReply(), static_cast<std::size_t>(console.GetReplyCount()));
+    const int n = static_cast<int>(std::min<std::size_t>(TELNET_BATCH_SIZE, replyBytes.size() - pos));
+    socket->ProcessBatch(bytes + pos, n);
+
+    const int count = console.GetReplyCount();
+    FUZZ_CHECK(count >= 0 && count <= CONSOLE_REPLY_SIZE - 1);
+    FUZZ_CHECK(console.GetReply()[count] == '\0');
+    FUZZ_CHECK(std::memchr(console.GetReply(), 0, static_cast<std::size_t>(count)) == nullptr);
+    if (wasState != EXCHANGE_WAITING) {
+      // A batch after the end is ignored.
+      FUZZ_CHECK(was == std::string(console.GetReply(), static_cast<std::size_t>(count)));
+      continue;
+    }
+    checkBatch(owner.m_text);
+  }
+}
+
+// An exchange that ended at a prompt (m, what the reply shows): 318 only
+// with the console prompt and the error text, else 0.
+void CheckEndedAtPrompt(const CFuzzConsole& console, int m) {
+  FUZZ_CHECK(console.GetExchangeState() == EXCHANGE_DONE);
+  FUZZ_CHECK(m != PROMPT_END);
+  if (console.GetExchangeResult() == ERR_ROUTER_ERROR) {
+    FUZZ_CHECK(m == MATCH_PROMPT && console.MatchReply(1, console.GetReply()) == PROMPT_ERROR);
+  } else {
+    FUZZ_CHECK(console.GetExchangeResult() == 0);
+  }
+}
+
+// The reply bytes gathered by an exchange of a session that reads replies
+// whole: it waits only while no prompt shows, and ends at a prompt or with
+// ERR_OTHER (too long, or without end).
+void GatherWhole(int language, const std::string& prompt, const std::string& command, std::string_view replyBytes) {
+  CFuzzConsole console;
+  ConsoleSessionOptions options;
+  options.bWholeReplies = true;
+  console.SetOptions(options);
+  console.SetLanguage(language);
+  console.SetPrompt(prompt);
+  console.SetCommandText(command);
+  FeedInBatches(console, replyBytes, [&](const std::string&) {
+    FUZZ_CHECK(console.PagesAnswered() <= CONSOLE_MAX_PAGES + 1);
+    const int m = console.MatchReply(0, console.GetReply());
+    if (console.GetExchangeState() == EXCHANGE_WAITING) {
+      FUZZ_CHECK(m == PROMPT_END);
+      return;
+    }
+    if (console.GetExchangeResult() == ERR_OTHER) return;
+    FUZZ_CHECK(!console.ReplyCut());
+    FUZZ_CHECK(m != PROMPT_MORE);
+    CheckEndedAtPrompt(console, m);
+  });
+}
+
 }  // namespace
 
 int FuzzConsoleReply(const std::uint8_t* data, std::size_t size) {
@@ -196,47 +269,23 @@ int FuzzConsoleReply(const std::uint8_t* data, std::size_t size) {
   if (mode != TFTP_HOST_ADDRESS) FUZZ_CHECK(address.empty());
 
   // The same bytes gathered by a waiting exchange, 80 bytes per batch.
-  CFuzzTelnet* socket = console.AttachByteSocket();
-  CSessionOwner owner(console, *socket);
-  socket->SetEventOwner(owner.GetSafeHwnd());
-  socket->SetState(TELNET_ONLINE);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(replyBytes.data());
-  for (std::size_t pos = 0; pos < replyBytes.size(); pos += TELNET_BATCH_SIZE) {
-    const int wasState = console.GetExchangeState();
-    const int wasCount = console.GetReplyCount();
-    const int n = static_cast<int>(std::min<std::size_t>(TELNET_BATCH_SIZE, replyBytes.size() - pos));
-    socket->ProcessBatch(bytes + pos, n);
-
-    const int count = console.GetReplyCount();
-    FUZZ_CHECK(count >= 0 && count <= CONSOLE_REPLY_SIZE - 1);
-    FUZZ_CHECK(console.GetReply()[count] == '\0');
-    FUZZ_CHECK(std::memchr(console.GetReply(), 0, static_cast<std::size_t>(count)) == nullptr);
-    if (wasState != EXCHANGE_WAITING) {
-      FUZZ_CHECK(count == wasCount);  // a batch after the end is ignored
-      continue;
-    }
-    const std::string gathered(console.GetReply(), static_cast<std::size_t>(count));
-    FUZZ_CHECK(owner.m_text.compare(0, gathered.size(), gathered) == 0);
-    if (owner.m_text.size() >= static_cast<std::size_t>(CONSOLE_REPLY_SIZE)) {
+  FeedInBatches(console, replyBytes, [&](const std::string& handedOn) {
+    const std::string gathered(console.GetReply(), static_cast<std::size_t>(console.GetReplyCount()));
+    FUZZ_CHECK(handedOn.compare(0, gathered.size(), gathered) == 0);
+    if (handedOn.size() >= static_cast<std::size_t>(CONSOLE_REPLY_SIZE)) {
       // The reply reached 2,048 bytes while the exchange waited: too long.
       FUZZ_CHECK(console.GetExchangeState() == EXCHANGE_DONE);
-      FUZZ_CHECK(console.GetExchangeResult() == ERR_OTHER && count == CONSOLE_REPLY_SIZE - 1);
-      continue;
+      FUZZ_CHECK(console.GetExchangeResult() == ERR_OTHER && console.GetReplyCount() == CONSOLE_REPLY_SIZE - 1);
+      return;
     }
-    FUZZ_CHECK(gathered == owner.m_text);
+    FUZZ_CHECK(gathered == handedOn);
     const int m = console.MatchReply(0, console.GetReply());
     if (console.GetExchangeState() == EXCHANGE_WAITING) {
       FUZZ_CHECK(m == PROMPT_END);
-      continue;
+      return;
     }
-    FUZZ_CHECK(console.GetExchangeState() == EXCHANGE_DONE);
-    FUZZ_CHECK(m != PROMPT_END);
-    const int result = console.GetExchangeResult();
-    if (result == ERR_ROUTER_ERROR) {
-      FUZZ_CHECK(m == MATCH_PROMPT && console.MatchReply(1, console.GetReply()) == PROMPT_ERROR);
-    } else {
-      FUZZ_CHECK(result == 0);
-    }
-  }
+    CheckEndedAtPrompt(console, m);
+  });
+  GatherWhole(language, prompt, command, replyBytes);
   return 0;
 }

@@ -102,6 +102,18 @@ TEST_F(UpgradeRunTest, ARouterWithoutALoginPromptIsUpgradedToo) {
   EXPECT_EQ(apptest::ReadSettings(), apptest::History({"10.0.0.7", "127.0.0.1"}, "127.0.0.1"));
 }
 
+// The window program does not answer the router's pager: a "show tftp"
+// reply the pager cuts ends at the pager prompt, and the next command line
+// goes out as it is, nothing typed for the pager in between.
+TEST_F(UpgradeRunTest, ThePagerOfAPagedShowTftpIsNotAnswered) {
+  Start({"--tftp-host", "any", "--page-lines", "2", "--reply-size", "400"});
+  ProgramRun run;
+  run.Run([&](CUpgradeDlg& dlg) { run.Execute(dlg); });
+  const std::string typed = sim->Transcript();
+  EXPECT_EQ(Count(typed, "show tftp\r"), 1u);
+  EXPECT_NE(typed.find("console info off\rshow tftp\rtftp host 127.0.0.1\r"), std::string::npos) << typed;
+}
+
 TEST_F(UpgradeRunTest, ARouterErrorIsShownWithItsTextAndTheTftpHostIsSetToNone) {
   Start({"--tftp-error-at", "1000:Flash busy"});
   ProgramRun run;

@@ -153,6 +153,8 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  --per-site N         同じサイト (一覧の site=NAME) のルータを同時に N 台までにします\n"
       "  --timeout SECONDS    1 台の更新にかける時間の上限 (既定 600 秒)。\n"
       "                       過ぎると Ctrl-C と同じく中断し、失敗とします\n"
+      "  --connect-timeout SECONDS ログインのたびにルータのコンソールが最初に応答するまで待つ秒数\n"
+      "                       (既定 10 秒)。接続を拒否されたときは待たずにすぐ失敗します\n"
       "  --force              内蔵の版 (3.02.15) で既に動いているルータも更新します\n"
       "                       (指定がなければ何も変えずに skipped とします)\n"
       "  --allow-downgrade    内蔵の版より新しい版で動いているルータも書き換えます\n"
@@ -287,6 +289,7 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
     bool bForce, bAllowDowngrade;
     int nVerifySeconds;
     bool bRestore;
+    int nConnectTimeout = DEFAULT_CONNECT_TIMEOUT_SECONDS;
   };
   const Case cases[] = {
       {{}, false, false, 0, false},
@@ -295,6 +298,7 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
       {{"--verify"}, false, false, DEFAULT_VERIFY_SECONDS, false},
       {{"--verify", "45", "--restore-tftp-host"}, false, false, 45, true},
       {{"--restore-tftp-host", "--verify=7"}, false, false, 7, true},
+      {{"--connect-timeout", "3600", "--verify"}, false, false, DEFAULT_VERIFY_SECONDS, false, 3600},
   };
   for (const Case& c : cases) {
     std::vector<std::string> vecParent = {"upgrade", "--routers", "f"};
@@ -305,10 +309,10 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
     EXPECT_EQ(parent.bAllowDowngrade, c.bAllowDowngrade);
     EXPECT_EQ(parent.nVerifySeconds, c.nVerifySeconds);
     EXPECT_EQ(parent.bRestoreTftpHost, c.bRestore);
-    std::vector<std::string> vecArgs =
-        ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", false, 0,
-                       RevisionChildOptions(parent.bForce, parent.bAllowDowngrade, parent.nVerifySeconds,
-                                            parent.bRestoreTftpHost));
+    std::vector<std::string> vecRunOptions =
+        RevisionChildOptions(parent.bForce, parent.bAllowDowngrade, parent.nVerifySeconds, parent.bRestoreTftpHost);
+    for (std::string& strOption : ConnectChildOptions(parent.nConnectTimeoutSeconds)) vecRunOptions.push_back(strOption);
+    std::vector<std::string> vecArgs = ChildArguments("/usr/bin/zb-firmcast-cli", "10.0.0.7", false, 0, vecRunOptions);
     vecArgs.erase(vecArgs.begin());
     CliOptions child;
     ASSERT_EQ(Parse(vecArgs, child), "");
@@ -318,6 +322,7 @@ TEST(CliParser, TheRevisionOptionsReachEachChildAsGiven) {
     EXPECT_EQ(child.bAllowDowngrade, c.bAllowDowngrade);
     EXPECT_EQ(child.nVerifySeconds, c.nVerifySeconds);
     EXPECT_EQ(child.bRestoreTftpHost, c.bRestore);
+    EXPECT_EQ(child.nConnectTimeoutSeconds, c.nConnectTimeout);
   }
   // --verify takes the next word only when it is a number: an address after
   // it stays the address.
@@ -443,6 +448,15 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--verify=10s"}, "--verify には 1 から 86400 までの秒数を指定してください"},
       {{"upgrade", "10.0.0.1", "--verify="}, "--verify の値が空です"},
       {{"upgrade", "10.0.0.1", "--force=yes"}, "--force は値を取りません"},
+      // --connect-timeout: with check and upgrade, one router or a fleet.
+      {{"check", "10.0.0.1", "--connect-timeout", "1"}, ""},
+      {{"check", "--routers", "f", "--connect-timeout=3600"}, ""},
+      {{"upgrade", "10.0.0.1", "--connect-timeout", "30"}, ""},
+      {{"upgrade", "--routers", "f", "--connect-timeout", "2"}, ""},
+      {{"upgrade", "10.0.0.1", "--connect-timeout", "0"}, "--connect-timeout には 1 から 3600 までの秒数を指定してください"},
+      {{"check", "10.0.0.1", "--connect-timeout", "3601"}, "--connect-timeout には 1 から 3600 までの秒数を指定してください"},
+      {{"check", "10.0.0.1", "--connect-timeout=2.5"}, "--connect-timeout には 1 から 3600 までの秒数を指定してください"},
+      {{"check", "10.0.0.1", "--connect-timeout"}, "--connect-timeout には値が必要です"},
       {{"check", "10.0.0.1", "--force"}, ""},
       {{"check", "--routers", "f", "--allow-downgrade"}, ""},
       {{"check", "10.0.0.1", "--verify"}, "--verify と --restore-tftp-host は upgrade のオプションです"},

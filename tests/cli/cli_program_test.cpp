@@ -610,6 +610,8 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
     bool imageReceived;
     const char* tftpHost;       // the router's setting afterwards; "this-pc": the program's address
     const char* tftpHostAfter;  // the report's
+    const char* tftpHostBefore = nullptr;  // the report's, as JSON (nullptr: not looked at)
+    const char* alsoSays = "";             // in the report's message too
   };
   const std::vector<std::string> restart = {"--restart-after-flash", "1500", "--down-mode", "silent"};
   auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -639,6 +641,16 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
       {"--restore-tftp-host: an address", with(restart, {"--tftp-host", "127.0.0.77"}),
        {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true,
        "127.0.0.77", "restored"},
+      // The pager cuts "show tftp": the setting is read whole all the same,
+      // and set back as it was.
+      {"--restore-tftp-host: any, paged", with(restart, {"--tftp-host", "any", "--page-lines", "2", "--reply-size", "400"}),
+       {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true, "any",
+       "restored", "{\"mode\":\"any\",\"address\":\"\"}"},
+      // Too long to read whole: unknown, never guessed at.
+      {"--restore-tftp-host: unknown", with(restart, {"--tftp-host", "any", "--reply-size", "3000"}),
+       {"--verify", "60", "--restore-tftp-host"}, 0, "verified", 0, "\"3.01.07\"", "\"3.02.15\"", true, "this-pc",
+       "this-pc", "{\"mode\":\"unknown\",\"address\":\"\"}",
+       "更新前の TFTP ホスト設定を読み切れなかったので元に戻していません"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -674,6 +686,11 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
         {"verify-unknown", "error 32899 (0x8083): "},
         {"ok", "転送は正常に終了しました"}};
     EXPECT_NE((o.out + o.err).find(says.at(c.result)), std::string::npos) << o.out << o.err;
+    if (c.tftpHostBefore != nullptr) {
+      EXPECT_NE(json.find(std::string("\"tftp_host_before\":") + c.tftpHostBefore + ","), std::string::npos) << json;
+    }
+    EXPECT_NE(json.find(c.alsoSays), std::string::npos) << json;
+    EXPECT_NE((o.out + o.err).find(c.alsoSays), std::string::npos) << o.out << o.err;
     // The router's side: the image, or nothing.
     const std::string routerState = apptest::ReadFile(state);
     EXPECT_EQ(StateValue(routerState, "images_written"), c.imageReceived ? "1" : "0") << routerState;
@@ -702,3 +719,163 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
 }
 
 }  // namespace
+
+namespace {
+
+// The milliseconds of the day of a router-sim log line ("2026-12-15T22:08:46.123Z ...").
+std::int64_t LogLineMs(const std::string& line) {
+  if (line.size() < 23) return -1;
+  return ((std::stoll(line.substr(11, 2)) * 60 + std::stoll(line.substr(14, 2))) * 60) * 1000 +
+         static_cast<std::int64_t>(std::stod(line.substr(17, 6)) * 1000);
+}
+
+// The lines of a log that hold the text, in their order.
+std::vector<std::string> LogLines(const std::string& log, const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = log.substr(start, end - start);
+    if (line.find(text) != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The last line of a report file.
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+}  // namespace
+
+// A console that cannot be reached ends the try as soon as that is known: a
+// refused connection (a router that is down, its console port closed) at
+// once, before the 10 s a silent console is given, with its own code; a
+// silent console once --connect-timeout is over, saying how long it waited.
+// The check plans both unreachable, the upgrade fails in its console phase.
+// From the routers' side: the one that is down never took a connection, the
+// silent one took one per run and was typed nothing.
+TEST_F(CliProgramTest, AConsoleThatCannotBeReachedFailsFastAndSaysWhy) {
+  apptest::RouterSim down({"--bind", "127.0.1.60", "--offline-for", "600000"});
+  apptest::RouterSim silent({"--bind", "127.0.1.61", "--console-silent"});
+  ASSERT_TRUE(down.Ready());
+  ASSERT_TRUE(silent.Ready());
+  const std::string refused = "error 32900 (0x8084): ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました";
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string says;
+    double minSeconds;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "127.0.1.60"}, 32900, refused, 0},
+      {{"upgrade", "127.0.1.60"}, 32900, refused, 0},
+      {{"check", "127.0.1.61", "--connect-timeout", "2"}, 33073,
+       "error 33073 (0x8131): ﾙｰﾀからの応答がありません (2 秒待ちました)", 2},
+      {{"upgrade", "127.0.1.61", "--connect-timeout=1"}, 33073,
+       "error 33073 (0x8131): ﾙｰﾀからの応答がありません (1 秒待ちました)", 1},
+  };
+  const std::string report = dir.File("unreachable.jsonl");
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--password-file", passwordFile, "--report", report});
+    SCOPED_TRACE(testing::PrintToString(args));
+    const auto started = std::chrono::steady_clock::now();
+    Outcome o = RunProgram(args);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_GE(seconds, c.minSeconds);
+    EXPECT_LT(seconds, 10.0);  // never the default wait for a silent console
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    const std::string line = LastLine(apptest::ReadFile(report));
+    EXPECT_NE(line.find("\"result\":\"failed\",\"code\":" + std::to_string(c.code) + ","), std::string::npos) << line;
+    EXPECT_NE(line.find(c.says.substr(c.says.find(": ") + 2)), std::string::npos) << line;
+    if (c.args[0] == "check") {
+      EXPECT_NE(line.find("\"plan\":\"unreachable\",\"revision\":null,\"tftp_host\":null"), std::string::npos) << line;
+    } else {
+      EXPECT_NE(line.find("\"tftp_host_before\":null,\"phase\":\"console\",\"tftp_host_after\":\"unchanged\""),
+                std::string::npos)
+          << line;
+    }
+  }
+  EXPECT_EQ(LogLines(down.Log(), "router down").size(), 1u) << down.Log();
+  EXPECT_TRUE(LogLines(down.Log(), "console accepted").empty()) << down.Log();
+  EXPECT_EQ(LogLines(silent.Log(), "console accepted").size(), 2u) << silent.Log();
+  EXPECT_EQ(silent.Transcript(), "");
+}
+
+// A router that restarts in 1.5 s after its flash write, its console port
+// closed meanwhile: each refused login of the verify is tried again after
+// its pause, so the new revision is proven within seconds of the router
+// answering again (its log: "router up", then the next "console accepted").
+TEST_F(CliProgramTest, AVerifyProvesARouterSoonAfterItRestarts) {
+  apptest::RouterSim router({"--bind", "127.0.1.62", "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                             "--restart-after-flash", "1500"});
+  ASSERT_TRUE(router.Ready());
+  const std::string report = dir.File("restart.jsonl");
+  Outcome o = RunProgram({"upgrade", "127.0.1.62", "--password-file", passwordFile, "--verify", "60", "--report", report});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  const std::string json = apptest::ReadFile(report);
+  EXPECT_NE(json.find("\"result\":\"verified\""), std::string::npos) << json;
+  const std::string log = router.Log();
+  const std::vector<std::string> up = LogLines(log, "router up");
+  ASSERT_EQ(up.size(), 1u) << log;
+  const std::int64_t upMs = LogLineMs(up[0]);
+  std::int64_t acceptedMs = -1;
+  for (const std::string& line : LogLines(log, "console accepted"))
+    if (LogLineMs(line) >= upMs) {
+      acceptedMs = LogLineMs(line);
+      break;
+    }
+  ASSERT_GE(acceptedMs, 0) << log;
+  EXPECT_LT(acceptedMs - upMs, 5000) << log;
+  // The run's own login and the login that proved it; none in between.
+  EXPECT_EQ(LogLines(log, "console accepted").size(), 2u) << log;
+}
+
+// A "show tftp" reply cut by the router's pager, or too long to hold, in
+// each console language: the check's report line carries the setting as
+// the router holds it, or unknown, never none; the pager was answered with
+// spaces, and nothing on the router changed.
+TEST_F(CliProgramTest, TheCheckReadsAPagedShowTftpWhole) {
+  struct Case {
+    const char* lang;
+    const char* host;
+    std::vector<std::string> reply;
+    std::string tftpHost;  // the report's, as JSON
+    bool paged;
+  };
+  const std::vector<Case> cases = {
+      {"english", "any", {"--page-lines", "2", "--reply-size", "400"}, "{\"mode\":\"any\",\"address\":\"\"}", true},
+      {"sjis", "10.1.2.3", {"--page-lines", "2", "--reply-size", "400"},
+       "{\"mode\":\"address\",\"address\":\"10.1.2.3\"}", true},
+      {"euc", "any", {"--reply-size", "3000"}, "{\"mode\":\"unknown\",\"address\":\"\"}", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    const std::string address = "127.0.1." + std::to_string(63 + n);
+    const std::string state = dir.File("paged-state-" + std::to_string(n));
+    const std::string report = dir.File("paged-" + std::to_string(n));
+    ++n;
+    std::vector<std::string> options = {"--bind", address, "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                                        "--lang", c.lang, "--tftp-host", c.host, "--state", state};
+    options.insert(options.end(), c.reply.begin(), c.reply.end());
+    apptest::RouterSim router(options);
+    ASSERT_TRUE(router.Ready());
+    Outcome o = RunProgram({"check", address, "--password-file", passwordFile, "--report", report});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    const std::string json = apptest::ReadFile(report);
+    EXPECT_NE(json.find("\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":" + c.tftpHost + ","),
+              std::string::npos)
+        << json;
+    const std::string typed = router.Transcript();
+    const std::size_t shown = typed.find("show tftp\r");
+    ASSERT_NE(shown, std::string::npos) << typed;
+    const std::string after = typed.substr(shown + 10);
+    EXPECT_EQ(!after.empty() && after.find_first_not_of(' ') == std::string::npos, c.paged) << after;
+    EXPECT_EQ(StateValue(apptest::ReadFile(state), "tftp_host"), c.host);
+  }
+}

@@ -40,6 +40,7 @@ class RecordingDisplay final : public cli::IProgressDisplay {
  public:
   void Status(const std::string& text) override {
     statuses.push_back(text);
+    if (onStatus) onStatus(text);
     Changed();
   }
   void Percent(int percent) override {
@@ -62,6 +63,7 @@ class RecordingDisplay final : public cli::IProgressDisplay {
   std::function<bool(const RecordingDisplay&)> raiseWhen;
   bool raised = false;
   std::string raiseAgainAfter;  // Ctrl-C once more when this message shows
+  std::function<void(const std::string&)> onStatus;  // each status as it shows
 
  private:
   void Changed() {
@@ -283,6 +285,50 @@ TEST(CliUpgradeTimeLimit, ASilentConsoleIsGivenUpAtTheLimit) {
   EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
 }
 
+// The verify's login meets a console that resets the connection as its
+// router goes down: the login ends at once and is tried again after the
+// verify's pause, not after a reply wait. Three routers stand at the
+// address in turn: the one upgraded, the one that resets the first
+// verifying login (its log), and the one that proves the new revision.
+TEST(CliUpgradeVerify, AConsoleResetDuringTheVerifyingLoginIsTriedAgainAfterThePause) {
+  auto router = [](const std::vector<std::string>& more) {
+    std::vector<std::string> options = {"--bind", ADDRESS, "--login-password", PASSWORD, "--admin-password", PASSWORD};
+    options.insert(options.end(), more.begin(), more.end());
+    return std::make_unique<apptest::RouterSim>(options);
+  };
+  std::unique_ptr<apptest::RouterSim> sim = router({});
+  ASSERT_TRUE(sim->Ready());
+  CliRun run;
+  RecordingDisplay display;
+  std::vector<std::int64_t> tryMs;
+  std::string resetLog;
+  display.onStatus = [&](const std::string& text) {
+    if (text == cli::VerifyingText(1)) {
+      tryMs.push_back(run.NowMs());
+      sim.reset();
+      sim = router({"--reset-after", "1"});
+    } else if (text == cli::VerifyingText(2)) {
+      tryMs.push_back(run.NowMs());
+      resetLog = sim->Log();
+      sim.reset();
+      sim = router({"--revision", "3.02.15"});
+    }
+  };
+  cli::CUpgradeCommand upgrade(ADDRESS, false, display);
+  upgrade.SetRevisionOptions(false, false, 60, false);
+  fleet::ReportLine report;
+  EXPECT_EQ(upgrade.Run(std::string(PASSWORD), std::string(PASSWORD), report), 0);
+  EXPECT_EQ(report.result, fleet::Result::Verified);
+  EXPECT_EQ(report.revisionAfter, std::optional<std::string>("3.02.15"));
+  ASSERT_EQ(tryMs.size(), 2u);
+  EXPECT_GE(tryMs[1] - tryMs[0], VERIFY_PAUSE_MS);
+  EXPECT_LT(tryMs[1] - tryMs[0], VERIFY_PAUSE_MS + CONSOLE_REPLY_TIMEOUT_MS);
+  EXPECT_NE(resetLog.find("console accepted"), std::string::npos) << resetLog;
+  EXPECT_NE(resetLog.find("console reset: fault: reset after 1 bytes"), std::string::npos) << resetLog;
+  // The login that proved it, whole.
+  EXPECT_EQ(sim->Transcript(), std::string(PASSWORD) + "\rzbdummy\radministrator\r" + PASSWORD + "\rconsole info off\r");
+}
+
 // A password the router cannot take is refused before anything is sent.
 TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   apptest::RouterSim sim({"--bind", ADDRESS});
@@ -298,8 +344,9 @@ TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
 }
 
 // The check: a router that refuses the empty login still counts as found; a
-// console that never speaks fails after the two reply waits of the test
-// clock, with the code, its text and the hint.
+// console that never speaks fails once the connect timeout (10 s) of the
+// test clock is over, without a password sent, with the code, its text, how
+// long it waited and the hint.
 TEST(CliCheck, AnsweringAndSilentRouters) {
   struct Case {
     std::vector<std::string> options;
@@ -333,9 +380,12 @@ TEST(CliCheck, AnsweringAndSilentRouters) {
       EXPECT_FALSE(report.plan);
     } else {
       EXPECT_EQ(report.plan, fleet::Plan::Unreachable);
-      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません"), std::string::npos) << text;
+      EXPECT_NE(text.find("error 33073 (0x8131): ﾙｰﾀからの応答がありません (10 秒待ちました)"), std::string::npos)
+          << text;
       EXPECT_NE(text.find("ﾙｰﾀのｱﾄﾞﾚｽ"), std::string::npos) << text;
-      EXPECT_GE(report.dSeconds, 20.0);  // the test clock's two reply waits
+      EXPECT_GE(report.dSeconds, 10.0);  // the test clock's wait for the first word
+      EXPECT_LT(report.dSeconds, 20.0);  // ... and no reply wait after it
+      EXPECT_EQ(sim.Transcript(), "");
     }
     EXPECT_EQ(sim.Transcript().find("tftp"), std::string::npos);
   }

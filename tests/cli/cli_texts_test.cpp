@@ -89,6 +89,8 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"ErrorLine", [] { return ErrorLine(ERR_BAD_LOGIN_PASSWORD); }},
       {"ErrorLine(TFTP)", [] { return ErrorLine(ERR_TFTP_TIMEOUT); }},
       {"ErrorText", [] { return ErrorText(ERR_CONSOLE_OPEN); }},
+      {"ErrorText(refused)", [] { return ErrorText(ERR_CONNECTION_REFUSED); }},
+      {"ConsoleErrorText(no reply)", [] { return ConsoleErrorText(ERR_NO_ROUTER_REPLY, 2500); }},
       {"CheckHintText", [] { return CheckHintText(); }},
       {"TimeLimitText", [] { return TimeLimitText(3); }},
       {"InterruptedAfterErrorText", [] { return InterruptedAfterErrorText("error 1 (0x0001): x"); }},

@@ -55,6 +55,7 @@ class CScriptedLineTransport : public CWnd, public IConsoleTransport {
   int GetTextCount() const override { return static_cast<int>(m_strText.size()); }
   const char* GetText() const override { return m_strText.c_str(); }
   void GetLocalAddress(std::string& address) override { address = "127.0.0.9"; }
+  bool WasRefused() const override { return false; }
 
   LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
     if (message != WM_ANSWER_NEXT || m_hOwner == 0 || m_nNext >= m_answers.size()) return 0;

@@ -440,6 +440,197 @@ TEST_F(RouterScript, LongTftpHostWordIsCut) {
   EXPECT_EQ(address, std::string(255, '9'));
 }
 
+// The command line's session: every reply read whole, a login that fails
+// fast.
+ConsoleSessionOptions CommandLineOptions(UINT nFirstWordMs) {
+  ConsoleSessionOptions options;
+  options.bWholeReplies = true;
+  options.nFirstWordTimeoutMs = nFirstWordMs;
+  return options;
+}
+
+// What a lost connection ends a login with: the socket's failure, the
+// failed read or the close, as the system tells of a reset.
+constexpr int kLostConnection = -1;
+bool IsLostConnection(int nCode) {
+  return nCode == ERR_NET_DEVICE || nCode == ERR_TELNET_RECV || nCode == ERR_SERVER_CLOSED;
+}
+
+// Failing fast, a login ends as soon as the connection tells it cannot go
+// on: refused, reset or closed (the window program's session waits out
+// its reply timers for each, SilentRouterAndLostConnections and
+// NothingListening); a router that never says a word is given the first
+// word's time and no password.
+TEST_F(RouterScript, TheCommandLinesLoginFailsFast) {
+  struct Case {
+    const char* name;
+    std::optional<std::vector<std::string>> simArgs;  // nullopt: nothing listens
+    std::string login;
+    int result;
+    std::int64_t minClockMs, maxClockMs;
+    std::string transcript;
+  };
+  const std::vector<Case> cases = {
+      {"nothing listening", std::nullopt, "", ERR_CONNECTION_REFUSED, 0, 1999, ""},
+      {"silent", std::vector<std::string>{"--console-silent"}, "", ERR_NO_ROUTER_REPLY, 2000, 2999, ""},
+      {"reset before a word", std::vector<std::string>{"--offline-connects", "1"}, "", kLostConnection, 0, 1999, ""},
+      {"closed at once", std::vector<std::string>{"--close-after", "0"}, "", kLostConnection, 0, 1999, ""},
+      {"reset after zbdummy", std::vector<std::string>{"--reset-after", "9"}, "", kLostConnection, 0, 1999,
+       "\rzbdummy\r"},
+      {"closed after zbdummy", std::vector<std::string>{"--close-after", "9"}, "", kLostConnection, 0, 1999,
+       "\rzbdummy\r"},
+      // The router closes after the third wrong password: no wait for it.
+      {"three wrong passwords", std::vector<std::string>{"--login-password", "right"}, "wrong",
+       ERR_BAD_LOGIN_PASSWORD, 0, 1999, "wrong\rwrong\rwrong\r"},
+      // It has spoken: a later reply still has the whole reply time.
+      {"silent after login", std::vector<std::string>{"--silent-after-login"}, "", ERR_NO_ROUTER_REPLY, 10000,
+       10999, "\rzbdummy\r"},
+  };
+  m_console.SetOptions(CommandLineOptions(2000));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<CSimRouter> sim;
+    if (c.simArgs) {
+      sim.emplace(*c.simArgs);
+      ASSERT_TRUE(sim->Ready());
+    }
+    SetParams("127.0.0.1", c.login, "");
+    const std::int64_t start = m_clock.NowMs();
+    const int nResult = Connect();
+    if (c.result == kLostConnection) {
+      EXPECT_TRUE(IsLostConnection(nResult)) << nResult;
+    } else {
+      EXPECT_EQ(nResult, c.result);
+    }
+    EXPECT_GE(m_clock.NowMs() - start, c.minClockMs);
+    EXPECT_LE(m_clock.NowMs() - start, c.maxClockMs);
+    if (c.result == ERR_NO_ROUTER_REPLY) {
+      EXPECT_EQ(m_console.GetExpiredWaitMs(), static_cast<UINT>(c.minClockMs));
+    }
+    ExpectNoConnectionLeft();
+    EXPECT_TRUE(m_owner.m_shown.empty());
+    if (sim) {
+      EXPECT_EQ(sim->Transcript(), c.transcript);
+    }
+  }
+}
+
+// The "show tftp" reply cut by the router's pager, in each console language:
+// the command line's session answers each pager prompt with a space and
+// reads the setting; the window program's sends nothing to the pager, and
+// the pager swallows the setting's line (none).
+TEST_F(RouterScript, APagedShowTftpIsReadWholeByTheCommandLineOnly) {
+  struct Case {
+    const char* lang;
+    std::string host;  // the router's setting
+    bool bWhole;
+    int mode;
+    std::string address;
+  };
+  const std::vector<Case> cases = {
+      {"english", "any", true, TFTP_HOST_ANY, ""},
+      {"sjis", "any", true, TFTP_HOST_ANY, ""},
+      {"euc", "any", true, TFTP_HOST_ANY, ""},
+      {"english", "10.1.2.3", true, TFTP_HOST_ADDRESS, "10.1.2.3"},
+      {"euc", "10.1.2.3", true, TFTP_HOST_ADDRESS, "10.1.2.3"},
+      {"english", "any", false, TFTP_HOST_NONE, ""},
+      {"sjis", "any", false, TFTP_HOST_NONE, ""},
+      {"euc", "10.1.2.3", false, TFTP_HOST_NONE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.host + (c.bWhole ? ", read whole" : ", window program"));
+    m_console.SetOptions(c.bWhole ? CommandLineOptions(2000) : ConsoleSessionOptions{});
+    CSimRouter sim({"--lang", c.lang, "--tftp-host", c.host, "--page-lines", "2", "--reply-size", "400"});
+    ASSERT_TRUE(sim.Ready());
+    SetParams("127.0.0.1", "", "");
+    ASSERT_EQ(Connect(), 0);
+    int mode = -2;
+    std::string address = "x";
+    ASSERT_EQ(m_console.ReadTftpHost(mode, address), 0);
+    EXPECT_EQ(mode, c.mode);
+    EXPECT_EQ(address, c.address);
+    // Read whole, the session is in step with the console: the next command
+    // is answered as its own (the window program's goes to the pager).
+    std::string local;
+    m_console.GetLocalAddress(local);
+    const int nSet = m_console.SetTftpHost(TFTP_HOST_ADDRESS, local);
+    if (c.bWhole) {
+      EXPECT_EQ(nSet, 0);
+      EXPECT_NE(std::string(m_console.GetReply()).find("tftp host 127.0.0.1\r\nmyrouter# "), std::string::npos);
+    }
+    m_console.Disconnect();
+    // What the console was typed: the pager answered with spaces, or not at all.
+    const std::string typed = sim.Transcript();
+    const std::string before = ConnectBytes("", "") + "show tftp\r";
+    ASSERT_EQ(typed.compare(0, before.size(), before), 0) << typed;
+    const std::string rest = typed.substr(before.size());
+    const std::size_t nSpaces = rest.find_first_not_of(' ');
+    if (c.bWhole) {
+      EXPECT_GE(nSpaces, 1u) << rest;
+    } else {
+      EXPECT_EQ(nSpaces, 0u) << rest;
+    }
+    EXPECT_EQ(rest.substr(nSpaces), "tftp host 127.0.0.1\r");
+  }
+  m_console.SetOptions(ConsoleSessionOptions{});
+}
+
+// A "show tftp" reply the command line's session cannot read whole gives an
+// unknown setting, never none: a reply without the setting's line, and one
+// longer than the reply buffer (read to its prompt all the same, so that the
+// next command is answered as its own). The window program's session reads
+// none from the first, and fails the second as too long, or reads none up
+// to the first pager prompt.
+TEST_F(RouterScript, AShowTftpReplyThatCannotBeReadWholeIsUnknown) {
+  const std::string dummyError = "Error: unknown command\r\nr> ";
+  for (bool bWhole : {true, false}) {
+    SCOPED_TRACE(bWhole ? "read whole" : "window program");
+    m_console.SetOptions(bWhole ? CommandLineOptions(2000) : ConsoleSessionOptions{});
+    // No label: a scripted router.
+    CTestPeer peer;
+    peer.Run(PreparedRouter(dummyError, "no such setting\r\nr# "));
+    m_console.SetConsolePort(peer.Port());
+    SetParams("127.0.0.1", "pw", "ad");
+    ASSERT_EQ(Connect(), 0);
+    int mode = -2;
+    std::string address = "x";
+    EXPECT_EQ(m_console.ReadTftpHost(mode, address), 0);
+    EXPECT_EQ(mode, bWhole ? TFTP_HOST_UNKNOWN : TFTP_HOST_NONE);
+    EXPECT_EQ(address, "");
+    EXPECT_EQ(m_console.SetTftpHost(TFTP_HOST_ADDRESS, "127.0.0.1"), 0);
+    m_console.Disconnect();
+    EXPECT_TRUE(PumpUntil([&] { return peer.Finished(); }, 2000)) << peer.Error();
+    m_console.SetConsolePort(CONSOLE_TELNET_PORT);
+
+    // Too long, with and without the pager.
+    for (const std::vector<std::string>& pager : {std::vector<std::string>{}, {"--page-lines", "2"}}) {
+      SCOPED_TRACE(pager.empty() ? "no pager" : "paged");
+      std::vector<std::string> args = {"--tftp-host", "any", "--reply-size", "3000"};
+      args.insert(args.end(), pager.begin(), pager.end());
+      CSimRouter sim(args);
+      ASSERT_TRUE(sim.Ready());
+      SetParams("127.0.0.1", "", "");
+      ASSERT_EQ(Connect(), 0);
+      mode = -2;
+      address = "x";
+      if (!bWhole) {
+        EXPECT_EQ(m_console.ReadTftpHost(mode, address), pager.empty() ? ERR_OTHER : 0);
+        EXPECT_EQ(mode, pager.empty() ? -2 : TFTP_HOST_NONE);
+        m_console.Disconnect();
+        continue;
+      }
+      EXPECT_EQ(m_console.ReadTftpHost(mode, address), 0);
+      EXPECT_EQ(mode, TFTP_HOST_UNKNOWN);
+      EXPECT_EQ(address, "");
+      EXPECT_EQ(m_console.SetTftpHost(TFTP_HOST_ADDRESS, "127.0.0.1"), 0);
+      EXPECT_NE(std::string(m_console.GetReply()).find("tftp host 127.0.0.1"), std::string::npos);
+      m_console.Disconnect();
+      EXPECT_TRUE(sim.Transcript().ends_with("tftp host 127.0.0.1\r")) << sim.Transcript();
+    }
+  }
+  m_console.SetOptions(ConsoleSessionOptions{});
+}
+
 // The "show tftp" replies, parsed in each language.
 TEST(TftpHostParse, Replies) {
   struct Case {

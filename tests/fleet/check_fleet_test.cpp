@@ -36,6 +36,8 @@ TEST(CheckFleet, TheChildIsACheckWithThePasswordsOnItsStandardInput) {
   job.bSeparateAdmin = false;
   EXPECT_EQ(CCheckFleet(true, true).ChildArguments("/bin/zb", job),
             (std::vector<std::string>{"/bin/zb", "check", "127.0.1.2", "--force", "--allow-downgrade", "--child"}));
+  EXPECT_EQ(CCheckFleet(false, false, 7).ChildArguments("/bin/zb", job),
+            (std::vector<std::string>{"/bin/zb", "check", "127.0.1.2", "--connect-timeout=7", "--child"}));
 }
 
 TEST(CheckFleet, EachPlanIsReadShownAndCounted) {

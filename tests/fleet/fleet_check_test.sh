@@ -9,7 +9,9 @@
 #   fleet_check_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> check8|verify8
 # check8: check --routers gives each router its plan, exit 0, and changes
 #   nothing (no "tftp host" typed, no image, the state as it was); an
-#   address where nothing answers is planned unreachable.
+#   address where nothing answers and a router that says nothing are
+#   planned unreachable, each with its reason, without waiting for the one
+#   or longer than --connect-timeout for the other.
 # verify8: upgrade --routers --verify gives each router its result and
 #   report line, and each router received exactly what its result claims
 #   (its image, its flash count and its transcript, from the router's side).
@@ -30,9 +32,10 @@ export LC_ALL=C.UTF-8 LANGUAGE=
 PASSWORD=fl33tPw
 . "$here/../support/sim_fleet_test.sh"
 
-# The mixed fleet; each router restarts 2 s after its flash write.
+# The mixed fleet; each router restarts 2 s after its flash write. Further
+# routers may follow as arguments.
 start_mixed_fleet() {
-  start_fleet --state "$work/{addr}.state" --restart-after-flash 2000 --fleet 8 \
+  start_fleet --state "$work/{addr}.state" --restart-after-flash 2000 --fleet 8 "$@" \
     --router 127.0.1.1 --revision 3.02.15 \
     --router 127.0.1.3 --revision 3.03.01 \
     --router 127.0.1.4 --no-revision \
@@ -72,7 +75,7 @@ no_password_anywhere() {
 
 case $case_name in
 check8)
-  start_mixed_fleet
+  start_mixed_fleet --router 127.0.1.10 --console-silent
   status=0
   start=$(date +%s.%N)
   "$cli" check --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report "$work/report" \
@@ -113,15 +116,25 @@ PLANS
     fail "summary: $(tail -n 2 "$work/out")"
   tail -n 1 "$work/out" | grep -q '^全体: 計画: 更新 5  スキップ 1  拒否 2  応答なし 0$' ||
     fail "plan summary: $(tail -n 1 "$work/out")"
-  # An address where nothing answers is planned too: unreachable, status 0.
-  printf '127.0.1.9\n127.0.1.2\n' >"$work/routers2"
+  # An address where nothing answers (the connection refused) and a router
+  # that says nothing are planned too: unreachable, status 0, each with its
+  # reason; the silent one was given the parent's --connect-timeout, and
+  # typed nothing.
+  printf '127.0.1.9\n127.0.1.10\n127.0.1.2\n' >"$work/routers2"
   status=0
-  "$cli" check --routers "$work/routers2" --password-file "$work/pw" --report "$work/report2" \
+  start=$(date +%s)
+  "$cli" check --routers "$work/routers2" --connect-timeout 1 --password-file "$work/pw" --report "$work/report2" \
     >"$work/out" 2>"$work/err" </dev/null || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status with an unreachable router, expected 0"
-  grep -q '^{"address":"127.0.1.9","result":"failed","code":[1-9][0-9]*,.*"plan":"unreachable","revision":null,"tftp_host":null,"rtt_ms":null' \
+  end=$(date +%s)
+  [ "$status" -eq 0 ] || fail "exit status $status with unreachable routers, expected 0"
+  [ $((end - start)) -lt 10 ] || fail "the check took $((end - start)) s, expected less than the default 10 s wait"
+  grep -q '^{"address":"127.0.1.9","result":"failed","code":32900,"message":"ﾙｰﾀのｺﾝｿｰﾙへの接続を拒否されました",.*"plan":"unreachable","revision":null,"tftp_host":null,"rtt_ms":null' \
     "$work/report2" || fail "127.0.1.9: $(cat "$work/report2")"
-  tail -n 1 "$work/out" | grep -q '^全体: 計画: 更新 1  スキップ 0  拒否 0  応答なし 1$' ||
+  grep -q '^{"address":"127.0.1.10","result":"failed","code":33073,"message":"ﾙｰﾀからの応答がありません (1 秒待ちました)",.*"plan":"unreachable","revision":null,"tftp_host":null,"rtt_ms":null' \
+    "$work/report2" || fail "127.0.1.10: $(cat "$work/report2")"
+  [ "$(grep -c '127.0.1.10 console accepted' "$work/sim.log")" -eq 1 ] || fail "127.0.1.10 was not connected to once"
+  [ ! -s "$work/127.0.1.10.typed" ] || fail "127.0.1.10 was typed $(cat "$work/127.0.1.10.typed")"
+  tail -n 1 "$work/out" | grep -q '^全体: 計画: 更新 1  スキップ 0  拒否 0  応答なし 2$' ||
     fail "plan summary: $(tail -n 1 "$work/out")"
   ;;
 

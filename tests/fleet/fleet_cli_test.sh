@@ -270,8 +270,8 @@ resume)
   ;;
 
 retry)
-  # The run takes a console that resets the connection for a router that
-  # does not answer: its try ends after the 20 s the console is waited for.
+  # The run takes a console that resets the connection before a word for a
+  # router that does not answer: its try ends at once.
   start_fleet --fleet 2 --router 127.0.1.2 --offline-connects 1
   { echo "127.0.1.1"; echo "127.0.1.2 site=lab"; } >"$work/routers"
   status=0
@@ -289,13 +289,16 @@ retry)
   [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router)"
   sum=$(sha256sum "$work/store/127.0.1.2/exec" | cut -d' ' -f1)
   [ "$sum" = "$image_sum" ] || fail "127.0.1.2 did not receive the image"
-  grep -q '^127.0.1.2: error 33073 (0x8131): ' "$work/out" || fail "no line for the failed try: $(cat "$work/out")"
+  grep -Eq '^127.0.1.2: error (33055 \(0x811F\)|33058 \(0x8122\)|33071 \(0x812F\)): ' "$work/out" ||
+    fail "no line for the failed try: $(cat "$work/out")"
   grep -q '^127.0.1.2: 応答なし。2 秒後に再試行 (2/3)$' "$work/out" || fail "no retry line: $(cat "$work/out")"
-  # The second try came after the first one's 20 s and the delay of 2 s.
+  # The second try came after the delay of 2 s, with no wait for the reset
+  # console before it (the 10 s of the connect timeout).
   ended=$(contact_lines | grep '127.0.1.2 console fault' | cut -c 12-23)
   next=$(contact_lines | grep '127.0.1.2 console accepted' | head -n 1 | cut -c 12-23)
   gap=$(echo "$ended $next" | awk '{ split($1, a, ":"); split($2, b, ":"); print int(((b[1] * 3600 + b[2] * 60 + b[3]) - (a[1] * 3600 + a[2] * 60 + a[3])) * 10) }')
-  [ "$gap" -ge 220 ] || fail "the second try came $gap tenths of a second after the first, expected 20 s + 2 s at least"
+  [ "$gap" -ge 20 ] || fail "the second try came $gap tenths of a second after the first, expected the delay of 2 s"
+  [ "$gap" -lt 100 ] || fail "the second try came $gap tenths of a second after the first: the reset was waited for"
   ;;
 
 canary)

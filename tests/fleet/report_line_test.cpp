@@ -193,6 +193,7 @@ TEST(Unreachable, FailedAtTheConsoleWithAConnectionsErrorBeforeTheTftpHostWasRea
     bool bUnreachable;
   } cases[] = {
       {Result::Failed, ERR_CONSOLE_OPEN, ReportPhase::Console, false, true},
+      {Result::Failed, ERR_CONNECTION_REFUSED, ReportPhase::Console, false, true},
       {Result::Failed, ERR_NO_ROUTER_REPLY, ReportPhase::Console, false, true},
       {Result::Failed, ERR_SERVER_CLOSED, ReportPhase::Console, false, true},
       {Result::Failed, ERR_BAD_LOGIN_PASSWORD, ReportPhase::Console, false, false},  // it answered

@@ -316,14 +316,15 @@ void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPe
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   // The router's own text (a TFTP ERROR), or how long a silent console was
-  // waited for.
+  // waited for. The report keeps the router's text as it came; the person
+  // sees it with its control bytes escaped (ErrorLine).
   const std::string strText = pszExtra != nullptr ? ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">"
                                                   : ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
   } else {
-    m_display.Message(FormatErrorLine(nCode, strText));
+    m_display.Message(pszExtra != nullptr ? ErrorLine(nCode, pszExtra) : FormatErrorLine(nCode, strText));
   }
   // The message of the code that ends the run (other console errors are
   // only shown).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include "texts/ui_language.h"
 
@@ -36,6 +37,9 @@ class CCliText {
   CCliText(const CCliText&) = delete;
   CCliText& operator=(const CCliText&) = delete;
   constexpr const char* const& Shown() const { return m_pszShown; }
+  // strText is this text, in either language (a report written in the
+  // other one).
+  bool Is(std::string_view strText) const { return strText == m_pszJapanese || strText == m_pszEnglish; }
 
  private:
   friend void SetCliLanguage(UiLanguage language);

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -120,6 +121,32 @@ constexpr CliOption OPTIONS[] = {
      "the login that proves the upgrade sets the router's TFTP host back to\n"
      "what it was (with --verify; without it the router keeps this PC)",
      true},
+    {OptionId::Html, "--html", nullptr, "FILE",
+     "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
+     "すべてのルータの表) を FILE に書きます",
+     "report: writes one self-contained HTML page (counts, timeline, failures,\n"
+     "every router) to FILE",
+     true},
+    {OptionId::Inventory, "--inventory", nullptr, "FILE",
+     "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
+     "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+     "FILE の名前が .csv なら CSV、.json なら JSON",
+     "report: writes one row per router (the revision last seen, whether it is the\n"
+     "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
+     "CSV for a name ending in .csv, JSON for .json",
+     true},
+    {OptionId::Junit, "--junit", nullptr, "FILE",
+     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+     "testcase) を FILE に書きます",
+     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
+     "per router) to FILE",
+     true},
+    {OptionId::Metrics, "--metrics", nullptr, "FILE",
+     "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
+     "が読む形) を FILE に書きます",
+     "report: writes the Prometheus text format (as node_exporter's textfile\n"
+     "collector reads it) to FILE",
+     true},
     {OptionId::Quiet, "--quiet", "-q", nullptr, "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end", true},
     {OptionId::Verbose, "--verbose", "-v", nullptr,
@@ -134,7 +161,7 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::CleanupOnly, CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
-constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}};
+constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
 
 constexpr const char* REFUSED_PASSWORD_OPTIONS[] = {"--password", "--login-password", "--admin-password"};
 
@@ -285,6 +312,16 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::PerSite:
       if (!ParseNumber(strValue, 1, MAX_PER_SITE, options.nPerSite)) return NumberRangeText("--per-site", 1, MAX_PER_SITE);
       break;
+    case OptionId::Html: options.strHtmlFile = strValue; break;
+    case OptionId::Inventory:
+      if (!InventoryFormatOf(strValue))
+        return Tr("--inventory には名前が .csv か .json で終わるファイルを指定してください: ",
+                  "--inventory takes a file whose name ends in .csv or .json: ") +
+               ShownWord(strValue);
+      options.strInventoryFile = strValue;
+      break;
+    case OptionId::Junit: options.strJunitFile = strValue; break;
+    case OptionId::Metrics: options.strMetricsFile = strValue; break;
     case OptionId::Jobs:
       if (!ParseJobs(strValue, options.nJobs))
         return Tr("--jobs には ", "--jobs takes a number from ") + std::to_string(MIN_JOBS) + Tr(" から ", " to ") +
@@ -311,17 +348,44 @@ const char* RolloutOptionGiven(const CliOptions& options) {
   return nullptr;
 }
 
+bool IsReportOutput(OptionId id) {
+  return id == OptionId::Html || id == OptionId::Inventory || id == OptionId::Junit || id == OptionId::Metrics;
+}
+
+// report FILE...: the reports to read and at least one file to write;
+// no option of a run goes with it.
+std::string CheckReportCommand(const std::vector<std::string>& vecPositional, const std::vector<const CliOption*>& vecGiven,
+                               CliOptions& options) {
+  for (const CliOption* pOption : vecGiven)
+    if (!IsReportOutput(pOption->id))
+      return pOption->pszName + std::string(Tr(" は report のオプションではありません", " is no option of report"));
+  options.vecReportInputs.assign(vecPositional.begin() + 1, vecPositional.end());
+  if (options.vecReportInputs.empty())
+    return Tr("report には読むレポートのファイルが必要です", "report needs the report files to read");
+  if (options.strHtmlFile.empty() && options.strInventoryFile.empty() && options.strJunitFile.empty() &&
+      options.strMetricsFile.empty())
+    return Tr("report には --html, --inventory, --junit, --metrics の少なくとも 1 つが必要です",
+              "report needs at least one of --html, --inventory, --junit and --metrics");
+  return "";
+}
+
 // What the words say together, once every option has been read.
-std::string CheckCombination(const std::vector<std::string>& vecPositional, CliOptions& options) {
+std::string CheckCombination(const std::vector<std::string>& vecPositional, const std::vector<const CliOption*>& vecGiven,
+                             CliOptions& options) {
   if (options.command == Command::Help || options.command == Command::Version) return "";
   if (options.bQuiet && options.bVerbose) return Tr("-q と -v は同時に使えません", "-q and -v do not go together");
-  if (vecPositional.empty()) return Tr("コマンドがありません (check または upgrade)", "no command (check or upgrade)");
+  if (vecPositional.empty())
+    return Tr("コマンドがありません (check, upgrade または report)", "no command (check, upgrade or report)");
   const std::string& strVerb = vecPositional[0];
   const CliCommand* pCommand = nullptr;
   for (const CliCommand& command : COMMANDS)
     if (strVerb == command.pszName) pCommand = &command;
   if (pCommand == nullptr) return Tr("不明なコマンド: ", "unknown command: ") + ShownWord(strVerb);
   options.command = pCommand->command;
+  if (options.command == Command::Report) return CheckReportCommand(vecPositional, vecGiven, options);
+  for (const CliOption* pOption : vecGiven)
+    if (IsReportOutput(pOption->id))
+      return pOption->pszName + std::string(Tr(" は report のオプションです", " is an option of report"));
   if (PasswordSources(options) > 1)
     return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
@@ -394,10 +458,24 @@ std::span<const CliOption> CliOptionTable() { return OPTIONS; }
 
 std::span<const CliCommand> CliCommandTable() { return COMMANDS; }
 
+std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
+  auto endsWith = [&](std::string_view strSuffix) {
+    if (strPath.size() <= strSuffix.size()) return false;
+    for (std::size_t i = 0; i < strSuffix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(strPath[strPath.size() - strSuffix.size() + i])) != strSuffix[i])
+        return false;
+    return true;
+  };
+  if (endsWith(".csv")) return InventoryFormat::Csv;
+  if (endsWith(".json")) return InventoryFormat::Json;
+  return std::nullopt;
+}
+
 std::span<const char* const> RefusedPasswordOptions() { return REFUSED_PASSWORD_OPTIONS; }
 
 std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& options) {
   std::vector<std::string> vecPositional;
+  std::vector<const CliOption*> vecGiven;
   for (std::size_t i = 0; i < vecArgs.size(); ++i) {
     std::string strWord = vecArgs[i];
     if (strWord == "--") {
@@ -410,6 +488,7 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
         const CliOption* pShort = FindOption(strWord);
         if (pShort == nullptr || pShort->pszShortName == nullptr) return UnknownOptionText(strWord);
         if (std::string strError = Apply(pShort->id, "", options); !strError.empty()) return strError;
+        vecGiven.push_back(pShort);
         continue;
       }
       vecPositional.push_back(strWord);
@@ -444,8 +523,9 @@ std::string ParseArguments(const std::vector<std::string>& vecArgs, CliOptions& 
       if (strValue.empty()) return strWord + Tr(" の値が空です", " has an empty value");
     }
     if (std::string strError = Apply(pOption->id, strValue, options); !strError.empty()) return strError;
+    vecGiven.push_back(pOption);
   }
-  return CheckCombination(vecPositional, options);
+  return CheckCombination(vecPositional, vecGiven, options);
 }
 
 std::string ParseCommandLine(int argc, const char* const* argv, CliOptions& options) {
@@ -469,6 +549,7 @@ std::string UsageText() {
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
       "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
+      "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n" +
       Tr("ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n",
          "Upgrades ZBN30e routers to the firmware built into this program (TELNET console and TFTP).\n") +
@@ -483,6 +564,15 @@ std::string UsageText() {
                                              "ルータの TFTP ホストを none に戻します",
                                              "upgrades the firmware, as the window program does; after a failure\n"
                                              "the router's TFTP host is set back to none"));
+  strText += HelpEntry("report FILE...", Tr("レポート (ロールアウト、再開、確認) を読み、ルータごとの最新の結果とそれまでに\n"
+                                            "分かったこと (最後に見た版、受け取ったイメージ、試行、サイト、計画) を\n"
+                                            "書きます。レポートには何も書き込みません。終了ステータス: 0 すべて読めた,\n"
+                                            "1 読めない行があった (標準エラー出力に示します) か出力を書けなかった",
+                                            "reads reports (a rollout, its resumes, a check) and writes each router's\n"
+                                            "latest word with what earlier lines said (revision last seen, images\n"
+                                            "received, tries, site, plan); the reports are only read. Exit status: 0 all\n"
+                                            "read, 1 a line could not be read (named on standard error) or an output\n"
+                                            "could not be written"));
   const std::span<const CliOption> table = CliOptionTable();
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (!table[i].bPublic || table[i].pszHelp == nullptr) continue;

@@ -3,6 +3,7 @@
 //   zb-firmcast-cli check --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade ADDRESS [--separate-admin] [PASSWORDS] [--report FILE]
 //   zb-firmcast-cli upgrade --routers FILE [--jobs N] [--separate-admin] [PASSWORDS] [--report FILE]
+//   zb-firmcast-cli report FILE... [--html OUT] [--inventory OUT.csv|OUT.json] [--junit OUT] [--metrics OUT]
 //   zb-firmcast-cli -h | --help | -V | --version
 // PASSWORDS: --password-file FILE | --password-stdin | --password-fd N (none:
 // asked on the terminal); and -q (--quiet) or -v (--verbose) with check and
@@ -16,20 +17,23 @@
 // manual page is tested against it. CliCommandTable names the commands.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-enum class Command { None, Check, Upgrade, Help, Version };
+enum class Command { None, Check, Upgrade, Report, Help, Version };
 
 enum class OptionId {
   SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, ConnectTimeout, Force,
   AllowDowngrade, Verify,
   RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
   // How a fleet's rollout goes (with --routers).
-  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite
+  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite,
+  // What the report command writes.
+  Html, Inventory, Junit, Metrics
 };
 
 // One option of the command line.
@@ -60,7 +64,7 @@ struct CliCommand {
   const char* pszName;  // "check"
 };
 
-// check and upgrade, in the order --help lists them.
+// check, upgrade and report, in the order --help lists them.
 std::span<const CliCommand> CliCommandTable();
 
 // The options the passwords are never taken through: each is refused with
@@ -139,6 +143,13 @@ struct CliOptions {
   int nMaxFailuresPercent = 0;
   std::string strStopStartingAt;
   int nPerSite = 0;
+  // report FILE...: the reports read, and the files written from them
+  // (empty: not asked for).
+  std::vector<std::string> vecReportInputs;
+  std::string strHtmlFile;
+  std::string strInventoryFile;
+  std::string strJunitFile;
+  std::string strMetricsFile;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;
@@ -146,6 +157,11 @@ struct CliOptions {
   // died (fleet_protocol.h).
   bool bCleanupOnly = false;
 };
+
+// The form of --inventory, by the end of its name (.csv, .json, in any
+// case); nullopt for any other name, which is refused.
+enum class InventoryFormat { Csv, Json };
+std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
 
 // Fills options from the arguments after the program's name; returns "" or
 // the usage error's message.

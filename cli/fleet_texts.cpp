@@ -65,6 +65,14 @@ const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Show
 const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
 const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
 
+fleet::StopCause NotStartedCauseOf(std::string_view strMessage) {
+  if (g_textNotStartedCanary.Is(strMessage)) return fleet::StopCause::Canary;
+  if (g_textNotStartedLimit.Is(strMessage)) return fleet::StopCause::FailureLimit;
+  if (g_textNotStartedTime.Is(strMessage)) return fleet::StopCause::Window;
+  if (g_textNotStartedMessage.Is(strMessage)) return fleet::StopCause::Interrupt;
+  return fleet::StopCause::Unknown;
+}
+
 std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars) {
   return Tr("サイト名 \"", "the site name \"") + strShownName +
          Tr("\" は使えません (英数字と . _ - で ", "\" is not allowed (letters, digits, '.', '_' and '-', 1 to ") +

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "cli/fleet_table.h"
+#include "fleet/report_history.h"
 
 namespace cli {
 
@@ -68,6 +70,10 @@ std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
 extern const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE;
 extern const char* const& TEXT_NOT_STARTED_TIME_MESSAGE;
+// Which stop a never-started router's message names, in either language
+// (a report written in the other one): canary, failure limit, window, the
+// interrupt; Unknown for any other message.
+fleet::StopCause NotStartedCauseOf(std::string_view strMessage);
 // The summary's lines on a rollout that stopped starting routers: why, and
 // how many were left; then each router that stopped it, with its result.
 std::string CanaryStoppedText(size_t nNotStarted);

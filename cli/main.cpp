@@ -24,6 +24,7 @@
 #include "cli/password_rules.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
+#include "cli/report_command.h"
 #include "cli/report_file.h"
 #include "fleet/report_line.h"
 #include "cli/signal_pipe.h"
@@ -206,6 +207,8 @@ int main(int argc, char** argv) {
     cli::WriteAll(STDOUT_FILENO, cli::VERSION_TEXT);
     return EXIT_OK;
   }
+  // report reads files and writes files: no router, no password.
+  if (options.command == cli::Command::Report) return cli::RunReportCommand(options);
 
   // The passwords' descriptor is the caller's: it is checked before this
   // program opens any descriptor of its own (one of them could take that

@@ -2,6 +2,7 @@
 
 #include "console/command_table.h"
 #include "platform/sjis_text.h"
+#include "run/run_states.h"
 
 namespace cli {
 
@@ -14,6 +15,26 @@ fleet::ReportPhase ReportPhaseOf(RunPhase phase) {
     case RunPhase::Done: return fleet::ReportPhase::Done;
   }
   return fleet::ReportPhase::Console;
+}
+
+std::optional<fleet::TimedPhase> TimedPhaseOf(const CUpgradeRun& run, std::optional<fleet::TimedPhase> previous) {
+  switch (run.GetRunState()) {
+    case RUN_BEGIN:
+    case RUN_PREPARE:
+    case RUN_OPEN_TFTP:
+    case RUN_CLOSE_CONSOLE:
+    case RUN_START_TRANSFER:
+      return fleet::TimedPhase::Console;
+    case RUN_TRANSFER:
+      return run.GetPhase() == RunPhase::Flashing ? fleet::TimedPhase::Flashing : fleet::TimedPhase::Transfer;
+    case RUN_RECONNECT:
+    case RUN_CLOSE_TFTP:
+      return fleet::TimedPhase::Cleanup;
+    case RUN_DISCONNECT:
+      return previous;
+    default:  // RUN_IDLE, RUN_SUCCEEDED, RUN_END: over
+      return std::nullopt;
+  }
 }
 
 fleet::HostAfter HostAfterOf(TftpHostAfter after) {

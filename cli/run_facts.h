@@ -2,6 +2,7 @@
 // a run ended, the router's TFTP host before and after, a check's plan.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "fleet/report_line.h"
@@ -11,6 +12,10 @@
 namespace cli {
 
 fleet::ReportPhase ReportPhaseOf(RunPhase phase);
+// The part of the run going on now, as the report line times it (the
+// verify step is the front end's own); previous is the part told before,
+// which the closing of a console session belongs to.
+std::optional<fleet::TimedPhase> TimedPhaseOf(const CUpgradeRun& run, std::optional<fleet::TimedPhase> previous);
 fleet::HostAfter HostAfterOf(TftpHostAfter after);
 fleet::Plan PlanOf(CheckPlan plan);
 // A TFTP host mode of the console (TFTP_HOST_NONE ...) with its address

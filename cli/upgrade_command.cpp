@@ -57,6 +57,7 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
   if (loginSjis && adminSjis) {
     ConnectParams params{m_strAddress, *loginSjis, *adminSjis};
     nCode = m_bCleanupOnly ? m_run.BeginCleanup(params, m_bSeparateAdmin) : m_run.Begin(params, m_bSeparateAdmin);
+    ObservePhase();
     // The verify logs in after the run has wiped its own copy.
     if (nCode == 0 && m_nVerifySeconds > 0 && !m_bCleanupOnly)
       m_verifyConnect = ConnectParams{m_strAddress, *loginSjis, m_bSeparateAdmin ? *adminSjis : *loginSjis};
@@ -84,8 +85,18 @@ int CUpgradeCommand::Run(const std::optional<std::string>& loginSjis, const std:
   return status;
 }
 
+fleet::WallTime CUpgradeCommand::PhaseClockNow() const {
+  return m_tStarted + std::chrono::milliseconds(LoopNowMs() - m_nStartMs);
+}
+
+void CUpgradeCommand::ObservePhase() {
+  m_phases.Observe(m_verify.IsActive() ? std::optional(fleet::TimedPhase::Verify) : TimedPhaseOf(m_run, m_phases.Current()),
+                   PhaseClockNow());
+}
+
 void CUpgradeCommand::FillReport(fleet::ReportLine& report) const {
   report.strAddress = m_strAddress;
+  report.vecPhases = m_phases.Spans(PhaseClockNow());
   report.tStarted = m_tStarted;
   report.tEnded = std::chrono::system_clock::now();
   report.dSeconds = static_cast<double>(LoopNowMs() - m_nStartMs) / 1000.0;
@@ -177,9 +188,11 @@ void CUpgradeCommand::StartVerify() {
     restore = TftpHostSettingToRestore{m_run.GetOldTftpMode(), m_run.GetOldTftpHost()};
   m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
   m_verifyConnect.WipePasswords();
+  ObservePhase();
 }
 
 void CUpgradeCommand::OnVerifyEnded() {
+  ObservePhase();
   switch (m_verify.GetResult()) {
     case VerifyResult::Verified:
       m_display.Status(VerifiedText(m_verify.GetLastRevision().value_or("")));
@@ -208,6 +221,7 @@ void CUpgradeCommand::OnVerifyEnded() {
 LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (m_run.HandleMessage(message, wParam, lParam, result)) {
+    ObservePhase();
     TellProgress();
     return result;
   }
@@ -224,6 +238,7 @@ LRESULT CUpgradeCommand::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     } else if (!m_verify.HandleTimer(static_cast<UINT_PTR>(wParam))) {
       m_run.OnTimer(static_cast<UINT_PTR>(wParam));
     }
+    ObservePhase();
     return 0;
   }
   if (message == WM_CLI_SIGNAL) OnSignal(static_cast<int>(wParam));

@@ -10,6 +10,7 @@
 
 #include "cli/cli_window.h"
 #include "cli/progress_display.h"
+#include "fleet/phase_recorder.h"
 #include "fleet/report_line.h"
 #include "run/firmware_verify.h"
 #include "run/run_session.h"
@@ -86,6 +87,11 @@ class CUpgradeCommand : public CWnd, public IRunView {
   void TellProgress();
   void Tick();
   void FillReport(fleet::ReportLine& report) const;
+  // The report's phases follow the run: after every message, and where the
+  // verify begins and ends.
+  void ObservePhase();
+  // The loop's clock as wall time: the run's start, and the loop's time since.
+  fleet::WallTime PhaseClockNow() const;
   // After a successful upgrade: the verify step, when asked for.
   void StartVerify();
   void OnVerifyEnded();
@@ -106,6 +112,7 @@ class CUpgradeCommand : public CWnd, public IRunView {
   std::int64_t m_nStartMs = 0;
   std::int64_t m_nFlashStartMs = -1;
   std::chrono::system_clock::time_point m_tStarted;
+  fleet::CPhaseRecorder m_phases;
   int m_nSignals = 0;
   int m_nStopSignal = 0;  // the first signal that stopped the run
   bool m_bSecondSignalEndsNow = true;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +15,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* PHASE_NAMES[] = {"not-started", "console", "transfer", "flashing", "cleanup", "done"};
+constexpr const char* TIMED_PHASE_NAMES[] = {"console", "transfer", "flashing", "verify", "cleanup"};
 constexpr const char* HOST_AFTER_NAMES[] = {"unchanged", "this-pc", "none", "restored", "unknown"};
 
 template <typename Enum, std::size_t N>
@@ -31,6 +33,17 @@ Json HostJson(const std::optional<TftpHostSetting>& setting) {
   host["mode"] = setting->strMode;
   host["address"] = setting->strAddress;
   return host;
+}
+
+Json PhasesJson(const std::vector<PhaseSpan>& vecPhases) {
+  Json phases = Json::object();
+  for (const PhaseSpan& span : vecPhases) {
+    Json times = Json::object();
+    times["began"] = IsoUtc(span.tBegan);
+    times["ended"] = IsoUtc(span.tEnded);
+    phases[TimedPhaseName(span.phase)] = std::move(times);
+  }
+  return phases;
 }
 
 // The seconds with their milliseconds, as a number: 12.3 for 12.300.
@@ -99,6 +112,27 @@ class CFields {
     if (p->contains("address") && (*p)["address"].is_string()) setting.strAddress = (*p)["address"].get<std::string>();
     out = setting;
   }
+  // "phases": an object of the phases named above; a name this form does
+  // not know (a later form's) is passed over.
+  void Phases(const char* pszKey, std::vector<PhaseSpan>& out) {
+    const Json* p = Find(pszKey);
+    if (p == nullptr || p->is_null()) return;
+    if (!p->is_object()) {
+      m_bOk = false;
+      return;
+    }
+    for (auto it = p->begin(); it != p->end(); ++it) {
+      std::optional<TimedPhase> phase = TimedPhaseFromName(it.key());
+      if (!phase) continue;
+      std::optional<WallTime> tBegan = TimeIn(*it, "began"), tEnded = TimeIn(*it, "ended");
+      if (!tBegan || !tEnded || *tEnded < *tBegan) {
+        m_bOk = false;
+        return;
+      }
+      out.push_back(PhaseSpan{*phase, *tBegan, *tEnded});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PhaseSpan& a, const PhaseSpan& b) { return a.tBegan < b.tBegan; });
+  }
   template <typename Enum>
   void Named(const char* pszKey, Enum& out, std::optional<Enum> (*fromName)(std::string_view)) {
     if (const Json* p = Find(pszKey)) {
@@ -109,6 +143,12 @@ class CFields {
   }
 
  private:
+  static std::optional<WallTime> TimeIn(const Json& object, const char* pszKey) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(pszKey);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return ParseIsoUtc(it->get<std::string>());
+  }
   const Json* Find(const char* pszKey) const {
     auto it = m_json.find(pszKey);
     return it == m_json.end() ? nullptr : &*it;
@@ -129,6 +169,7 @@ void ReadUpgradeFields(CFields& fields, ReportLine& line) {
   fields.Named("tftp_host_after", line.tftpHostAfter, &HostAfterFromName);
   fields.TextOrNull("revision_before", line.revisionBefore);
   fields.TextOrNull("revision_after", line.revisionAfter);
+  fields.Phases("phases", line.vecPhases);
 }
 
 void ReadCheckFields(const Json& json, CFields& fields, ReportLine& line) {
@@ -147,6 +188,10 @@ void ReadCheckFields(const Json& json, CFields& fields, ReportLine& line) {
 
 const char* PhaseName(ReportPhase phase) { return PHASE_NAMES[static_cast<std::size_t>(phase)]; }
 std::optional<ReportPhase> PhaseFromName(std::string_view strName) { return FromName<ReportPhase>(PHASE_NAMES, strName); }
+const char* TimedPhaseName(TimedPhase phase) { return TIMED_PHASE_NAMES[static_cast<std::size_t>(phase)]; }
+std::optional<TimedPhase> TimedPhaseFromName(std::string_view strName) {
+  return FromName<TimedPhase>(TIMED_PHASE_NAMES, strName);
+}
 const char* HostAfterName(HostAfter after) { return HOST_AFTER_NAMES[static_cast<std::size_t>(after)]; }
 std::optional<HostAfter> HostAfterFromName(std::string_view strName) {
   return FromName<HostAfter>(HOST_AFTER_NAMES, strName);
@@ -177,6 +222,7 @@ std::string WriteReportLine(const ReportLine& line) {
     json["tftp_host_after"] = HostAfterName(line.tftpHostAfter);
     json["revision_before"] = OrNull(line.revisionBefore);
     json["revision_after"] = OrNull(line.revisionAfter);
+    json["phases"] = PhasesJson(line.vecPhases);
   } else {
     json["plan"] = line.plan ? Json(PlanName(*line.plan)) : Json(nullptr);
     json["revision"] = OrNull(line.revision);

@@ -5,9 +5,16 @@
 //
 // Keys of every line: address, result, code, message, started, ended,
 // seconds, tries, site, format. An upgrade's line adds bytes, resends,
-// tftp_host_before, phase, tftp_host_after, revision_before and
-// revision_after; a check's line adds plan, revision, tftp_host and rtt_ms
-// (its "plan" key tells the two apart).
+// tftp_host_before, phase, tftp_host_after, revision_before,
+// revision_after and phases; a check's line adds plan, revision, tftp_host
+// and rtt_ms (its "plan" key tells the two apart).
+//
+// "phases" holds when each part of the run the upgrade went through began
+// and ended, in the order they began, each at most once:
+//   "phases":{"console":{"began":"..Z","ended":"..Z"},"transfer":{..},
+//             "flashing":{..},"verify":{..},"cleanup":{..}}
+// ({} for a run that never began). A check's line has none: its started and
+// ended are its one console session.
 #pragma once
 
 #include <chrono>
@@ -15,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fleet/results.h"
 
@@ -22,9 +30,9 @@ namespace fleet {
 
 // The form of the lines written now; the "format" key carries it, so that
 // scripts can tell a line they know how to read. Lines of the forms before
-// (1: no phase, tftp_host_after or format; 2: no tries or site) are read
-// with those keys at their defaults.
-inline constexpr int REPORT_FORMAT = 3;
+// (1: no phase, tftp_host_after or format; 2: no tries or site; 3: no
+// phases) are read with those keys at their defaults.
+inline constexpr int REPORT_FORMAT = 4;
 
 using WallTime = std::chrono::system_clock::time_point;
 
@@ -47,6 +55,24 @@ enum class ReportPhase {
 };
 const char* PhaseName(ReportPhase phase);
 std::optional<ReportPhase> PhaseFromName(std::string_view strName);
+
+// The parts of an upgrade's run that the line times ("phases").
+enum class TimedPhase {
+  Console,   // logging in and preparing the router
+  Transfer,  // sending the image
+  Flashing,  // every block acknowledged: the router writes its flash ROM
+  Verify,    // logging in again until the new revision shows (--verify)
+  Cleanup,   // setting the router's TFTP host back after a failure or stop
+};
+const char* TimedPhaseName(TimedPhase phase);
+std::optional<TimedPhase> TimedPhaseFromName(std::string_view strName);
+
+struct PhaseSpan {
+  TimedPhase phase;
+  WallTime tBegan;
+  WallTime tEnded;
+  bool operator==(const PhaseSpan&) const = default;
+};
 
 // The router's TFTP host afterwards, as far as the program knows.
 enum class HostAfter {
@@ -85,6 +111,11 @@ struct ReportLine {
   // step read last; null where unknown (or not shown).
   std::optional<std::string> revisionBefore;
   std::optional<std::string> revisionAfter;
+  // The parts of the run it went through, in the order they began (empty:
+  // never began, or a line of an older form). Any writer of a line fills
+  // them: the single run from what it watched, a fleet from its child's
+  // phase lines.
+  std::vector<PhaseSpan> vecPhases;
 
   // A check's findings (kind Check).
   std::optional<Plan> plan;  // null: the check never ended

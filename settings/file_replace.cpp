@@ -110,10 +110,8 @@ ReplaceFailure WriteInPlace(const FileOps& ops, const std::string& target, std::
   return ok ? ReplaceFailure::NONE : ReplaceFailure::WRITE;
 }
 
-}  // namespace
-
-ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
-                                   const FileOps& ops) {
+ReplaceFailure Replace(const std::string& path, std::span<const std::uint8_t> bytes, const FileOps& ops,
+                       bool bInPlaceAllowed) {
   std::string target;
   if (!ResolveTarget(path, target)) return ReplaceFailure::NOT_WRITABLE;
 
@@ -144,7 +142,7 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
-    if (exists && DirectoryRefused(errno)) return WriteInPlace(ops, target, bytes);
+    if (bInPlaceAllowed && exists && DirectoryRefused(errno)) return WriteInPlace(ops, target, bytes);
     return ReplaceFailure::TEMP_CREATE;
   }
 
@@ -167,12 +165,24 @@ ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std:
   if (ops.Rename(temp.c_str(), target.c_str()) != 0) {
     const int renameError = errno;
     ops.Unlink(temp.c_str());
-    if (exists && DirectoryRefused(renameError)) return WriteInPlace(ops, target, bytes);
+    if (bInPlaceAllowed && exists && DirectoryRefused(renameError)) return WriteInPlace(ops, target, bytes);
     return ReplaceFailure::RENAME;
   }
   SyncDirectory(dir);
   RemoveAbandonedTempFiles(dir, stemName);
   return ReplaceFailure::NONE;
+}
+
+}  // namespace
+
+ReplaceFailure ReplaceFileContents(const std::string& path, std::span<const std::uint8_t> bytes,
+                                   const FileOps& ops) {
+  return Replace(path, bytes, ops, true);
+}
+
+ReplaceFailure ReplaceFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                                     const FileOps& ops) {
+  return Replace(path, bytes, ops, false);
 }
 
 }  // namespace settings

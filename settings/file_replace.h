@@ -50,4 +50,11 @@ ReplaceFailure ReplaceFileContents(const std::string& path,
                                    std::span<const std::uint8_t> bytes,
                                    const FileOps& ops = FileOps::System());
 
+// The same, but never in place: a reader of the path sees the old file or
+// the new one whole, never a part. Where the directory refuses the
+// temporary file or the rename, nothing is written (TEMP_CREATE, RENAME).
+ReplaceFailure ReplaceFileAtomically(const std::string& path,
+                                     std::span<const std::uint8_t> bytes,
+                                     const FileOps& ops = FileOps::System());
+
 }  // namespace settings

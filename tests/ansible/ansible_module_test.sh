@@ -15,7 +15,8 @@
 #    fails the task before zb-firmcast-cli runs.
 # 3. --check -vvv: every router is contacted on its console and planned (the
 #    check logs in with the passwords from standard input), none gets a TFTP
-#    request, nothing is stored.
+#    request, nothing is stored; the router with the wrong password fails its
+#    task already, as its upgrade will.
 # 4. -vvv: 127.0.1.1 and 127.0.1.2 receive the image byte for byte (changed);
 #    127.0.1.3 refuses the login password: its task fails with 33074, and the
 #    router after it on the same site is still upgraded.
@@ -35,11 +36,12 @@
 #    zb-firmcast-cli per site host, its list of routers (with their own
 #    passwords) read from a pipe (--routers /dev/fd/N), the site's passwords
 #    from standard input. In rounds: --check (each router's plan "upgrade",
-#    "refuse" for the wrong password), the upgrade (every router verified
-#    but the one with a wrong password, which fails the task), the same
-#    again (every router skipped: not changed), --check again ("skip" and
-#    "refuse", unchanged). No password on a command line, in the output or
-#    in any file.
+#    "refuse" for the wrong password, which fails the task as the upgrade
+#    will), the upgrade (every router verified but the one with a wrong
+#    password, which fails the task), the same again (every router skipped:
+#    not changed), --check again ("skip", and "refuse" failing the task,
+#    unchanged). No password on a command line, in the output or in any
+#    file.
 set -eu
 cli=$1
 sim=$2
@@ -113,7 +115,9 @@ for want in '> ZBFIRMCAST.ROUTER.ZB_FIRMCAST' '- router' '- routers' '= address'
 done
 ! grep -q -e WARNING -e ERROR "$work/doc-err.out" || fail "ansible-doc warns"
 ansible-doc -t module -j "$module" >"$work/doc.json" 2>"$work/doc-json.out" || fail "ansible-doc -j failed"
-"$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
+# The module imports the collection's module_utils: the installed tree is on
+# the path as the package ansible_collections.
+PYTHONPATH="$ANSIBLE_COLLECTIONS_PATH" "$python" - "$work/doc.json" "$installed/plugins/modules/zb_firmcast.py" "$module" <<'EOF' || fail "documentation and argument_spec differ"
 import json, runpy, sys, yaml
 doc = json.load(open(sys.argv[1]))[sys.argv[3]]
 # The module's own names, loaded from its file (its main() is not run).
@@ -189,10 +193,45 @@ EOF
 chmod 0755 "$work/bin/zb-firmcast-cli"
 export PATH="$work/bin:$PATH"
 
+# A failure names a password by its place in its list, never as it is: a
+# test's output, kept in some log, must not hold one either.
+# password_name <password> <list...>
+password_name() {
+  pw_wanted=$1
+  shift
+  pw_n=0
+  for pw_each in "$@"; do
+    pw_n=$((pw_n + 1))
+    [ "$pw_each" = "$pw_wanted" ] && { echo "password number $pw_n of its list"; return; }
+  done
+  echo "a password"
+}
+# A marker for files_holding: the time it was made, and the files the
+# machine's temporary directories held then.
+#   mark <marker>
+mark() {
+  touch "$1"
+  find /tmp /var/tmp /dev/shm -xdev -type f >"$1.before" 2>/dev/null || true
+}
+# The files written since <marker> that hold <password>, anywhere a task
+# could have left one: this run's scratch directory, and the files that
+# have come into the machine's temporary directories since, but for other
+# runs of this test (a machine may run several at once); never the
+# transcripts of simulated routers, which hold what the routers were typed.
+#   files_holding <password> <marker> [find tests...]
+files_holding() {
+  pw_held=$1 marker=$2
+  shift 2
+  {
+    find "$work" -xdev -newer "$marker" -type f ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} +
+    find /tmp /var/tmp /dev/shm -xdev -newer "$marker" -type f -user "$(id -u)" ! -path '/tmp/firmcast-ansible-*' \
+      ! -name '*.typed' "$@" -exec grep -lF -- "$pw_held" {} + | grep -vxF -f "$marker.before"
+  } 2>/dev/null || true
+}
 no_password_in() {
   for pw in $PASSWORDS; do
     if grep -rlF -- "$pw" "$@" >/dev/null 2>&1; then
-      fail "password $pw appears in: $(grep -rlF -- "$pw" "$@" | tr '\n' ' ')"
+      fail "$(password_name "$pw" $PASSWORDS) appears in: $(grep -rlF -- "$pw" "$@" | tr '\n' ' ')"
     fi
   done
 }
@@ -257,7 +296,9 @@ grep '^upgrade ' "$work/cli-argv" | while read -r line; do
     *) fail "an upgrade without --password-stdin: $line" ;;
   esac
 done
-grep -v -- ' -- 127\.0\.1\.[0-9]*$' "$work/cli-argv" && fail "a command line does not end its options before the address"
+# (--version, which the module asks for the built-in revision, names no router.)
+grep -v -e '^--version$' "$work/cli-argv" | grep -v -- ' -- 127\.0\.1\.[0-9]*$' &&
+  fail "a command line does not end its options before the address"
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
 
@@ -273,7 +314,7 @@ start_sims fleet 5 "the simulated fleet" \
   --router 127.0.2.4 --login-password Dflt4pw --admin-password Dflt4ad \
   --router 127.0.2.5 --login-password Fl5pAss --admin-password Fl5pAss
 : >"$work/cli-argv"
-touch "$work/fleet-start"
+mark "$work/fleet-start"
 # The rollout's options (--max-failures, --retry, --per-site, site=NAME) go
 # along; a program without them fails the rounds.
 rollout=true
@@ -294,7 +335,7 @@ recap() {
   grep -q "$2 *: ok=[0-9]* *changed=$3 .*failed=0 .*ignored=$4" "$work/fleet-$1.out" || fail "recap of $2 in round $1"
 }
 fleet_round plan --check
-recap plan site-c 1 0
+recap plan site-c 1 1
 recap plan site-d 1 0
 for r in 1 2 3 4 5; do
   grep -q 'console accepted' "$work/sims/127.0.2.$r.log" || fail "the check did not contact 127.0.2.$r"
@@ -316,11 +357,11 @@ for r in 1 2 3 4 5; do
   ! grep -q 'tftp recv' "$work/sims/127.0.2.$r.log" || fail "the second upgrade sent TFTP to 127.0.2.$r"
 done
 fleet_round replan --check
-recap replan site-c 0 0
+recap replan site-c 0 1
 recap replan site-d 0 0
 # One program run per site and round, each with its list on a pipe, the
 # site's passwords on standard input where a router has none of its own.
-[ "$(wc -l <"$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
+[ "$(grep -c -v -e '^--version$' "$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
 [ "$(grep -c -e '--password-stdin' "$work/cli-argv")" -eq 8 ] || fail "not every run read standard input"
 [ "$(grep -c -e '--separate-admin' "$work/cli-argv")" -eq 4 ] || fail "only site-d has an administrator password"
 [ "$(wc -l <"$work/cli-routers")" -eq 8 ] || fail "not every run was given --routers"
@@ -329,12 +370,11 @@ recap replan site-d 0 0
 no_password_in "$work"/fleet-*.out
 for pw in $FLEET_PASSWORDS; do
   for f in "$work"/fleet-*.out "$work/ansible.log" "$work/cli-argv" "$work/cli-routers"; do
-    ! grep -qF -- "$pw" "$f" || fail "password $pw appears in $f"
+    ! grep -qF -- "$pw" "$f" || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet appears in $f"
   done
   # Every file written since, anywhere a task could have left one.
-  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/fleet-start" -type f -user "$(id -u)" \
-            ! -path "$work/sims/*.typed" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
-  [ -z "$found" ] || fail "password $pw left in: $found"
+  found=$(files_holding "$pw" "$work/fleet-start")
+  [ -z "$found" ] || fail "$(password_name "$pw" $FLEET_PASSWORDS) of the fleet left in: $found"
 done
 
 # 6. Stopped mid-task. A router whose console never answers keeps the task
@@ -345,7 +385,7 @@ STOP_PASSWORDS="St0pLg9 St0pAd9"
 pids="$pids $!"
 wait_for 150 grep -q '^READY' "$work/sims/stop.ready" || fail "the silent router did not start"
 : >"$work/cli-argv"
-touch "$work/stop-start"
+mark "$work/stop-start"
 (cd "$work" && ANSIBLE_PIPELINING=True exec setsid ansible-playbook -vvv -i "$here/sites.yml" "$here/stopped_task.yml") \
   >"$work/stopped.out" 2>&1 &
 stopper=$!
@@ -360,8 +400,7 @@ echo "--- stopped mid-task; files the host kept:"
 find "$work/tmp" "$work/home" -newer "$work/stop-start" -type f | sed "s|$work/||"
 no_password_in "$work/tmp" "$work/home" "$work/cli-argv" "$work/ansible.log"
 for pw in $STOP_PASSWORDS; do
-  found=$(find "$work" /tmp /var/tmp /dev/shm -xdev -newer "$work/stop-start" -type f -user "$(id -u)" \
-            ! -path "$work/stopped.out" -exec grep -lF -- "$pw" {} + 2>/dev/null || true)
-  [ -z "$found" ] || fail "the stopped task left password $pw in: $found"
+  found=$(files_holding "$pw" "$work/stop-start" ! -path "$work/stopped.out")
+  [ -z "$found" ] || fail "the stopped task left $(password_name "$pw" $STOP_PASSWORDS) in: $found"
 done
 echo "PASS"

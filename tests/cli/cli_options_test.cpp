@@ -121,6 +121,7 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  REVISION: [--force] [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
       "  ROLLOUT: [--resume REPORT] [--retry N [--retry-delay SECONDS]] [--canary N]\n"
       "           [--max-failures N|P%] [--stop-starting-at TIME] [--per-site N]\n"
+      "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
       "\n"
       "ZBN30e ルータのファームウェアを、本プログラムに内蔵の版に更新します (TELNET コンソールと TFTP)。\n"
       "\n"
@@ -129,6 +130,10 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "                       パスワードの指定がなければ空のパスワードで試します\n"
       "  upgrade ADDRESS      ファームウェアを更新します。ウィンドウ版と同じ手順で、失敗したときは\n"
       "                       ルータの TFTP ホストを none に戻します\n"
+      "  report FILE...       レポート (ロールアウト、再開、確認) を読み、ルータごとの最新の結果とそれまでに\n"
+      "                       分かったこと (最後に見た版、受け取ったイメージ、試行、サイト、計画) を\n"
+      "                       書きます。レポートには何も書き込みません。終了ステータス: 0 すべて読めた,\n"
+      "                       1 読めない行があった (標準エラー出力に示します) か出力を書けなかった\n"
       "  --separate-admin     管理者パスワードをログインパスワードと別に使います\n"
       "  --password-file FILE 1 行目にログインパスワード、2 行目に管理者パスワード。\n"
       "                       所有者だけが読めるファイル (chmod 600) でなければ使いません。\n"
@@ -164,6 +169,15 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "                       verify-unknown\n"
       "  --restore-tftp-host  確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
       "                       (--verify と使います。指定がなければこの PC のままです)\n"
+      "  --html FILE          report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
+      "                       すべてのルータの表) を FILE に書きます\n"
+      "  --inventory FILE     report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
+      "                       TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+      "                       FILE の名前が .csv なら CSV、.json なら JSON\n"
+      "  --junit FILE         report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+      "                       testcase) を FILE に書きます\n"
+      "  --metrics FILE       report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
+      "                       が読む形) を FILE に書きます\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -236,6 +250,13 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_EQ(o.nJobs, 16);
   EXPECT_TRUE(o.bPasswordStdin);
   EXPECT_TRUE(o.strAddress.empty());
+
+  // report: every word after it is a report to read.
+  ASSERT_EQ(Parse({"report", "check.jsonl", "--junit", "j.xml", "--", "--odd-name.jsonl"}, o), "");
+  EXPECT_EQ(o.command, Command::Report);
+  EXPECT_EQ(o.vecReportInputs, (std::vector<std::string>{"check.jsonl", "--odd-name.jsonl"}));
+  EXPECT_EQ(o.strJunitFile, "j.xml");
+  EXPECT_TRUE(o.strHtmlFile.empty());
 
   ASSERT_EQ(Parse({"upgrade", "bogus", "--help"}, o), "");
   EXPECT_EQ(o.command, Command::Help);
@@ -424,7 +445,7 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--admin-password", "x"},
        REFUSED},
       // What goes together.
-      {{}, "コマンドがありません (check または upgrade)"},
+      {{}, "コマンドがありません (check, upgrade または report)"},
       {{"reboot", "10.0.0.1"}, "不明なコマンド: reboot"},
       {{"upgrade", "--routers", "f", "192.168.0.1"}, "--routers とルータのアドレスは同時に使えません"},
       {{"upgrade", "--routers", "f", "--child"}, "--child と --routers は同時に使えません"},
@@ -520,6 +541,21 @@ TEST(CliParser, EachLimitHasOneMessage) {
        "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 3pm"},
       {{"upgrade", "--routers", "f", "--stop-starting-at", "25:00"},
        "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 25:00"},
+      // report: the reports to read, at least one output, nothing of a run.
+      {{"report", "a.jsonl", "b.jsonl", "--html", "r.html", "--inventory=i.CSV", "--junit", "j.xml", "--metrics", "m.prom"}, ""},
+      {{"report", "a.jsonl", "--inventory", "i.json"}, ""},
+      {{"report", "--html", "r.html"}, "report には読むレポートのファイルが必要です"},
+      {{"report", "a.jsonl"}, "report には --html, --inventory, --junit, --metrics の少なくとも 1 つが必要です"},
+      {{"report", "a.jsonl", "--inventory", "i.txt"},
+       "--inventory には名前が .csv か .json で終わるファイルを指定してください: i.txt"},
+      {{"report", "a.jsonl", "--inventory", ".csv"},
+       "--inventory には名前が .csv か .json で終わるファイルを指定してください: .csv"},
+      {{"report", "a.jsonl", "--html", "r.html", "--routers", "f"}, "--routers は report のオプションではありません"},
+      {{"report", "a.jsonl", "--html", "r.html", "-q"}, "--quiet は report のオプションではありません"},
+      {{"report", "a.jsonl", "--html", "r.html", "--password-file", "pw"},
+       "--password-file は report のオプションではありません"},
+      {{"upgrade", "--routers", "f", "--html", "r.html"}, "--html は report のオプションです"},
+      {{"check", "10.0.0.1", "--metrics", "m.prom"}, "--metrics は report のオプションです"},
   };
   for (const Case& c : cases) {
     std::string strLine;

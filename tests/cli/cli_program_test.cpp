@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/report_line.h"
 #include "tests/app/app_harness.h"
 #include "tests/cli/program_runner.h"
 
@@ -206,9 +207,11 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
   EXPECT_EQ(json.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\",\"code\":0,", 0), 0u) << json;
   EXPECT_NE(json.find("\"bytes\":983040,\"resends\":0,\"tftp_host_before\":{\"mode\":\"none\",\"address\":\"\"},"
                       "\"phase\":\"done\",\"tftp_host_after\":\"this-pc\",\"revision_before\":\"3.01.07\","
-                      "\"revision_after\":null,\"tries\":1,\"site\":null,\"format\":3}\n"),
+                      "\"revision_after\":null,\"phases\":{\"console\":{\"began\":"),
             std::string::npos)
       << json;
+  EXPECT_NE(json.find("\"flashing\":{\"began\":"), std::string::npos) << json;
+  EXPECT_NE(json.find("}},\"tries\":1,\"site\":null,\"format\":4}\n"), std::string::npos) << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   EXPECT_EQ(sim.Stored("exec").size(), 983040u);
 }
@@ -672,10 +675,18 @@ TEST_F(CliProgramTest, TheRevisionDecidesWhetherARouterIsUpgradedAndTheVerifyPro
               std::string::npos)
         << json;
     EXPECT_NE(json.find(std::string("\"tftp_host_after\":\"") + c.tftpHostAfter + "\",\"revision_before\":" +
-                        c.revisionBefore + ",\"revision_after\":" + c.revisionAfter +
-                        ",\"tries\":1,\"site\":null,\"format\":3}"),
+                        c.revisionBefore + ",\"revision_after\":" + c.revisionAfter + ",\"phases\":{"),
               std::string::npos)
         << json;
+    // The phases it went through, on the report line.
+    fleet::ReportLine line;
+    fleet::ReadFault fault{};
+    ASSERT_TRUE(fleet::ReadReportLine(json.substr(0, json.find('\n')), line, fault)) << json;
+    std::string strPhases;
+    for (const fleet::PhaseSpan& span : line.vecPhases) strPhases += std::string(" ") + fleet::TimedPhaseName(span.phase);
+    const bool bVerify = std::find(c.cliOptions.begin(), c.cliOptions.end(), "--verify") != c.cliOptions.end() ||
+                         std::find(c.cliOptions.begin(), c.cliOptions.end(), "--verify=3") != c.cliOptions.end();
+    EXPECT_EQ(strPhases, !c.imageReceived ? " console" : bVerify ? " console transfer flashing verify" : " console transfer flashing");
     // What the person reads: the result's own line.
     const std::map<std::string, std::string> says = {
         {"skipped", "ルータは既に内蔵の版 3.02.15 で動いています: 何も変えませんでした"},

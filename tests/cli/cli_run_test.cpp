@@ -115,6 +115,7 @@ struct UpgradeCase {
   bool cleanedUp;         // the console's last line is "tftp host none"
   int imageStored;        // the router holds the whole image (1), not (0), either (-1: the
                           // stop may come before or after the last, empty block went out)
+  const char* phases;     // the report's phases, in the order they began
 };
 
 void PrintTo(const UpgradeCase& c, std::ostream* os) { *os << c.name; }
@@ -206,6 +207,20 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
     EXPECT_LT(report.dSeconds, 10.0);
   }
 
+  // The phases the run went through, one after the other on the loop's
+  // clock, from the run's start to no later than its end.
+  std::string strPhases;
+  for (const fleet::PhaseSpan& span : report.vecPhases)
+    strPhases += (strPhases.empty() ? "" : " ") + std::string(fleet::TimedPhaseName(span.phase));
+  EXPECT_EQ(strPhases, c.phases);
+  if (!report.vecPhases.empty()) {
+    EXPECT_EQ(report.vecPhases.front().tBegan, report.tStarted);
+    EXPECT_LE(report.vecPhases.back().tEnded - report.tStarted,
+              std::chrono::milliseconds(static_cast<std::int64_t>(report.dSeconds * 1000)));
+  }
+  for (std::size_t i = 1; i < report.vecPhases.size(); ++i)
+    EXPECT_LE(report.vecPhases[i - 1].tEnded, report.vecPhases[i].tBegan) << i;
+
   // The run read the router's setting before it changed it.
   if (c.tftpHostTouched) {
     ASSERT_TRUE(report.tftpHostBefore.has_value());
@@ -221,21 +236,23 @@ TEST_P(CliUpgradeTest, RunsStopsAndCleansUpAsTheWindowProgramDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUpgradeTest,
     ::testing::Values(
-        UpgradeCase{"Succeeds", {}, Trigger::None, 0, "ok", 0, "", true, false, true},
+        UpgradeCase{"Succeeds", {}, Trigger::None, 0, "ok", 0, "", true, false, true, "console transfer flashing"},
         UpgradeCase{"BadLoginPassword", {"--login-password", "other"}, Trigger::None, 1, "failed", 33074,
-                    "error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です", false, false, false},
+                    "error 33074 (0x8132): 指定されたﾛｸﾞｲﾝﾊﾟｽﾜｰﾄﾞが無効です", false, false, false, "console"},
         UpgradeCase{"TftpErrorFromTheRouter", {"--tftp-error-at", "7:disk full"}, Trigger::None, 1, "failed", 33300,
-                    "error 33300 (0x8214): 相手先からｴﾗｰ通知がありました <disk full>", true, true, false},
+                    "error 33300 (0x8214): 相手先からｴﾗｰ通知がありました <disk full>", true, true, false,
+                    "console transfer cleanup"},
         UpgradeCase{"CtrlCWhileTheConsoleIsSilent", {"--console-silent"}, Trigger::FirstIdle, 130, "interrupted", 0,
-                    cli::TEXT_STOPPING, false, false, false},
+                    cli::TEXT_STOPPING, false, false, false, "console"},
         UpgradeCase{"CtrlCBeforeTheTransfer", {}, Trigger::TransferPrepared, 130, "interrupted", 0,
-                    cli::TEXT_STOPPING, true, true, false},
+                    cli::TEXT_STOPPING, true, true, false, "console transfer cleanup"},
         UpgradeCase{"CtrlCDuringTheTransfer", {}, Trigger::ThirtyPercent, 130, "interrupted", 0, cli::TEXT_STOPPING,
-                    true, true, false},
+                    true, true, false, "console transfer cleanup"},
         UpgradeCase{"CtrlCDuringTheFlashWrite", {"--tftp-delay-final-ack", "600000"}, Trigger::FlashWrite, 130,
-                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true},
+                    "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, true, "console transfer flashing"},
         UpgradeCase{"CtrlCOnceEveryBlockIsAcknowledged", {"--tftp-delay-final-ack", "600000"},
-                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, -1}),
+                    Trigger::AllBlocksAcknowledged, 130, "interrupted", 0, cli::TEXT_FLASH_WRITING, true, false, -1,
+                    "console transfer flashing"}),
     [](const ::testing::TestParamInfo<UpgradeCase>& info) { return std::string(info.param.name); });
 
 // The second Ctrl-C, pressed while the first one's clean-up runs, ends the

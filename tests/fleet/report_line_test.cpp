@@ -41,8 +41,8 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
             "{\"address\":\"10.0.0.3\",\"result\":\"failed\",\"code\":32894,\"message\":\"line\\none \\\"x\\\"\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
-            "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"tries\":1,"
-            "\"site\":null,\"format\":3}");
+            "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"phases\":{},"
+            "\"tries\":1,\"site\":null,\"format\":4}");
   // Every fact survives the round trip.
   line.result = Result::Verified;
   line.nBytes = 983040;
@@ -78,7 +78,7 @@ TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
             "{\"address\":\"10.0.0.3\",\"result\":\"ok\",\"code\":0,\"message\":\"A router answered\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":\"address\",\"address\":"
-            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"format\":3}");
+            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"format\":4}");
   const ReportLine back = Read(WriteReportLine(check));
   EXPECT_EQ(back.kind, LineKind::Check);
   EXPECT_EQ(back.plan, Plan::Upgrade);
@@ -91,6 +91,39 @@ TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
       << strNothing;
   EXPECT_EQ(Read(strNothing).kind, LineKind::Check);
   EXPECT_FALSE(Read(strNothing).plan);
+}
+
+TEST(ReportLine, ThePhasesOfARunInTheOrderTheyBegan) {
+  using std::chrono::milliseconds;
+  ReportLine line = Upgrade();
+  line.result = Result::Verified;
+  line.vecPhases = {{TimedPhase::Console, T0, T0 + milliseconds(900)},
+                    {TimedPhase::Transfer, T0 + milliseconds(900), T0 + milliseconds(61000)},
+                    {TimedPhase::Flashing, T0 + milliseconds(61000), T0 + milliseconds(90500)},
+                    {TimedPhase::Verify, T0 + milliseconds(90500), T0 + milliseconds(120250)}};
+  const std::string strLine = WriteReportLine(line);
+  EXPECT_NE(strLine.find("\"phases\":{\"console\":{\"began\":\"2026-12-15T13:45:01.250Z\",\"ended\":"
+                         "\"2026-12-15T13:45:02.150Z\"},\"transfer\":{\"began\":\"2026-12-15T13:45:02.150Z\",\"ended\":"
+                         "\"2026-12-15T13:46:02.250Z\"},\"flashing\":{"),
+            std::string::npos)
+      << strLine;
+  EXPECT_EQ(Read(strLine).vecPhases, line.vecPhases);
+  // A clean-up after a failed transfer; the keys in any order are read in
+  // the order the phases began, and a phase of a later form is passed over.
+  const ReportLine back = Read(
+      "{\"address\":\"10.0.0.4\",\"result\":\"failed\",\"phases\":{\"cleanup\":{\"began\":\"2026-12-15T13:46:00Z\","
+      "\"ended\":\"2026-12-15T13:46:01Z\"},\"reboot\":{},\"console\":{\"began\":\"2026-12-15T13:45:00Z\",\"ended\":"
+      "\"2026-12-15T13:45:01Z\"},\"transfer\":{\"began\":\"2026-12-15T13:45:01Z\",\"ended\":\"2026-12-15T13:46:00Z\"}},"
+      "\"format\":4}");
+  ASSERT_EQ(back.vecPhases.size(), 3u);
+  EXPECT_EQ(back.vecPhases[0].phase, TimedPhase::Console);
+  EXPECT_EQ(back.vecPhases[1].phase, TimedPhase::Transfer);
+  EXPECT_EQ(back.vecPhases[2].phase, TimedPhase::Cleanup);
+  EXPECT_EQ(back.vecPhases[2].tEnded - back.vecPhases[2].tBegan, milliseconds(1000));
+  // A check's line carries none.
+  ReportLine check = line;
+  check.kind = LineKind::Check;
+  EXPECT_EQ(WriteReportLine(check).find("phases"), std::string::npos);
 }
 
 TEST(ReportLine, WhatARouterSaysIsEscapedAndNeverBreaksTheLine) {
@@ -127,6 +160,16 @@ TEST(ReportLine, TheFormsBeforeAreRead) {
   EXPECT_EQ(two.phase, ReportPhase::Console);
   EXPECT_EQ(two.tftpHostAfter, HostAfter::Unchanged);
   EXPECT_EQ(two.nCode, 33074);
+
+  // Form 3: everything but the phases.
+  const ReportLine three = Read(
+      "{\"address\":\"10.0.0.3\",\"result\":\"verified\",\"code\":0,\"message\":\"\",\"phase\":\"done\","
+      "\"tftp_host_after\":\"this-pc\",\"revision_before\":\"3.01.07\",\"revision_after\":\"3.02.15\",\"tries\":2,"
+      "\"site\":\"osaka\",\"format\":3}");
+  EXPECT_EQ(three.nFormat, 3);
+  EXPECT_TRUE(three.vecPhases.empty());
+  EXPECT_EQ(three.revisionAfter.value_or(""), "3.02.15");
+  EXPECT_EQ(three.nTries, 2);
 }
 
 TEST(ReportLine, LinesThatAreNoReportLines) {
@@ -148,6 +191,12 @@ TEST(ReportLine, LinesThatAreNoReportLines) {
       {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"started\":\"yesterday\"}", ReadFault::BadField},
       {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"tftp_host_before\":\"none\"}", ReadFault::BadField},
       {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"plan\":\"later\"}", ReadFault::BadField},
+      {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"phases\":[]}", ReadFault::BadField},
+      {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"phases\":{\"console\":{\"began\":\"2026-12-15T13:45:00Z\"}}}",
+       ReadFault::BadField},
+      {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"phases\":{\"console\":{\"began\":\"2026-12-15T13:45:02Z\","
+       "\"ended\":\"2026-12-15T13:45:01Z\"}}}",
+       ReadFault::BadField},  // ends before it began
   };
   for (const auto& c : cases) {
     ReportLine line;

@@ -195,7 +195,7 @@ TEST_F(CompletionScripts, BashCompletesCommandsFilesAndNoNumbers) {
   const Case cases[] = {
       {{"up"}, {"upgrade"}},
       {{"--can"}, {"--canary"}},
-      {{""}, {"check", "upgrade"}},
+      {{""}, {"check", "report", "upgrade"}},
       {{"-q", "c"}, {"check"}},
       // The command is there: an address follows, nothing to offer.
       {{"upgrade", ""}, {}},
@@ -220,7 +220,7 @@ TEST_F(CompletionScripts, BashCompletesCommandsFilesAndNoNumbers) {
       // A value taken is no command, and options go on after it.
       {{"--jobs", "4", "u"}, {"upgrade"}},
       {{"--jobs", "=", "4", "--tim"}, {"--timeout"}},
-      {{"--report", "out.jsonl", ""}, {"check", "upgrade"}},
+      {{"--report", "out.jsonl", ""}, {"check", "report", "upgrade"}},
       // --verify's seconds may be left out: the next word may be anything.
       {{"--verify", "up"}, {"upgrade"}},
       {{"--verify", "60", "up"}, {"upgrade"}},

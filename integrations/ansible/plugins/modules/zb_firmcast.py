@@ -26,11 +26,20 @@ description:
     (I(routers)), which the program upgrades in one fleet run
     (C(zb-firmcast-cli upgrade --routers)), several at once (I(jobs)), with
     one result per router in I(routers) of the task's result.
-  - With I(check_only), or when the playbook runs in check mode (C(--check)),
-    only the router check runs (C(check), or C(check --routers) for a list);
-    the program logs in with the passwords given, reads the router's
-    revision and plans it (C(upgrade), C(skip), C(refuse) or
-    C(unreachable)); no router is changed.
+  - In check mode (C(--check)) the program runs the router check only
+    (C(check), or C(check --routers) for a list), with the task's passwords,
+    I(force) and I(allow_downgrade); it logs in, reads each router's
+    revision and plans it as the upgrade would. No router is changed. A
+    router that the upgrade would fail (a refused password, no answer, a
+    downgrade without I(allow_downgrade), another model) fails the task
+    already in check mode; a router planned C(upgrade) shows as changed.
+  - With I(check_only) the router check runs as such, in any mode; it fails
+    only for a router that does not answer, and never reports C(changed).
+  - With C(--diff) the task shows each router's revision and TFTP host
+    before and after (in check mode, after as the upgrade would leave them).
+  - The program runs with its language pinned (I(language)), so that its
+    messages, and the task's C(msg), are English on every host, whatever its
+    locale (C and C.UTF-8 included).
   - The passwords reach the program through pipes, never a file on the
     managed host's disk, so a task that is stopped (a timeout, Ctrl-C on the
     controller, a killed connection) leaves no password behind. The common
@@ -41,9 +50,9 @@ description:
   - Router addresses are checked before the program runs (IPv4,
     dotted-decimal), and the program's options end with C(--) before a single
     router's address, so that an address can never be read as an option.
-  - A failed upgrade, or a router that does not answer the check, fails the
-    task with the program's error code and message; in a fleet run the other
-    routers of the list are still upgraded.
+  - A failed upgrade fails the task with the program's error code and
+    message; in a fleet run the other routers of the list are still
+    upgraded.
   - A router that already runs the built-in revision is skipped by the program
     (result C(skipped)) and shows as unchanged; the task reports C(changed)
     only when some router was upgraded.
@@ -66,6 +75,10 @@ options:
     description:
       - A site's whole list of routers, upgraded (or checked) in one fleet run
         of the program, in this order.
+      - Each entry is either a router's address (a string, as
+        C(groups['site_a']) gives a group's hosts when the inventory names
+        the routers by address), or a dict with the router's C(address) and,
+        optionally, its own passwords and site.
       - Exactly one of I(router) and I(routers) is given.
     type: list
     elements: dict
@@ -99,9 +112,9 @@ options:
       - The router's login password (at most 8 bytes; may be empty). With
         I(routers), the login password of every router that has none of its
         own.
-      - Required for an upgrade of a router without its own passwords. The
-        router check logs in with it when it is given (with empty passwords
-        otherwise).
+      - Required for an upgrade, and so in check mode, of a router without
+        its own passwords. With I(check_only) the check logs in with it when
+        it is given (with empty passwords otherwise).
       - Must not contain a line break.
     type: str
   admin_password:
@@ -115,7 +128,8 @@ options:
   check_only:
     description:
       - Run only the router check (console opened and closed) instead of an
-        upgrade. The task then never reports C(changed).
+        upgrade, in any mode. The task then never reports C(changed), and
+        fails only for a router that does not answer.
     type: bool
     default: false
   cli:
@@ -123,10 +137,19 @@ options:
       - Path of the C(zb-firmcast-cli) program on the managed host.
       - By default it is looked up in C(PATH).
     type: path
+  language:
+    description:
+      - The language of the program's messages (C(message) of each router,
+        and the task's C(msg)), whatever the managed host's locale.
+      - C(en) English, C(ja) Japanese.
+    type: str
+    choices: [en, ja]
+    default: en
+    version_added: "1.0.0"
   jobs:
     description:
-      - With I(routers), how many routers are upgraded at once
-        (C(--jobs)); the program's default when omitted.
+      - With I(routers), how many routers are upgraded (checked, in check
+        mode) at once (C(--jobs)); the program's default when omitted.
     type: int
     version_added: "0.8.1"
   timeout:
@@ -135,6 +158,13 @@ options:
         the router's run stops and counts as failed.
     type: int
     version_added: "0.8.1"
+  connect_timeout:
+    description:
+      - How long a router's console may stay silent, in seconds, before the
+        router counts as unreachable (C(--connect-timeout), 1 to 3600; the
+        program's default is 10). A refused connection ends at once.
+    type: int
+    version_added: "1.0.0"
   verify:
     description:
       - After the transfer, wait for the router to come back and read its
@@ -175,6 +205,8 @@ options:
       - With I(routers), start no further router once this many have failed
         (C(--max-failures)); a number such as C(2) or a share of the list such
         as C(20%).
+      - It counts routers of this task's list; Ansible's C(max_fail_percentage)
+        counts the site hosts whose task failed.
     type: str
     version_added: "0.8.1"
   canary:
@@ -186,7 +218,8 @@ options:
   retry:
     description:
       - With I(routers), try a router whose console could not be reached up to
-        this many more times, at the back of the queue (C(--retry)).
+        this many more times, at the back of the queue (C(--retry)); the
+        check of check mode retries as well.
     type: int
     version_added: "0.8.1"
   retry_delay:
@@ -209,14 +242,16 @@ options:
     type: str
     version_added: "0.8.1"
 notes:
-  - Check mode runs the router check only (C(check), or C(check --routers)
-    for a list), with the same passwords, I(force) and I(allow_downgrade).
-    As Ansible's check mode does, the task then reports C(changed) when a
-    real run would upgrade some router (its plan is C(upgrade)); a router that
-    would be skipped (it already runs the built-in revision) or refused (a
-    newer revision, a wrong password) shows as unchanged, and a router that
-    does not answer fails the task. Each router's plan is in I(plan), or in
-    I(routers) of the result.
+  - Check mode runs the router check only, and its verdict is the upgrade's
+    to be. A router planned C(upgrade) shows as changed; one planned C(skip)
+    (it already runs the built-in revision) as unchanged; one planned
+    C(refuse) (a newer revision without I(allow_downgrade), another model, a
+    refused login or administrator password) or C(unreachable) fails, as the
+    upgrade would. Each router's plan is in I(routers) of the result.
+  - I(max_failures), I(canary), I(per_site) and I(jobs) count routers of the
+    task's list; Ansible's C(serial) and C(max_fail_percentage) count the
+    site hosts that run the task. The collection's README shows how they
+    work together.
   - The upgrade takes about a minute per router and may wait up to three more
     minutes while the router writes its flash ROM; do not switch the router off
     meanwhile.
@@ -230,17 +265,25 @@ notes:
     Ansible prints the loop item with every result from C(-v) on, and
     C(no_log) covers the module's options only, not the loop item. I(routers)
     needs no loop.
-  - The options I(verify), I(verify_timeout), I(restore_tftp_host),
-    I(force), I(allow_downgrade), I(max_failures), I(canary), I(retry),
-    I(retry_delay), I(per_site) and I(stop_starting_at) are passed to the
-    program only when set, and need a C(zb-firmcast-cli) that knows them.
+  - Ansible shows a task's diff only when the task succeeds. The result of a
+    failed task still holds C(diff), and each router's C(revision_before) and
+    C(revision_after) in I(routers).
 attributes:
+  action:
+    support: full
+    description: The controller turns plain addresses in I(routers) into entries before the module runs.
   check_mode:
     support: full
-    description: Runs the router check only and reports each router's plan.
+    description:
+      - Runs the router check only, and fails the routers that the upgrade would
+        fail.
   diff_mode:
-    support: none
-    description: No diff is produced.
+    support: full
+    description: Each router's revision and TFTP host before and after.
+  platform:
+    support: full
+    platforms: posix
+    description: The managed host runs zb-firmcast-cli, a Linux program.
 '''
 
 EXAMPLES = r'''
@@ -255,14 +298,20 @@ EXAMPLES = r'''
     router: 192.168.0.1
     check_only: true
 
+- name: Upgrade the routers of the group site_a, named by address in the inventory
+  zbfirmcast.router.zb_firmcast:
+    routers: "{{ groups['site_a'] }}"
+    login_password: "{{ vault_site_a_login }}"
+    jobs: 4
+
 - name: Upgrade every router of this site in one run, three at once, verified
   zbfirmcast.router.zb_firmcast:
     routers:
       - address: 192.168.10.1
         login_password: "{{ vault_passwords['192.168.10.1'].login }}"
         admin_password: "{{ vault_passwords['192.168.10.1'].admin }}"
-      - address: 192.168.10.2
-      - address: 192.168.10.3
+      - 192.168.10.2
+      - 192.168.10.3
     login_password: "{{ vault_site_login }}"   # for the routers without their own
     jobs: 3
     verify: true
@@ -271,97 +320,18 @@ EXAMPLES = r'''
 
 - name: One line per router
   ansible.builtin.debug:
-    msg: "{{ item.address }}: {{ item.result }} {{ item.message }}"
+    msg: "{{ item.address }}: {{ item.result }} {{ item.revision_before }} -> {{ item.revision_after }} {{ item.message }}"
   loop: "{{ site_upgrade.routers }}"
   loop_control:
     label: "{{ item.address }}"
 '''
 
 RETURN = r'''
-code:
-  description:
-    - With I(router), the program's result code; 0 on success, otherwise the
-      error code (for example 33074 when the router refused the login
-      password).
-    - Null when the program ended without a report (wrong usage, missing
-      program), and with I(routers).
-  returned: always
-  type: int
-  sample: 0
-message:
-  description: The text of I(code), in UTF-8 (may be empty on success).
-  returned: always
-  type: str
-report:
-  description:
-    - With I(router), the program's report of the run (the JSON line that
-      C(--report) writes), or null when the program wrote none. Null with
-      I(routers).
-  returned: always
-  type: dict
-  contains:
-    address:
-      description: The router's address.
-      type: str
-      sample: 192.168.0.1
-    result:
-      description:
-        - C(ok), C(failed) or C(interrupted); C(skipped), C(refused),
-          C(verified), C(not-verified), C(verify-timeout), C(verify-unknown)
-          where the program knows them. In check mode C(ok) or C(failed).
-      type: str
-      sample: ok
-    code:
-      description: The result code, as I(code).
-      type: int
-      sample: 0
-    message:
-      description: The result code's text, as I(message).
-      type: str
-      sample: ""
-    started:
-      description: When the run began (UTC, ISO 8601).
-      type: str
-      sample: "2026-12-15T13:45:01Z"
-    ended:
-      description: When the run ended (UTC, ISO 8601).
-      type: str
-      sample: "2026-12-15T13:45:38Z"
-    seconds:
-      description: Duration of the run in seconds.
-      type: float
-      sample: 37.2
-    bytes:
-      description: Image bytes the router acknowledged.
-      type: int
-      sample: 983040
-    resends:
-      description: TFTP data blocks sent again.
-      type: int
-      sample: 0
-    tftp_host_before:
-      description:
-        - The router's TFTP host setting before the run, as C(mode)
-          (C(none), C(address) or C(any)) and C(address); null when the run
-          never read it.
-      type: dict
-      sample: {"mode": "none", "address": ""}
-  sample: {"address": "192.168.0.1", "result": "ok", "code": 0, "message": "",
-           "started": "2026-12-15T13:45:01Z", "ended": "2026-12-15T13:45:38Z",
-           "seconds": 37.2, "bytes": 983040, "resends": 0,
-           "tftp_host_before": {"mode": "none", "address": ""}}
-plan:
-  description:
-    - With I(router), in check mode or with I(check_only), what a real run
-      would do with the router (C(upgrade), C(skip), C(refuse) or
-      C(unreachable)), where the program tells.
-  returned: with router, in check mode or with check_only
-  type: str
-  sample: upgrade
 routers:
   description:
-    - With I(routers), one result per router, in the order of the list.
-  returned: with routers
+    - One result per router, in the order of the list; with I(router), a
+      list of one.
+  returned: when the program ran
   type: list
   elements: dict
   contains:
@@ -375,15 +345,21 @@ routers:
       sample: osaka
     result:
       description:
-        - The result of the router's report line (C(ok), C(skipped),
-          C(verified), C(failed), C(refused), C(not-started)...), or null when
-          the program wrote none for it.
+        - The result of the router's report line, or null when the program
+          wrote none for it.
+        - For an upgrade C(ok), C(skipped) (it ran the built-in revision
+          already), C(verified), C(failed), C(refused) (a downgrade),
+          C(not-verified), C(verify-timeout), C(verify-unknown),
+          C(interrupted) (also for a router of the list the run never started)
+          or C(timeout); for a check C(ok) (planned), C(failed) or
+          C(interrupted).
       type: str
       sample: ok
     plan:
       description:
-        - In check mode, what a real run would do with the router (C(upgrade),
-          C(skip), C(refuse) or C(unreachable)), where the program tells.
+        - In check mode or with I(check_only), what a real run would do with
+          the router (C(upgrade), C(skip), C(refuse) or C(unreachable)), or
+          null when the check ended without a plan; null for an upgrade.
       type: str
       sample: upgrade
     changed:
@@ -394,74 +370,273 @@ routers:
       sample: true
     failed:
       description:
-        - Whether the router's run failed (or, in check mode, its check could
-          not reach it).
+        - Whether the router's run failed; in check mode, whether the upgrade
+          would fail it; with I(check_only), whether it did not answer.
         - A router the run never started (the rollout stopped first, as after
           I(max_failures) or I(stop_starting_at)) is not failed; its report
           line's C(phase) is C(not-started), and the task's C(msg) names it.
       type: bool
       sample: false
     code:
-      description: The router's result code (0 on success), or null.
+      description: The router's result code (0 on success), or null without a report line.
       type: int
       sample: 0
     message:
-      description: The text of the router's result code.
+      description: The text of the router's result code, in the task's I(language).
       type: str
-      sample: ""
+      sample: "The transfer completed successfully."
+    revision_before:
+      description:
+        - The firmware revision the router ran before the run, as its
+          greeting showed it; null when unknown (the router was not reached,
+          refused the login, or showed none).
+      type: str
+      sample: "3.01.07"
+    revision_after:
+      description:
+        - The revision the router runs after the run. With I(verify), the one
+          the verify read; without, the built-in revision once the router
+          took the image whole. The revision before when nothing reached its
+          flash memory (skipped, refused, failed before or during the
+          transfer). In check mode, the revision the upgrade would leave.
+          Null when unknown.
+      type: str
+      sample: "3.02.15"
     report:
-      description: The router's report line as the program wrote it, or null.
+      description:
+        - The router's report line as the program wrote it (the last one, when
+          the router was tried more than once), or null when it wrote none.
+          The keys are those of REPORT in zb-firmcast-cli(1); a line of an
+          upgrade and a line of a check differ as below.
       type: dict
       sample: {"address": "192.168.10.1", "result": "ok", "code": 0}
+      contains: &report_keys
+        address:
+          description: The router's address.
+          type: str
+          sample: 192.168.10.1
+        result:
+          description: The result, as I(result) above.
+          type: str
+          sample: ok
+        code:
+          description: The error code, 0 on success.
+          type: int
+          sample: 0
+        message:
+          description: The code's text, in the task's I(language).
+          type: str
+          sample: "The transfer completed successfully."
+        started:
+          description: When the run began (UTC, ISO 8601).
+          type: str
+          sample: "2026-12-15T13:45:01.250Z"
+        ended:
+          description: When the run ended (UTC, ISO 8601).
+          type: str
+          sample: "2026-12-15T13:45:38.020Z"
+        seconds:
+          description: The run's duration in seconds.
+          type: float
+          sample: 36.77
+        format:
+          description: The version of the line's form (now 3).
+          type: int
+          sample: 3
+        tries:
+          description:
+            - How many times the fleet run tried the router (more with
+              I(retry), 0 for a router never started). Only in a fleet run's
+              line.
+          type: int
+          sample: 1
+        site:
+          description: The router's site, or null. Only in a fleet run's line.
+          type: str
+          sample: osaka
+        bytes:
+          description: Upgrade only. Image bytes the router acknowledged.
+          type: int
+          sample: 983040
+        resends:
+          description: Upgrade only. TFTP data blocks sent again.
+          type: int
+          sample: 0
+        tftp_host_before:
+          description:
+            - Upgrade only. The router's TFTP host setting before the run,
+              as C(mode) (C(none), C(address) or C(any)) and C(address); null
+              when the run never read it.
+          type: dict
+          sample: {"mode": "none", "address": ""}
+          contains:
+            mode:
+              description: C(none), C(address) or C(any).
+              type: str
+              sample: none
+            address:
+              description: The host allowed, for C(address); else empty.
+              type: str
+              sample: ""
+        phase:
+          description:
+            - Upgrade only. Where the run ended, C(console) (logging in,
+              before the transfer), C(transfer), C(flashing) (every block
+              acknowledged, the router writes its flash memory), C(cleanup)
+              (the clean-up after a failure did not get through), C(done) or
+              C(not-started) (a router of the list the run never began).
+          type: str
+          sample: done
+        phases:
+          description:
+            - Upgrade only, from the report's form 4 on. When each phase the run went
+              through began and ended (C(console), C(transfer), C(flashing),
+              C(verify), C(cleanup)), each a dict of C(began) and C(ended) (UTC
+              times with milliseconds); empty for a router the run never began.
+          type: dict
+          sample: {"console": {"began": "2026-12-15T13:45:01.250Z", "ended": "2026-12-15T13:45:03.020Z"}}
+        tftp_host_after:
+          description:
+            - Upgrade only. The router's TFTP host when the run ended, as far
+              as the program knows, C(this-pc) (this host is allowed),
+              C(none), C(unchanged), C(restored) (set back to
+              I(tftp_host_before) after the verify) or C(unknown).
+          type: str
+          sample: this-pc
+        revision_before:
+          description: Upgrade only. The revision the greeting showed before the run, or null.
+          type: str
+          sample: "3.01.07"
+        revision_after:
+          description: Upgrade only. The revision the verify read last, or null (no I(verify)).
+          type: str
+          sample: "3.02.15"
+        plan:
+          description:
+            - Check only. C(upgrade), C(skip), C(refuse) or C(unreachable), or
+              null when the check ended without one.
+          type: str
+          sample: upgrade
+        revision:
+          description: Check only. The revision the greeting showed, or null.
+          type: str
+          sample: "3.01.07"
+        tftp_host:
+          description: Check only. The TFTP host setting, as I(tftp_host_before), or null.
+          type: dict
+          sample: {"mode": "none", "address": ""}
+        rtt_ms:
+          description: Check only. The console's round trip in milliseconds, or null.
+          type: int
+          sample: 3
+code:
+  description:
+    - With I(router), the program's result code; 0 on success, otherwise the
+      error code (for example 33074 when the router refused the login
+      password).
+  returned: with router, when the program wrote its report line
+  type: int
+  sample: 0
+message:
+  description: With I(router), the text of I(code), in the task's I(language) (may be empty on success).
+  returned: with router, when the program wrote its report line
+  type: str
+  sample: "The transfer completed successfully."
+report:
+  description: With I(router), the program's report line, as I(report) of I(routers).
+  returned: with router, when the program wrote its report line
+  type: dict
+  sample: {"address": "192.168.0.1", "result": "ok", "code": 0, "message": "The transfer completed successfully.",
+           "started": "2026-12-15T13:45:01.250Z", "ended": "2026-12-15T13:45:38.020Z", "seconds": 36.77,
+           "bytes": 983040, "resends": 0, "tftp_host_before": {"mode": "none", "address": ""}, "phase": "done",
+           "tftp_host_after": "this-pc", "revision_before": "3.01.07", "revision_after": null, "format": 3}
+  contains: *report_keys
+plan:
+  description:
+    - With I(router), in check mode or with I(check_only), what a real run
+      would do with the router (C(upgrade), C(skip), C(refuse) or
+      C(unreachable)).
+  returned: with router, in check mode or with check_only, when the check planned the router
+  type: str
+  sample: upgrade
+diff:
+  description:
+    - In diff mode, one diff per router, in the order of the list; before
+      and after each give the router's C(revision) and C(tftp_host) (C(none),
+      C(any), an address, C(this-pc) or C(unknown)).
+  returned: in diff mode, when the program ran
+  type: list
+  elements: dict
+  contains:
+    before_header:
+      description: The router's address.
+      type: str
+      sample: 192.168.10.1
+    after_header:
+      description: The router's address.
+      type: str
+      sample: 192.168.10.1
+    before:
+      description: The router's revision and TFTP host before the run.
+      type: str
+      sample: "revision: 3.01.07\ntftp_host: none\n"
+    after:
+      description: The router's revision and TFTP host after the run (in check mode, as the upgrade would leave them).
+      type: str
+      sample: "revision: 3.02.15\ntftp_host: this-pc\n"
 rc:
-  description: Exit status of zb-firmcast-cli (0 success, 1 a router failed, 2 wrong usage, 130 interrupted).
+  description: Exit status of zb-firmcast-cli (0 success, 1 a router failed, 2 wrong usage, 128 + the signal when stopped, 130 for Ctrl-C).
   returned: when the program ran
   type: int
   sample: 0
 stdout:
-  description: What the program printed on standard output.
+  description:
+    - What the program printed on standard output, run quiet (C(--quiet)),
+      with its language pinned. For a list, its summary (and the routers that
+      failed); the routers' progress is not kept, the report is in
+      I(routers).
   returned: when the program ran
   type: str
+  sample: "fleet: done 3  failed 0  running 0  waiting 0  elapsed 1:02"
+stdout_lines:
+  description: I(stdout), one line an item.
+  returned: when the program ran
+  type: list
+  elements: str
+  sample: ["fleet: done 3  failed 0  running 0  waiting 0  elapsed 1:02"]
 stderr:
-  description: What the program printed on standard error.
+  description: What the program printed on standard error (its errors).
   returned: when the program ran
   type: str
+  sample: ""
+stderr_lines:
+  description: I(stderr), one line an item.
+  returned: when the program ran
+  type: list
+  elements: str
+  sample: []
 '''
 
-import json
 import os
-import re
-import shutil
-import stat
-import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 
-CLI_NAME = 'zb-firmcast-cli'
-EXIT_INTERRUPTED = 130
-# Four numbers from 0 to 255 without leading zeros, as inet_pton reads them.
-_OCTET = r'(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])'
-IPV4_DOTTED = re.compile(r'\A%s(?:\.%s){3}\Z' % (_OCTET, _OCTET))
-# 'error 33074 (0x8132): <text>', perhaps after the router's address and ': '.
-ERROR_LINE = re.compile(r'^(?:\S+: )?error (\d+) \(0x[0-9A-Fa-f]+\): ?(.*)$', re.MULTILINE)
-# The blanks that part the words of a line of the list of routers.
-LIST_BLANKS = ' \t\n\v\f\r'
-SITE_PREFIX = 'site='
-
-# Results of a router that got the new image, and results that count as done.
-UPGRADED_RESULTS = ('ok', 'verified', 'not-verified', 'verify-timeout', 'verify-unknown')
-DONE_RESULTS = ('ok', 'skipped', 'verified')
-
-# Options that go to the program as they are, when set: option -> program option.
-RUN_VALUE_OPTIONS = (('timeout', '--timeout'),)
-RUN_FLAG_OPTIONS = (('force', '--force'), ('allow_downgrade', '--allow-downgrade'))
-FLEET_VALUE_OPTIONS = (('jobs', '--jobs'), ('max_failures', '--max-failures'), ('canary', '--canary'),
-                       ('retry', '--retry'), ('retry_delay', '--retry-delay'), ('per_site', '--per-site'),
-                       ('stop_starting_at', '--stop-starting-at'))
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
+    CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_results import (
+    CLI_NAME, EXIT_INTERRUPTED, never_started)
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_runner import (
+    LANGUAGES, CliRunner, ListPipe, built_in_revision, own_complaint, password_input)
+from ansible_collections.zbfirmcast.router.plugins.module_utils.router_diff import task_diff
+from ansible_collections.zbfirmcast.router.plugins.module_utils.router_list import (
+    address_fault, list_text, routers_fault, some_without_passwords)
+from ansible_collections.zbfirmcast.router.plugins.module_utils.router_result import (
+    CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, needs_built_in_revision, router_entry)
 
 
 def argument_spec():
-    return dict(
+    spec = dict(
         router=dict(type='str'),
         routers=dict(type='list', elements='dict', options=dict(
             address=dict(type='str', required=True),
@@ -473,92 +648,18 @@ def argument_spec():
         admin_password=dict(type='str', no_log=True),
         check_only=dict(type='bool', default=False),
         cli=dict(type='path'),
-        jobs=dict(type='int'),
-        timeout=dict(type='int'),
-        verify=dict(type='bool', default=False),
-        verify_timeout=dict(type='int'),
-        restore_tftp_host=dict(type='bool', default=False),
-        force=dict(type='bool', default=False),
-        allow_downgrade=dict(type='bool', default=False),
-        max_failures=dict(type='str'),
-        canary=dict(type='int'),
-        retry=dict(type='int'),
-        retry_delay=dict(type='int'),
-        per_site=dict(type='int'),
-        stop_starting_at=dict(type='str'),
+        language=dict(type='str', choices=list(LANGUAGES), default='en'),
     )
+    spec.update(cli_argument_spec())
+    return spec
 
 
-def fail(module, msg, **extra):
+def fail(module, msg):
     """Fails the task before the program runs: nothing reached a router."""
-    result = dict(code=None, message='', report=None)
-    result.update(extra)
-    module.fail_json(msg=msg, changed=False, **result)
+    module.fail_json(msg=msg, changed=False)
 
 
-def password_input(login_password, admin_password):
-    """What the program reads with --password-stdin: line 1 the login password,
-    line 2 (with --separate-admin) the administrator password."""
-    lines = [login_password]
-    if admin_password is not None:
-        lines.append(admin_password)
-    return ''.join(line + '\n' for line in lines).encode('utf-8')
-
-
-def read_reports(path):
-    """The JSON objects of the report file, one a line, in order."""
-    try:
-        with open(path, 'rb') as handle:
-            text = handle.read().decode('utf-8', 'replace')
-    except (IOError, OSError):
-        return []
-    reports = []
-    for line in text.splitlines():
-        try:
-            report = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(report, dict):
-            reports.append(report)
-    return reports
-
-
-def error_from_output(stderr):
-    """Code and text of the last error line the program printed."""
-    matches = ERROR_LINE.findall(stderr or '')
-    if not matches:
-        return None, None
-    code, text = matches[-1]
-    return int(code), text.strip()
-
-
-def error_text(code, message):
-    return 'error %d (0x%X): %s' % (code, code, message)
-
-
-def shown(value):
-    value = value if len(value) <= 64 else value[:64] + '...'
-    return json.dumps(value)
-
-
-def find_cli(module):
-    cli = module.params['cli']
-    if cli is None:
-        return module.get_bin_path(CLI_NAME, required=True)
-    if not os.path.isfile(cli) or not os.access(cli, os.X_OK):
-        fail(module, '%s is not an executable file' % cli)
-    return cli
-
-
-def validate_address(module, address, what):
-    """The address as zb-firmcast-cli takes it: dotted-decimal IPv4 only."""
-    if not IPV4_DOTTED.match(address):
-        fail(module, '%s must be an IPv4 address in dotted-decimal form, such as 192.168.0.1; got %s'
-             % (what, shown(address)))
-    return address
-
-
-def validate_common_passwords(module, needed):
+def common_passwords(module, needed):
     """The passwords that go down standard input; line breaks would end them early."""
     login_password = module.params['login_password']
     admin_password = module.params['admin_password']
@@ -571,297 +672,85 @@ def validate_common_passwords(module, needed):
     return login_password, admin_password
 
 
-def list_word_fault(value, password=True):
-    """Why a word cannot stand in a line of the list of routers, or None: the
-    line's words are parted by blanks, "#" starts a comment, and a word
-    "site=NAME" is the router's site."""
-    if value == '':
-        return 'must not be empty'
-    if any(c in LIST_BLANKS or ord(c) < 0x20 or ord(c) == 0x7f for c in value):
-        return 'must not contain a blank, a line break or a control character'
-    if value.startswith('#'):
-        return 'must not start with #'
-    if password and value.startswith(SITE_PREFIX):
-        return 'must not start with %s' % SITE_PREFIX
-    return None
+def find_cli(module):
+    cli = module.params['cli']
+    if cli is None:
+        return module.get_bin_path(CLI_NAME, required=True)
+    if not os.path.isfile(cli) or not os.access(cli, os.X_OK):
+        fail(module, '%s is not an executable file' % cli)
+    return cli
 
 
-def validate_routers(module):
-    """The list of routers: addresses, each once; their own passwords as one
-    line of the list can hold them. Messages never show a password."""
-    seen = set()
-    for index, entry in enumerate(module.params['routers']):
-        where = 'routers[%d]' % index
-        address = validate_address(module, entry['address'], '%s.address' % where)
-        if address in seen:
-            fail(module, '%s: the router %s is listed twice' % (where, address))
-        seen.add(address)
-        where = '%s (%s)' % (where, address)
-        if entry['admin_password'] is not None and entry['login_password'] is None:
-            fail(module, '%s: admin_password needs the login_password of the same router' % where)
-        for name in ('login_password', 'admin_password'):
-            if entry[name] is not None:
-                why = list_word_fault(entry[name])
-                if why:
-                    hint = ' (give an empty login password as the task\'s login_password)' if entry[name] == '' else ''
-                    fail(module, '%s: %s %s%s' % (where, name, why, hint))
-        if entry['site'] is not None:
-            why = list_word_fault(entry['site'], password=False)
-            if why:
-                fail(module, '%s: site %s' % (where, why))
-    if not seen:
-        fail(module, 'routers must list at least one router')
+def password_options(login_password, admin_password):
+    """--password-stdin (and --separate-admin) and the input they read."""
+    args = ['--password-stdin'] + (['--separate-admin'] if admin_password is not None else [])
+    return args, password_input(login_password, admin_password)
 
 
-def fleet_text(routers, separate_admin):
-    """The list of routers as zb-firmcast-cli --routers reads it: one router a
-    line, its own passwords after its address. With --separate-admin a router
-    with its own login password and no administrator password of its own
-    uses its login password for both, as it would without."""
-    lines = []
-    for entry in routers:
-        words = [entry['address']]
-        if entry['login_password'] is not None:
-            words.append(entry['login_password'])
-            if entry['admin_password'] is not None:
-                words.append(entry['admin_password'])
-            elif separate_admin:
-                words.append(entry['login_password'])
-        if entry['site'] is not None:
-            words.append(SITE_PREFIX + entry['site'])
-        lines.append(' '.join(words))
-    return ''.join(line + '\n' for line in lines).encode('utf-8')
-
-
-def plan_options(module):
-    """The options that the plan of a router follows, for the upgrade and the
-    check alike."""
-    return [option for name, option in RUN_FLAG_OPTIONS if module.params[name]]
-
-
-def run_options(module):
-    """The options of an upgrade that the task passes through."""
+def single_call(module, kind):
+    """One router: its entry, the passwords' options and input, and the
+    address after "--", where it is never read as an option."""
     params = module.params
-    args = plan_options(module)
-    if params['verify']:
-        args.append('--verify' if params['verify_timeout'] is None else '--verify=%d' % params['verify_timeout'])
-    elif params['verify_timeout'] is not None:
-        fail(module, 'verify_timeout goes with verify')
-    if params['restore_tftp_host']:
-        args.append('--restore-tftp-host')
-    for name, option in RUN_VALUE_OPTIONS:
-        if params[name] is not None:
-            args.append('%s=%s' % (option, params[name]))
-    return args
-
-
-def fleet_options(module):
-    """The options of a fleet run; '=' keeps each value from being read as an option."""
-    return ['%s=%s' % (option, module.params[name]) for name, option in FLEET_VALUE_OPTIONS
-            if module.params[name] is not None]
-
-
-class ListPipe(object):
-    """A pipe that hands the list of routers to the program as /dev/fd/N: the
-    program reads it like a file, and nothing reaches the disk. The list is
-    written once the program runs, so that a long list cannot fill the pipe
-    while nobody reads it."""
-
-    def __init__(self, data):
-        self.data = data
-        self.read_fd, self.write_fd = os.pipe()
-
-    def path(self):
-        return '/dev/fd/%d' % self.read_fd
-
-    def started(self, process):
-        # The program holds its own copy of the reading end.
-        os.close(self.read_fd)
-        self.read_fd = None
-        try:
-            view = memoryview(self.data)
-            while view:
-                view = view[os.write(self.write_fd, view):]
-        except OSError:
-            pass  # the program stopped reading; its exit status tells why
-        finally:
-            os.close(self.write_fd)
-            self.write_fd = None
-
-    def close(self):
-        for fd in (self.read_fd, self.write_fd):
-            if fd is not None:
-                os.close(fd)
-        self.read_fd = self.write_fd = None
-
-
-def run(module, args, data=None, list_pipe=None):
-    """Runs the program in a private directory with --report there; returns
-    rc, stdout, stderr and the report's lines. The passwords go down pipes;
-    the directory holds only the report."""
-    work = tempfile.mkdtemp(prefix='zb_firmcast-', dir=module.tmpdir)
-    try:
-        os.chmod(work, stat.S_IRWXU)
-        report_path = os.path.join(work, 'report.jsonl')
-        args = args[:2] + ['--report', report_path] + args[2:]
-        kwargs = dict(check_rc=False, data=data, binary_data=True)
-        if list_pipe is not None:
-            kwargs.update(pass_fds=(list_pipe.read_fd,), before_communicate_callback=list_pipe.started)
-        rc, stdout, stderr = module.run_command(args, **kwargs)
-        return rc, stdout, stderr, read_reports(report_path)
-    finally:
-        if list_pipe is not None:
-            list_pipe.close()
-        shutil.rmtree(work, ignore_errors=True)
-
-
-def failure_text(rc, code, message, stdout, stderr):
-    if code not in (None, 0):
-        return error_text(code, message)
-    if rc == EXIT_INTERRUPTED:
-        return '%s was interrupted' % CLI_NAME
-    # The program's own complaint ("zb-firmcast-cli: ..."), not the hint after it.
-    lines = (stderr or stdout or '').strip().splitlines()
-    own = [line for line in lines if line.startswith(CLI_NAME + ': ')]
-    last = own or lines
-    return '%s ended with status %d%s' % (CLI_NAME, rc, ': ' + last[-1] if last else '')
-
-
-def check_failed(report):
-    """Whether a router's check failed: it could not be reached, or (from a
-    program that plans nothing) the check did not end ok."""
-    plan = report.get('plan')
-    return plan == 'unreachable' if plan is not None else report.get('result') != 'ok'
-
-
-def would_upgrade(report):
-    """In check mode: whether a real run would upgrade the router, as the
-    check planned it (it followed force and allow_downgrade). Without a plan
-    in the report (a program that does not tell), a router that answered
-    would be upgraded."""
-    plan = report.get('plan')
-    return plan == 'upgrade' if plan is not None else report.get('result') == 'ok'
-
-
-def run_one(module, upgrade):
-    """The single-router form."""
-    router = validate_address(module, module.params['router'], 'router')
-    login_password, admin_password = validate_common_passwords(module, upgrade)
-    cli = find_cli(module)
-    args = [cli, 'upgrade' if upgrade else 'check']
-    args += run_options(module) if upgrade else plan_options(module)
-    data = None
+    fault = address_fault(params['router'], 'router')
+    if fault:
+        fail(module, fault)
+    login_password, admin_password = common_passwords(module, kind != CHECK_ONLY)
+    args, data = [], None
     # The check logs in with the passwords, when the task gives them.
     if login_password is not None:
-        args.append('--password-stdin')
-        if admin_password is not None:
-            args.append('--separate-admin')
-        data = password_input(login_password, admin_password)
-    # The options end here: the address is never read as one.
-    args += ['--', router]
-    rc, stdout, stderr, reports = run(module, args, data)
-    report = reports[-1] if reports else None
-
-    if report is not None and isinstance(report.get('code'), int):
-        code, message = report['code'], report.get('message') or ''
-    else:
-        code, message = error_from_output(stderr)
-        message = message or ''
-    result = dict(code=code, message=message, report=report, rc=rc, stdout=stdout, stderr=stderr)
-    if not upgrade and report is not None:
-        result['plan'] = report.get('plan')
-    if rc != 0 or (not upgrade and report is not None and check_failed(report)):
-        module.fail_json(msg=failure_text(rc, code, message, stdout, stderr), changed=False, **result)
-
-    if module.params['check_only']:
-        changed = False
-    elif module.check_mode:
-        changed = report is not None and would_upgrade(report)
-    else:
-        changed = report is None or report.get('result') != 'skipped'
-    module.exit_json(changed=changed, **result)
+        args, data = password_options(login_password, admin_password)
+    return [dict(address=params['router'])], args + ['--', params['router']], data, None
 
 
-def never_started(report):
-    """A router the run did not start (the rollout stopped first, or it was
-    interrupted before its turn): not a failure of its own."""
-    return report.get('phase') == 'not-started' or report.get('result') == 'not-started'
-
-
-def router_result(module, entry, report, upgrade):
-    """One router's entry in the task's result."""
-    item = dict(address=entry['address'], site=entry['site'], result=None, plan=None, changed=False,
-                failed=True, code=None, message='', report=report)
-    if report is None:
-        item['message'] = 'no report line for this router'
-        return item
-    item['result'] = report.get('result')
-    item['code'] = report.get('code') if isinstance(report.get('code'), int) else None
-    item['message'] = report.get('message') or ''
-    if upgrade:
-        item['changed'] = item['result'] in UPGRADED_RESULTS
-        item['failed'] = item['result'] not in DONE_RESULTS and not never_started(report)
-    else:
-        item['plan'] = report.get('plan')
-        item['failed'] = check_failed(report)
-        item['changed'] = not item['failed'] and not module.params['check_only'] and would_upgrade(report)
-    return item
-
-
-def run_fleet(module, upgrade):
-    """A site's list of routers in one fleet run."""
-    validate_routers(module)
+def fleet_call(module, kind):
+    """A site's list of routers in one fleet run: the entries, the
+    passwords' options and input, and the list the program reads from a
+    pipe."""
     routers = module.params['routers']
-    some_without = any(entry['login_password'] is None for entry in routers)
-    login_password, admin_password = validate_common_passwords(module, upgrade and some_without)
-    cli = find_cli(module)
-    args = [cli, 'upgrade' if upgrade else 'check']
-    if upgrade:
-        args += run_options(module) + fleet_options(module)
-    else:
-        # The check logs in as the upgrade would, with the same passwords.
-        args += plan_options(module)
-        if module.params['jobs'] is not None:
-            args.append('--jobs=%d' % module.params['jobs'])
-    data = None
+    fault = routers_fault(routers)
+    if fault:
+        fail(module, fault)
+    some_without = some_without_passwords(routers)
+    login_password, admin_password = common_passwords(module, kind != CHECK_ONLY and some_without)
+    args, data = [], None
     if some_without:
         # The routers without passwords of their own take the task's; a check
         # without them logs in with empty passwords, as the single check does.
-        args.append('--password-stdin')
-        if admin_password is not None:
-            args.append('--separate-admin')
-        data = password_input(login_password if login_password is not None else '', admin_password)
-    text = fleet_text(routers, some_without and admin_password is not None)
-    list_pipe = ListPipe(text)
-    args += ['--routers', list_pipe.path()]
-    rc, stdout, stderr, reports = run(module, args, data, list_pipe)
+        args, data = password_options(login_password if login_password is not None else '', admin_password)
+    return routers, args, data, list_text(routers, some_without and admin_password is not None)
 
-    # The last line of each router (an earlier one may be a try that was
-    # repeated).
-    last = {}
-    for report in reports:
-        if isinstance(report.get('address'), str):
-            last[report['address']] = report
-    items = [router_result(module, entry, last.get(entry['address']), upgrade) for entry in routers]
-    changed = any(item['changed'] for item in items)
-    result = dict(code=None, message='', report=None, routers=items, rc=rc, stdout=stdout, stderr=stderr)
+
+def run_program(runner, command, args, data, list_data):
+    if list_data is None:
+        return runner.run(command, args, data)
+    list_pipe = ListPipe(list_data)
+    return runner.run(command, args + ['--routers', list_pipe.path()], data, list_pipe)
+
+
+def failure_message(form, kind, rc, items, lines, stdout, stderr):
+    """The task's msg when it fails: each router that failed (or in check mode
+    would fail) in the program's words, and the routers never started; the
+    program's own complaint when it ran no router."""
     failed = [item for item in items if item['failed']]
     waiting = [item for item in items if item['report'] is not None and never_started(item['report'])]
-    if rc != 0 or failed:
-        if (failed or waiting) and reports:
-            msg = '; '.join('%s: %s' % (item['address'], error_text(item['code'], item['message'])
-                                        if item['code'] not in (None, 0)
-                                        else (item['result'] or item['message']))
-                            for item in failed)
-            msg = '%d of %d routers failed%s' % (len(failed), len(items), ': ' + msg if msg else '')
-            if waiting:
-                msg += '; %d not started (%s): %s' % (len(waiting), waiting[0]['message'],
-                                                      ', '.join(item['address'] for item in waiting))
-        else:
-            code, message = error_from_output(stderr)
-            msg = failure_text(rc, code, message or '', stdout, stderr)
-        module.fail_json(msg=msg, changed=changed, **result)
-    module.exit_json(changed=changed, **result)
+    would = kind == CHECK_MODE
+    if form == SINGLE and failed and lines:
+        item = failed[0]
+        if item['code'] in (None, 0) and rc == EXIT_INTERRUPTED:
+            return '%s was interrupted' % CLI_NAME
+        return ('the upgrade would fail: ' if would else '') + failure_text(item)
+    if (failed or waiting) and lines:
+        parts = '; '.join('%s: %s' % (item['address'], failure_text(item)) for item in failed)
+        msg = '%d of %d routers %s%s' % (len(failed), len(items), 'would fail the upgrade' if would else 'failed',
+                                         ': ' + parts if parts else '')
+        if waiting:
+            msg += '; %d not started (%s): %s' % (len(waiting), waiting[0]['message'],
+                                                  ', '.join(item['address'] for item in waiting))
+        return msg
+    if rc == EXIT_INTERRUPTED:
+        return '%s was interrupted' % CLI_NAME
+    complaint = own_complaint(stdout, stderr)
+    return '%s ended with status %d%s' % (CLI_NAME, rc, ': ' + complaint if complaint else '')
 
 
 def main():
@@ -871,14 +760,35 @@ def main():
         required_one_of=[('router', 'routers')],
         supports_check_mode=True,
     )
-    upgrade = not module.params['check_only'] and not module.check_mode
-    if module.params['router'] is not None:
-        fleet_only = [name for name, option in FLEET_VALUE_OPTIONS if module.params[name] is not None]
-        if fleet_only:
-            fail(module, '%s: only with routers, not with router' % ', '.join(fleet_only))
-        run_one(module, upgrade)
-    else:
-        run_fleet(module, upgrade)
+    params = module.params
+    form = SINGLE if params['router'] is not None else FLEET
+    kind = CHECK_ONLY if params['check_only'] else CHECK_MODE if module.check_mode else UPGRADE
+    faults = option_faults(params, form)
+    if faults:
+        fail(module, faults[0])
+    call = single_call if form == SINGLE else fleet_call
+    entries, call_args, data, list_data = call(module, kind)
+    command = UPGRADE_COMMAND if kind == UPGRADE else CHECK
+    runner = CliRunner(module, find_cli(module), params['language'])
+    rc, stdout, stderr, lines = run_program(runner, command, program_options(params, command, form) + call_args,
+                                            data, list_data)
+
+    built_in = built_in_revision(runner.version_text()) if needs_built_in_revision(lines, kind) else None
+    last = last_line_of_each(lines)
+    items = [router_entry(entry, last.get(entry['address']), kind, built_in) for entry in entries]
+    result = dict(changed=any(item['changed'] for item in items), routers=items, rc=rc, stdout=stdout,
+                  stderr=stderr)
+    if form == SINGLE and items[0]['report'] is not None:
+        item = items[0]
+        result.update(code=item['code'] if item['code'] is not None else 0, message=item['message'],
+                      report=item['report'])
+        if item['plan'] is not None:
+            result['plan'] = item['plan']
+    if module._diff:
+        result['diff'] = task_diff(items, kind, params['verify'] and params['restore_tftp_host'])
+    if rc != 0 or any(item['failed'] for item in items):
+        module.fail_json(msg=failure_message(form, kind, rc, items, lines, stdout, stderr), **result)
+    module.exit_json(**result)
 
 
 if __name__ == '__main__':

@@ -1,0 +1,33 @@
+// The words of the HTML report in the command line's language
+// (cli_language.h): headings, columns, what each result, plan and phase
+// means, the lines under the title and how times read (local time with its
+// offset from UTC).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "fleet/html_report.h"
+#include "fleet/report_history.h"
+
+namespace cli {
+
+// What was read: the reports' names (as given), how many lines they held
+// and how many of them could not be read; the revision this program writes.
+struct ReportReading {
+  std::vector<std::string> vecFiles;
+  std::size_t nLines = 0;
+  std::size_t nUnreadable = 0;
+  std::string strBuiltInRevision;
+};
+
+fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const ReportReading& reading,
+                                 fleet::WallTime tNow);
+
+// "2026-12-16 03:00:12 +0900": local time with its offset from UTC.
+std::string LocalTimeWithZone(fleet::WallTime tWhen);
+// "12 min 39 s" / "12 分 39 秒".
+std::string DurationText(double dSeconds);
+
+}  // namespace cli

@@ -1,0 +1,106 @@
+# -*- coding: utf-8 -*-
+#
+# The module's options that become options of zb-firmcast-cli: one table,
+# one row an option, from which both the module's argument spec and the
+# program's command line are made. A new option of the program is one new
+# row here (and its entry in the module's documentation).
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+UPGRADE = 'upgrade'
+CHECK = 'check'
+BOTH_COMMANDS = (UPGRADE, CHECK)
+
+SINGLE = 'router'
+FLEET = 'routers'
+BOTH_FORMS = (SINGLE, FLEET)
+
+
+class CliOption(object):
+    """One row: the module's option name and its argument spec, the
+    program's option, the commands (upgrade, check) and forms (router,
+    routers) that pass it on, and the option it needs to be given with.
+
+    A boolean option is a flag, given when true. Any other option is given
+    as --option=VALUE, so that a value can never be read as an option of its
+    own. value_of names the option whose flag takes this one's value
+    (verify_timeout is the SECONDS of --verify); such a row has no flag of
+    its own."""
+
+    def __init__(self, name, spec, flag, commands=(UPGRADE,), forms=BOTH_FORMS, needs=None, value_of=None):
+        self.name = name
+        self.spec = spec
+        self.flag = flag
+        self.commands = commands
+        self.forms = forms
+        self.needs = needs
+        self.value_of = value_of
+
+    def is_flag(self):
+        return self.spec.get('type') == 'bool'
+
+
+CLI_OPTIONS = (
+    CliOption('force', dict(type='bool', default=False), '--force', commands=BOTH_COMMANDS),
+    CliOption('allow_downgrade', dict(type='bool', default=False), '--allow-downgrade', commands=BOTH_COMMANDS),
+    CliOption('timeout', dict(type='int'), '--timeout'),
+    CliOption('connect_timeout', dict(type='int'), '--connect-timeout'),
+    CliOption('verify', dict(type='bool', default=False), '--verify'),
+    CliOption('verify_timeout', dict(type='int'), None, needs='verify', value_of='verify'),
+    CliOption('restore_tftp_host', dict(type='bool', default=False), '--restore-tftp-host', needs='verify'),
+    CliOption('jobs', dict(type='int'), '--jobs', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('max_failures', dict(type='str'), '--max-failures', forms=(FLEET,)),
+    CliOption('canary', dict(type='int'), '--canary', forms=(FLEET,)),
+    CliOption('retry', dict(type='int'), '--retry', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('retry_delay', dict(type='int'), '--retry-delay', commands=BOTH_COMMANDS, forms=(FLEET,),
+              needs='retry'),
+    CliOption('per_site', dict(type='int'), '--per-site', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('stop_starting_at', dict(type='str'), '--stop-starting-at', commands=BOTH_COMMANDS,
+              forms=(FLEET,)),
+)
+
+
+def cli_argument_spec():
+    """The argument spec of the options in the table."""
+    return dict((option.name, dict(option.spec)) for option in CLI_OPTIONS)
+
+
+def is_given(option, params):
+    value = params.get(option.name)
+    return bool(value) if option.is_flag() else value is not None
+
+
+def option_faults(params, form):
+    """Why the options given cannot go together in this form, or []."""
+    faults = []
+    given = [option for option in CLI_OPTIONS if is_given(option, params)]
+    wrong_form = [option.name for option in given if form not in option.forms]
+    if wrong_form:
+        faults.append('%s: only with %s, not with %s' % (', '.join(wrong_form), FLEET if form == SINGLE else SINGLE, form))
+    by_name = dict((option.name, option) for option in CLI_OPTIONS)
+    for option in given:
+        if option.needs is not None and not is_given(by_name[option.needs], params):
+            faults.append('%s goes with %s' % (option.name, option.needs))
+    return faults
+
+
+def program_options(params, command, form):
+    """The program's options for the module's parameters, in the table's
+    order: those of the command and the form that are given."""
+    args = []
+    values = dict((option.value_of, option) for option in CLI_OPTIONS if option.value_of is not None)
+    for option in CLI_OPTIONS:
+        if option.flag is None or command not in option.commands or form not in option.forms:
+            continue
+        if not is_given(option, params):
+            continue
+        if option.is_flag():
+            value_option = values.get(option.name)
+            if value_option is not None and is_given(value_option, params):
+                args.append('%s=%s' % (option.flag, params[value_option.name]))
+            else:
+                args.append(option.flag)
+        else:
+            args.append('%s=%s' % (option.flag, params[option.name]))
+    return args

@@ -160,6 +160,7 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
     {OptionId::Child, fleet::CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
     {OptionId::CleanupOnly, fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::ImageReceivedBefore, fleet::IMAGE_NOT_AGAIN_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
@@ -295,6 +296,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
+    case OptionId::ImageReceivedBefore: run.bImageOnce = true; break;
     case OptionId::Force: run.bForce = true; break;
     case OptionId::AllowDowngrade: run.bAllowDowngrade = true; break;
     case OptionId::RestoreTftpHost: run.bRestoreTftpHost = true; break;
@@ -381,6 +383,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
   if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
+  if (options.setGiven.count(OptionId::ImageReceivedBefore) != 0 && (!options.bChild || options.command != Command::Upgrade))
+    return Tr("--image-received-before は upgrade --child と使います", "--image-received-before goes with upgrade --child");
   if (options.fleet.run.bRestoreTftpHost && options.fleet.run.nVerifySeconds == 0)
     return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
   // The check plans with --force and --allow-downgrade as the upgrade would
@@ -396,6 +400,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
       return Tr("--retry-delay は --retry と使います", "--retry-delay goes with --retry");
     if (options.strResumeFile == "-")
       return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
+    // A resume sends the image to each router once, unless forced.
+    options.fleet.run.bImageOnce = !options.strResumeFile.empty() && !options.fleet.run.bForce;
     // A check changes nothing: there is no upgrade to resume, to try on a
     // canary first or to stop after failures.
     if (options.command == Command::Check) {

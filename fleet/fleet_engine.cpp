@@ -325,6 +325,7 @@ void CFleetEngine::EndRouter(size_t nRouter, RouterEnd end) {
   const FleetJob& job = m_vecJobs[nRouter];
   end.line.nTries = m_plan.Tries(nRouter);
   end.line.site = job.strSite.empty() ? std::nullopt : std::optional<std::string>(job.strSite);
+  CarryPast(job.past, end.line);
   if (std::string strWhy = m_parts.sink.Write(end.line); !strWhy.empty()) LineLost(nRouter, strWhy);
   m_outcome.Add(end.resultClass);
   if (end.cause == EndCause::NotStarted) ++m_outcome.nNotStarted;

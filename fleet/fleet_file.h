@@ -1,9 +1,12 @@
 // The fleet file of a rollout (upgrade --routers FILE, check --routers
 // FILE): one router address a line, optionally followed by that router's
 // login password and administrator password, and by a site tag "site=NAME"
-// (for the limit per site); "#" comments and blank lines. What is wrong
-// with a file is told as a fault with its place and word: the words for
-// people are the front end's.
+// (for the limit per site); "#" comments and blank lines. A line's words
+// are read as a shell reads them (line_words.h): a password may be quoted
+// or escaped, so that it may begin with '#' or "site=" or hold a blank; a
+// tag is a tag only when it is not quoted. What is wrong with a file is
+// told as a fault with its place and word: the words for people are the
+// front end's.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +14,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class CSignalPipe;
+}  // namespace platform
 
 namespace fleet {
 
@@ -51,12 +58,16 @@ enum class FleetFileFault {
   TooManyWords,     // more than the address and two passwords
   PasswordNotSjis,  // bAdmin: the administrator's (never the password itself)
   PasswordTooLong,
+  QuoteNotClosed,   // strWord the quote, nColumn where it opens
+  BackslashAtEnd,   // nColumn where it stands
   // The file's:
   NoAddress,   // no router at all
   CannotOpen,  // nErrno
   NotRegular,  // neither a regular file nor a pipe
   TooLarge,    // past MAX_LIST_MIB
   CannotRead,  // nErrno
+  TimedOut,    // a pipe whose writer did not finish in time (platform::PIPE_READ_LIMIT_MS)
+  Interrupted, // a signal that stops a run came first: nSignal
   TooOpen,     // it holds passwords and others may read it: nMode
 };
 
@@ -68,6 +79,7 @@ struct FleetFileError {
   int nFirstLine = 0;
   bool bAdmin = false;
   int nErrno = 0;
+  int nSignal = 0;
   unsigned nMode = 0;
 };
 
@@ -82,7 +94,10 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
 // of a pipe the caller writes the list into, so that it never touches the
 // disk). A file that carries passwords must be readable and writable by its
 // owner only (mode 0600 or stricter, as a pipe made by pipe(2) is), as ssh
-// asks of its key files.
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error);
+// asks of its key files. A pipe is read as platform/bounded_open.h reads
+// one: a FIFO is never waited for on its open, its writer has a limited
+// time, and a signal that stops a run (from signals) ends the read.
+bool ReadFleetFile(const std::string& strPath, platform::CSignalPipe& signals, FleetFile& fleet,
+                   FleetFileError& error);
 
 }  // namespace fleet

@@ -42,7 +42,7 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
             "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"phases\":{},"
-            "\"tries\":1,\"site\":null,\"format\":4}");
+            "\"images_received\":0,\"revision_last_seen\":null,\"tries\":1,\"site\":null,\"format\":4}");
   // Every fact survives the round trip.
   line.result = Result::Verified;
   line.nBytes = 983040;
@@ -54,6 +54,8 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   line.revisionAfter = "3.02.15";
   line.nTries = 3;
   line.site = "tokyo";
+  line.nImagesReceived = 2;
+  line.revisionLastSeen = "3.02.15";
   const ReportLine back = Read(WriteReportLine(line));
   EXPECT_EQ(WriteReportLine(back), WriteReportLine(line));
   EXPECT_EQ(back.kind, LineKind::Upgrade);
@@ -61,6 +63,8 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   EXPECT_EQ(back.tEnded, line.tEnded);
   EXPECT_EQ(back.tftpHostBefore, line.tftpHostBefore);
   EXPECT_EQ(back.site.value_or("-"), "tokyo");
+  EXPECT_EQ(back.nImagesReceived, 2);
+  EXPECT_EQ(back.revisionLastSeen.value_or("-"), "3.02.15");
   EXPECT_EQ(back.nFormat, REPORT_FORMAT);
 }
 

@@ -34,8 +34,12 @@ bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
 bool ParseResume(const std::string& strText, const std::string& strPath, std::map<std::uint32_t, Result>& last,
                  std::string& strError) {
   ResumeError error;
-  const bool bParsed = ParseResumeText(strText, last, error);
+  RouterPasts mapPasts;
+  const bool bParsed = ParseResumeText(strText, mapPasts, error);
   strError = bParsed ? "" : ResumeErrorText(strPath, error);
+  last.clear();
+  for (const auto& [nAddress, past] : mapPasts)
+    if (past.lastResult) last[nAddress] = *past.lastResult;
   return bParsed;
 }
 

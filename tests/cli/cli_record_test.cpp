@@ -1,10 +1,11 @@
-// What a single run of zb-firmcast-cli says is what happened, seen from the
-// simulated router's side (its transcript: which password arrived; its log:
-// whether anything reached it): one rule for every password input, 128 +
-// the signal that stopped the reading of the passwords, a router's words
-// on the terminal with their control bytes escaped (and exact in the
-// report), files that are FIFOs never waited for, and one rollout per
-// report.
+// What zb-firmcast-cli says is what happened, for a single run and a fleet,
+// seen from the simulated router's side (its transcript: which password
+// arrived; its log: whether anything reached it): one rule for every
+// password input, 128 + the signal that stopped the reading of the
+// passwords or of a file that is a pipe, a router's words on the terminal
+// with their control bytes escaped (and exact in the report), files that
+// are FIFOs never waited for, a fleet file's quoted passwords, and one
+// rollout per report.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -154,10 +156,15 @@ TEST_F(CliRecordTest, AnEmptyAdministratorPasswordReachesTheRouter) {
 TEST_F(CliRecordTest, ASignalWhileThePasswordsAreReadEndsWith128PlusIt) {
   const std::vector<std::pair<int, const char*>> signals = {
       {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGTERM, "SIGTERM"}};
+  // A fleet asks once for the passwords its file does not give.
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n");
   for (const auto& [nSignal, name] : signals) {
-    for (bool bFd : {false, true}) {
-      const std::string what = std::string(name) + (bFd ? " / fd" : " / stdin");
+    for (int nWay = 0; nWay < 4; ++nWay) {
+      const bool bFd = nWay % 2 == 1, bFleet = nWay >= 2;
+      const std::string what = std::string(name) + (bFd ? " / fd" : " / stdin") + (bFleet ? " / fleet" : "");
       std::vector<std::string> args = {"upgrade", ADDRESS};
+      if (bFleet) args = {"upgrade", "--routers", fleet};
       if (bFd) {
         args.insert(args.end(), {"--password-fd", std::to_string(PASSWORD_FD)});
       } else {
@@ -171,10 +178,11 @@ TEST_F(CliRecordTest, ASignalWhileThePasswordsAreReadEndsWith128PlusIt) {
       Outcome o = FinishProgram(run, false);
       EXPECT_EQ(o.status, 128 + nSignal) << what << "\n" << o.err;
     }
-    Outcome prompt = RunInTerminal({"upgrade", ADDRESS}, std::nullopt, [nSignal = nSignal](pid_t pid) {
-      ::kill(pid, nSignal);
-    });
-    EXPECT_EQ(prompt.status, 128 + nSignal) << name << " / prompt\n" << prompt.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"upgrade", ADDRESS}, std::vector<std::string>{"upgrade", "--routers", fleet}}) {
+      Outcome prompt = RunInTerminal(args, std::nullopt, [nSignal = nSignal](pid_t pid) { ::kill(pid, nSignal); });
+      EXPECT_EQ(prompt.status, 128 + nSignal) << name << " / prompt / " << args[1] << "\n" << prompt.out;
+    }
   }
   ExpectUntouched(sim, "signals");
 }
@@ -203,11 +211,19 @@ TEST_F(CliRecordTest, WhatARouterSaysReachesTheTerminalEscapedAndTheReportExact)
     args.push_back(option);
     return args;
   };
+  // A fleet of it: its plain lines, and its live table with the failures
+  // in full below it.
+  const std::string fleet = dir.File("hostile-fleet");
+  WriteFile(fleet, std::string(HOSTILE) + "\n");
+  const std::vector<std::string> fleetArgs = {"upgrade", "--routers", fleet, "--password-file", passwordFile,
+                                              "--report", report};
   const std::vector<Mode> modes = {
       {"plain", given, false, false},
       {"quiet", with("-q"), false, false},
       {"terminal", given, true, false},
       {"child", {"upgrade", HOSTILE, "--child"}, false, true},
+      {"fleet lines", fleetArgs, false, false},
+      {"fleet table", fleetArgs, true, false},
   };
   for (const Mode& mode : modes) {
     ::unlink(report.c_str());
@@ -265,6 +281,92 @@ TEST_F(CliRecordTest, AFifoIsNeverWaitedFor) {
   EXPECT_EQ(line.back(), '\n');
 }
 
+// A fleet file or an earlier report that is a FIFO: with no writer, the
+// rollout waits only as long as a stopping signal lets it (128 + it,
+// nothing reached a router); a writer that writes and closes hands the
+// list over.
+TEST_F(CliRecordTest, AFleetFileOrEarlierReportThatIsAPipeNeverHoldsTheRollout) {
+  const std::string fleet = dir.File("fleet");
+  WriteFile(fleet, std::string(ADDRESS) + "\n");
+  const std::vector<std::pair<int, const char*>> signals = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+  int n = 0;
+  for (const char* option : {"--routers", "--resume"}) {
+    for (const auto& [nSignal, name] : signals) {
+      const std::string fifo = dir.File("fifo-" + std::to_string(n++));
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      std::vector<std::string> args = {"upgrade", "--routers", fifo, "--password-file", passwordFile};
+      if (std::string(option) == "--resume") args = {"upgrade", "--routers", fleet, "--resume", fifo, "--password-file", passwordFile};
+      const std::string what = std::string(option) + " / " + name;
+      Running run = StartProgram(args);
+      ASSERT_GT(run.pid, 0);
+      // Open, and waiting for a writer (an open that waited itself would
+      // never show it).
+      EXPECT_TRUE(WaitUntilOpen(run.pid, fifo)) << what;
+      ::kill(run.pid, nSignal);
+      Outcome o = FinishProgram(run);
+      EXPECT_EQ(o.status, 128 + nSignal) << what << "\n" << o.out << o.err;
+    }
+  }
+  ExpectUntouched(sim, "a FIFO without a writer");
+
+  const std::string fifo = dir.File("fifo-written");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Running run = StartProgram({"check", "--routers", fifo, "--password-file", passwordFile});
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(WaitUntilOpen(run.pid, fifo));
+  int writer = ::open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  const std::string list = std::string(ADDRESS) + "\n";
+  ASSERT_EQ(::write(writer, list.data(), list.size()), static_cast<ssize_t>(list.size()));
+  ::close(writer);
+  Outcome o = FinishProgram(run);
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_NE(sim.Log().find("console accepted"), std::string::npos);
+}
+
+// A fleet file's own passwords may be quoted or escaped: one that begins
+// with '#', one with a blank, one that begins with "site=" reach their
+// routers as written, and a tag is a tag only when it is not quoted. A
+// quote left open is refused before any router, without the line.
+TEST_F(CliRecordTest, AFleetFilesPasswordsMayBeQuotedOrEscaped) {
+  const struct {
+    const char* address;
+    const char* password;
+    const char* written;
+  } routers[] = {
+      {"127.0.1.16", "#pw", "\"#pw\""},
+      {"127.0.1.17", "a b", "'a b'"},
+      {"127.0.1.18", "site=x", "\\site=x site=lab"},
+  };
+  std::vector<std::unique_ptr<apptest::RouterSim>> sims;
+  std::string text = "# passwords of their own\n";
+  for (const auto& r : routers) {
+    sims.push_back(std::make_unique<apptest::RouterSim>(
+        std::vector<std::string>{"--bind", r.address, "--login-password", r.password, "--admin-password", r.password}));
+    ASSERT_TRUE(sims.back()->Ready()) << r.address;
+    text += std::string(r.address) + " " + r.written + "\n";
+  }
+  const std::string fleet = dir.File("own-passwords");
+  WriteFile(fleet, text);
+  const std::string report = dir.File("own-passwords.jsonl");
+  Outcome o = RunProgram({"check", "--routers", fleet, "--report", report});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  for (std::size_t i = 0; i < sims.size(); ++i) {
+    const std::string typed = sims[i]->Transcript();
+    EXPECT_EQ(typed.substr(0, typed.find('\r')), routers[i].password) << routers[i].address << "\n" << typed;
+  }
+  const std::string lines = apptest::ReadFile(report);
+  EXPECT_NE(lines.find("\"site\":\"lab\""), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\"site\":\"x\""), std::string::npos) << lines;
+
+  WriteFile(fleet, std::string(ADDRESS) + " 'Zq9#pw\n");
+  Outcome open = RunProgram({"check", "--routers", fleet});
+  EXPECT_EQ(open.status, 2) << open.err;
+  EXPECT_NE(open.err.find("1 行目: 11 バイト目の引用符 ' が閉じていません"), std::string::npos) << open.err;
+  EXPECT_EQ(open.err.find("Zq9"), std::string::npos) << open.err;
+  ExpectUntouched(sim, "a quote left open");
+}
+
 // The process that holds a flock(2) lock on the file, as /proc/locks says;
 // 0 when none does.
 pid_t LockHolder(const std::string& path) {
@@ -318,6 +420,49 @@ TEST_F(CliRecordTest, OneRolloutHoldsItsReportAndACrashLeavesNoLock) {
   EXPECT_NE(sim.Log().find("console accepted"), std::string::npos);
   const std::string lines = apptest::ReadFile(report);
   EXPECT_EQ(lines.rfind("{\"address\":\"127.0.1.8\",\"result\":\"ok\"", 0), 0u) << lines;
+}
+
+// Two fleets on one report: while the first runs, a second upgrade or
+// check fleet that names the report, or resumes from it, is refused at
+// once (status 2), naming it, and its routers are never contacted; once
+// the first is gone, so is its lock.
+TEST_F(CliRecordTest, TwoFleetsOnOneReportTheSecondIsRefusedAtOnce) {
+  constexpr char SILENT[] = "127.0.1.15";
+  apptest::RouterSim silent({"--bind", SILENT, "--console-silent"});
+  ASSERT_TRUE(silent.Ready());
+  const std::string first = dir.File("first-fleet"), second = dir.File("second-fleet");
+  WriteFile(first, std::string(SILENT) + "\n");
+  WriteFile(second, std::string(ADDRESS) + "\n");
+  const std::string report = dir.File("fleet-report.jsonl");
+  Running running = StartProgram(
+      {"upgrade", "--routers", first, "--password-file", passwordFile, "--connect-timeout", "60", "--report", report});
+  ASSERT_GT(running.pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (LockHolder(report) != running.pid && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(LockHolder(report), running.pid);
+
+  const std::string link = dir.File("same-fleet-report.jsonl");
+  ASSERT_EQ(::symlink(report.c_str(), link.c_str()), 0);
+  const std::vector<std::vector<std::string>> refused = {
+      {"upgrade", "--routers", second, "--password-file", passwordFile, "--report", report},
+      {"check", "--routers", second, "--password-file", passwordFile, "--report", link},
+      {"upgrade", "--routers", second, "--password-file", passwordFile, "--resume", report},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    Outcome o = RunProgram(args);
+    EXPECT_EQ(o.status, 2) << args[0] << " " << args[5] << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find("レポート '" + args.back() + "' は実行中の別のロールアウトが使っています"), std::string::npos)
+        << o.err;
+  }
+  ExpectUntouched(sim, "a second fleet on the report");
+
+  ::kill(running.pid, SIGKILL);
+  FinishProgram(running);
+  EXPECT_EQ(LockHolder(report), 0);
+  Outcome after = RunProgram({"check", "--routers", second, "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(after.status, 0) << after.out << after.err;
+  EXPECT_NE(sim.Log().find("console accepted"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -177,6 +178,18 @@ bool WaitUntilCatching(pid_t pid, int nSignal) {
       const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
       if ((mask >> (nSignal - 1)) & 1u) return true;
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+bool WaitUntilOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error))
+      if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;

@@ -64,4 +64,8 @@ Outcome RunInTerminal(std::vector<std::string> args, const std::optional<std::st
 // catches it, as /proc says); false when it has none after a minute.
 bool WaitUntilCatching(pid_t pid, int nSignal);
 
+// Waits until the process has the file open (one of its descriptors names
+// it, as /proc says); false when it has not after a minute.
+bool WaitUntilOpen(pid_t pid, const std::string& path);
+
 }  // namespace clitest

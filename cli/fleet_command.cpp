@@ -48,6 +48,7 @@ int ReadFailed(bool bInterrupted, int nSignal, const std::string& strMessage) {
 std::optional<int> ReadPasts(const CliOptions& options, platform::CSignalPipe& signals, fleet::FleetFile& file,
                              fleet::RouterPasts& mapPasts) {
   const bool bResume = !options.strResumeFile.empty();
+  if (!bResume && options.command == Command::Check) return std::nullopt;  // a check's lines carry no past
   const std::string& strPath = bResume ? options.strResumeFile : options.strReportFile;
   fleet::ResumeError error;
   if (bResume ? !fleet::ReadResumeReport(strPath, signals, mapPasts, error)

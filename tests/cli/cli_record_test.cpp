@@ -367,6 +367,32 @@ TEST_F(CliRecordTest, AFleetFilesPasswordsMayBeQuotedOrEscaped) {
   ExpectUntouched(sim, "a quote left open");
 }
 
+// A single upgrade's line counts what its report already says of its
+// router (another router's lines, and lines it cannot read, are not its
+// business); a line of its router that cannot be read refuses the run
+// before the router is contacted.
+TEST_F(CliRecordTest, ASingleRunsLineCarriesWhatItsReportSaysOfItsRouter) {
+  const std::string report = dir.File("single.jsonl");
+  const std::string earlier =
+      "{\"address\":\"127.0.1.8\",\"result\":\"interrupted\",\"phase\":\"done\",\"revision_before\":\"3.00.01\"}\n"
+      "{\"address\":\"127.0.1.9\",\"result\":\"ok\",\"phase\":\"done\"}\n"
+      "not a line of 127.0.1.9's\n";
+  WriteFile(report, earlier);
+  Outcome o = RunProgram({"upgrade", ADDRESS, "-q", "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string lines = apptest::ReadFile(report);
+  const std::string last = lines.substr(earlier.size());
+  EXPECT_NE(last.find("\"images_received\":2,\"revision_last_seen\":\"3.01.07\""), std::string::npos) << last;
+  EXPECT_EQ(sim.Stored("exec").size(), 983040u);
+
+  const std::size_t logBefore = sim.Log().size();
+  WriteFile(report, "{\"address\":\"127.0.1.8\",\"result\":\n");
+  Outcome broken = RunProgram({"upgrade", ADDRESS, "-q", "--password-file", passwordFile, "--report", report});
+  EXPECT_EQ(broken.status, 2) << broken.err;
+  EXPECT_NE(broken.err.find(report + ": 1 行目はレポートの行"), std::string::npos) << broken.err;
+  EXPECT_EQ(sim.Log().substr(logBefore).find("console accepted"), std::string::npos);
+}
+
 // The process that holds a flock(2) lock on the file, as /proc/locks says;
 // 0 when none does.
 pid_t LockHolder(const std::string& path) {
@@ -385,6 +411,25 @@ pid_t LockHolder(const std::string& path) {
   return 0;
 }
 
+// Waits (at most half a minute) until the process holds the report's lock.
+bool WaitUntilHolding(const std::string& report, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (LockHolder(report) != pid && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return LockHolder(report) == pid;
+}
+
+// Each run names a report (its last word) that another rollout holds: it is
+// refused at once with status 2, naming it.
+void ExpectRefusedAsHeld(const std::vector<std::vector<std::string>>& runs) {
+  for (const std::vector<std::string>& args : runs) {
+    Outcome o = RunProgram(args);
+    EXPECT_EQ(o.status, 2) << args[0] << " " << args[args.size() - 2] << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find("レポート '" + args.back() + "' は実行中の別のロールアウトが使っています"), std::string::npos)
+        << o.err;
+  }
+}
+
 // Two rollouts on one report: the second is refused at once, naming the
 // report, and never reaches its router; once the first is killed, the
 // report is free again.
@@ -395,21 +440,12 @@ TEST_F(CliRecordTest, OneRolloutHoldsItsReportAndACrashLeavesNoLock) {
   const std::string report = dir.File("rollout.jsonl");
   Running first = StartProgram({"upgrade", SILENT, "--password-file", passwordFile, "--report", report});
   ASSERT_GT(first.pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (LockHolder(report) != first.pid && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(LockHolder(report), first.pid);
+  ASSERT_TRUE(WaitUntilHolding(report, first.pid));
 
   const std::string link = dir.File("same-report.jsonl");
   ASSERT_EQ(::symlink(report.c_str(), link.c_str()), 0);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report},
-        std::vector<std::string>{"check", ADDRESS, "--password-file", passwordFile, "--report", link}}) {
-    Outcome o = RunProgram(args);
-    EXPECT_EQ(o.status, 2) << args[0] << "\n" << o.err;
-    EXPECT_NE(o.err.find("レポート '" + args.back() + "' は実行中の別のロールアウトが使っています"), std::string::npos)
-        << o.err;
-  }
+  ExpectRefusedAsHeld({{"upgrade", ADDRESS, "--password-file", passwordFile, "--report", report},
+                       {"check", ADDRESS, "--password-file", passwordFile, "--report", link}});
   ExpectUntouched(sim, "a second rollout on the report");
 
   ::kill(first.pid, SIGKILL);
@@ -437,24 +473,13 @@ TEST_F(CliRecordTest, TwoFleetsOnOneReportTheSecondIsRefusedAtOnce) {
   Running running = StartProgram(
       {"upgrade", "--routers", first, "--password-file", passwordFile, "--connect-timeout", "60", "--report", report});
   ASSERT_GT(running.pid, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (LockHolder(report) != running.pid && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(LockHolder(report), running.pid);
+  ASSERT_TRUE(WaitUntilHolding(report, running.pid));
 
   const std::string link = dir.File("same-fleet-report.jsonl");
   ASSERT_EQ(::symlink(report.c_str(), link.c_str()), 0);
-  const std::vector<std::vector<std::string>> refused = {
-      {"upgrade", "--routers", second, "--password-file", passwordFile, "--report", report},
-      {"check", "--routers", second, "--password-file", passwordFile, "--report", link},
-      {"upgrade", "--routers", second, "--password-file", passwordFile, "--resume", report},
-  };
-  for (const std::vector<std::string>& args : refused) {
-    Outcome o = RunProgram(args);
-    EXPECT_EQ(o.status, 2) << args[0] << " " << args[5] << "\n" << o.out << o.err;
-    EXPECT_NE(o.err.find("レポート '" + args.back() + "' は実行中の別のロールアウトが使っています"), std::string::npos)
-        << o.err;
-  }
+  ExpectRefusedAsHeld({{"upgrade", "--routers", second, "--password-file", passwordFile, "--report", report},
+                       {"check", "--routers", second, "--password-file", passwordFile, "--report", link},
+                       {"upgrade", "--routers", second, "--password-file", passwordFile, "--resume", report}});
   ExpectUntouched(sim, "a second fleet on the report");
 
   ::kill(running.pid, SIGKILL);

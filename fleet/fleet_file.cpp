@@ -48,10 +48,16 @@ bool Words(const std::string& strLine, std::vector<LineWord>& vecWords, FleetFil
 }
 
 // The site tag may stand anywhere after the address: taken out of the
-// words. A quoted or escaped word is never a tag.
+// words. Its "site=" must stand unquoted: site="x" is a tag; 'site=x',
+// "site=x" and \site=x are passwords.
+bool IsSiteTag(const LineWord& word) {
+  const std::size_t nPrefix = std::string(SITE_PREFIX).size();
+  return word.nPlainBytes >= nPrefix && word.strText.rfind(SITE_PREFIX, 0) == 0;
+}
+
 bool TakeSite(std::vector<LineWord>& vecWords, FleetRouter& router, FleetFileError& error) {
   for (size_t i = 1; i < vecWords.size();) {
-    if (vecWords[i].bQuoted || vecWords[i].strText.rfind(SITE_PREFIX, 0) != 0) {
+    if (!IsSiteTag(vecWords[i])) {
       ++i;
       continue;
     }

@@ -4,9 +4,9 @@
 // (for the limit per site); "#" comments and blank lines. A line's words
 // are read as a shell reads them (line_words.h): a password may be quoted
 // or escaped, so that it may begin with '#' or "site=" or hold a blank; a
-// tag is a tag only when it is not quoted. What is wrong with a file is
-// told as a fault with its place and word: the words for people are the
-// front end's.
+// tag is a tag only when its "site=" is not quoted. What is wrong with a
+// file is told as a fault with its place and word: the words for people
+// are the front end's.
 #pragma once
 
 #include <cstddef>

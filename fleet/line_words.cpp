@@ -50,6 +50,7 @@ bool SplitLineWords(const std::string& strLine, std::vector<LineWord>& vecWords,
         word.bQuoted = true;
       } else {
         word.strText += c;
+        if (!word.bQuoted) ++word.nPlainBytes;
         ++i;
       }
     }

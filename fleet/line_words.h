@@ -22,6 +22,9 @@ namespace fleet {
 struct LineWord {
   std::string strText;
   bool bQuoted = false;  // some part of it was quoted or escaped
+  // How many of its first bytes stood as they are, before any quote or
+  // escape (a tag such as site=NAME is one only when its name is there).
+  std::size_t nPlainBytes = 0;
 };
 
 enum class LineWordsFault {

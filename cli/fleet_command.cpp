@@ -42,19 +42,13 @@ int ReadFailed(bool bInterrupted, int nSignal, const std::string& strMessage) {
   return bInterrupted ? ExitForSignal(nSignal) : UsageError(strMessage);
 }
 
-// What the report already says of each router: the report --resume reads,
-// else the one the lines go to (if it holds any). With --resume, the
-// routers whose last line says they are done stay out.
-std::optional<int> ReadPasts(const CliOptions& options, platform::CSignalPipe& signals, fleet::FleetFile& file,
-                             fleet::RouterPasts& mapPasts) {
-  const bool bResume = !options.strResumeFile.empty();
-  if (!bResume && options.command == Command::Check) return std::nullopt;  // a check's lines carry no past
-  const std::string& strPath = bResume ? options.strResumeFile : options.strReportFile;
-  fleet::ResumeError error;
-  if (bResume ? !fleet::ReadResumeReport(strPath, signals, mapPasts, error)
-              : !fleet::ReadAppendedReport(strPath, signals, mapPasts, error))
-    return ReadFailed(error.fault == fleet::ResumeFault::Interrupted, error.nSignal, ResumeErrorText(strPath, error));
-  if (!bResume) return std::nullopt;
+// --resume: what the earlier report says of each router; the routers whose
+// last line says they are done stay out.
+std::optional<int> LeaveOutDone(const CliOptions& options, platform::CSignalPipe& signals, fleet::FleetFile& file,
+                                fleet::RouterPasts& mapPasts) {
+  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, signals, mapPasts, error))
+    return ReadFailed(error.fault == fleet::ResumeFault::Interrupted, error.nSignal,
+                      ResumeErrorText(options.strResumeFile, error));
   std::vector<fleet::FleetRouter> vecLeft;
   for (fleet::FleetRouter& r : file.vecRouters) {
     auto it = mapPasts.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
@@ -66,6 +60,18 @@ std::optional<int> ReadPasts(const CliOptions& options, platform::CSignalPipe& s
   platform::WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
   file.bAllPasswords = true;
   for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
+  return std::nullopt;
+}
+
+// Without --resume, an upgrade's routers carry what the report the lines go
+// to already says of them (a check's lines carry no past). The report is
+// this process's by now.
+std::optional<int> ReadReportPasts(const CliOptions& options, platform::CSignalPipe& signals,
+                                   fleet::RouterPasts& mapPasts) {
+  if (!options.strResumeFile.empty() || options.command == Command::Check) return std::nullopt;
+  if (fleet::ResumeError error; !fleet::ReadAppendedReport(options.strReportFile, signals, mapPasts, error))
+    return ReadFailed(error.fault == fleet::ResumeFault::Interrupted, error.nSignal,
+                      ResumeErrorText(options.strReportFile, error));
   return std::nullopt;
 }
 
@@ -84,7 +90,8 @@ std::optional<int> ReadRouters(const CliOptions& options, platform::CSignalPipe&
   // HH:MM is always ahead; a date and time may have passed already.
   const std::optional<fleet::WallTime>& tStop = options.fleet.rules.tStopStarting;
   if (tStop && *tStop <= std::chrono::system_clock::now()) return UsageError(StopTimePastText(options.strStopStartingAt));
-  return ReadPasts(options, signals, file, mapPasts);
+  if (options.strResumeFile.empty()) return std::nullopt;
+  return LeaveOutDone(options, signals, file, mapPasts);
 }
 
 // Each router's job: its own passwords, or the common ones.
@@ -133,7 +140,8 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
 
 int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords) {
   // Every file is read and checked before anything is asked: the fleet
-  // file, the earlier report, then the report, then the passwords.
+  // file, the earlier report, then the report (held, then read), then the
+  // passwords.
   fleet::FleetFile file;
   fleet::RouterPasts mapPasts;
   if (std::optional<int> status = ReadRouters(options, signals, file, mapPasts)) return *status;
@@ -142,6 +150,7 @@ int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const Co
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
     if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
+  if (std::optional<int> status = ReadReportPasts(options, signals, mapPasts)) return *status;
   std::string strLogin, strAdmin;
   if (!file.bAllPasswords)
     if (std::optional<int> status = commonPasswords(strLogin, strAdmin)) return *status;

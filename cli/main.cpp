@@ -156,19 +156,15 @@ cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CS
   };
 }
 
-std::optional<int> OpenReportFile(const cli::CliOptions& options, ReportTargets& report) {
-  if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
-    return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
-  return std::nullopt;
-}
-
-// The report of a single run: for an upgrade, what it already says of the
-// router (its lines are read first), then the file opened and held for
-// this run. An exit status when it cannot be.
+// The report of a single run, opened and held for this run, and for an
+// upgrade what it already says of the router. An exit status when it
+// cannot be.
 std::optional<int> OpenReport(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
   report.bChild = options.bChild;
   if (options.strReportFile.empty()) return std::nullopt;
-  if (options.command == cli::Command::Check) return OpenReportFile(options, report);
+  if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
+    return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
+  if (options.command == cli::Command::Check) return std::nullopt;
   const std::uint32_t nAddress = fleet::FleetAddressNumber(options.strAddress).value_or(0);
   fleet::RouterPasts mapPasts;
   if (fleet::ResumeError error; !fleet::ReadAppendedReport(options.strReportFile, signals, mapPasts, error, nAddress)) {
@@ -176,7 +172,7 @@ std::optional<int> OpenReport(const cli::CliOptions& options, platform::CSignalP
     return UsageError(cli::ResumeErrorText(options.strReportFile, error));
   }
   report.past = mapPasts[nAddress];
-  return OpenReportFile(options, report);
+  return std::nullopt;
 }
 
 // check ADDRESS: the router check on the loop; its exit status.

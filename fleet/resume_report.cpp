@@ -78,19 +78,30 @@ bool ParseResumeText(const std::string& strText, RouterPasts& mapPasts, ResumeEr
   return true;
 }
 
-bool ReadResumeReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
-                      ResumeError& error, std::optional<std::uint32_t> nOnly) {
+namespace {
+
+// Reads and parses the report; with bRefuseHeld, one that a running rollout
+// holds is refused.
+bool ReadReport(const std::string& strPath, bool bRefuseHeld, platform::CSignalPipe& signals, RouterPasts& mapPasts,
+                ResumeError& error, std::optional<std::uint32_t> nOnly) {
   error = ResumeError{};
   int fd = -1;
   struct stat info {};
   if (const int nErrno = platform::OpenToRead(strPath, fd, info); nErrno != 0)
     return Refuse(error, ResumeFault::CannotRead, nErrno);
   // The lock is let go with the descriptor, before this rollout takes its own.
-  bool bRead = LockReport(fd) == ReportLock::Held ? Refuse(error, ResumeFault::Held) : true;
+  bool bRead = bRefuseHeld && LockReport(fd) == ReportLock::Held ? Refuse(error, ResumeFault::Held) : true;
   std::string strText;
   bRead = bRead && ReadText(fd, info, signals, strText, error);
   ::close(fd);
   return bRead && ParseResumeText(strText, mapPasts, error, nOnly);
+}
+
+}  // namespace
+
+bool ReadResumeReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
+                      ResumeError& error, std::optional<std::uint32_t> nOnly) {
+  return ReadReport(strPath, true, signals, mapPasts, error, nOnly);
 }
 
 bool ReadAppendedReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
@@ -99,7 +110,8 @@ bool ReadAppendedReport(const std::string& strPath, platform::CSignalPipe& signa
   error = ResumeError{};
   struct stat info {};
   if (strPath.empty() || strPath == "-" || ::stat(strPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
-  return ReadResumeReport(strPath, signals, mapPasts, error, nOnly);
+  // This rollout holds it (report_lock.h): nobody appends to it meanwhile.
+  return ReadReport(strPath, false, signals, mapPasts, error, nOnly);
 }
 
 void GivePast(const RouterPasts& mapPasts, FleetJob& job) {

@@ -57,10 +57,10 @@ bool ParseResumeText(const std::string& strText, RouterPasts& mapPasts, ResumeEr
 bool ReadResumeReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
                       ResumeError& error, std::optional<std::uint32_t> nOnly = std::nullopt);
 
-// What the report a run appends its lines to already says: as
-// ReadResumeReport, but nothing (true, no pasts) for a report that does
-// not exist yet or is no regular file ("-", a FIFO, /dev/null): no later
-// run reads those back.
+// What the report a run appends its lines to already says, read once the
+// run holds it (it has opened it: report_file.h): as ReadResumeReport, but
+// nothing (true, no pasts) for a report that is no regular file ("-", a
+// FIFO, /dev/null): no later run reads those back.
 bool ReadAppendedReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
                         ResumeError& error, std::optional<std::uint32_t> nOnly = std::nullopt);
 

@@ -212,6 +212,7 @@ constexpr CliOption OPTIONS[] = {
     {OptionId::Version, "--version", "-V", nullptr, "版情報", "the version", true},
     {OptionId::Child, fleet::CHILD_OPTION, nullptr, nullptr, nullptr, nullptr, false},
     {OptionId::CleanupOnly, fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, nullptr, nullptr, false},
+    {OptionId::ImageReceivedBefore, fleet::IMAGE_NOT_AGAIN_OPTION, nullptr, nullptr, nullptr, nullptr, false},
 };
 
 constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
@@ -405,6 +406,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
+    case OptionId::ImageReceivedBefore: run.bImageOnce = true; break;
     case OptionId::Force: run.bForce = true; break;
     case OptionId::AllowDowngrade: run.bAllowDowngrade = true; break;
     case OptionId::RestoreTftpHost: run.bRestoreTftpHost = true; break;
@@ -531,6 +533,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
               "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
   if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
     return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
+  if (options.setGiven.count(OptionId::ImageReceivedBefore) != 0 && (!options.bChild || options.command != Command::Upgrade))
+    return Tr("--image-received-before は upgrade --child と使います", "--image-received-before goes with upgrade --child");
   if (options.fleet.run.bRestoreTftpHost && options.fleet.run.nVerifySeconds == 0)
     return Tr("--restore-tftp-host は --verify と使います", "--restore-tftp-host goes with --verify");
   // The check plans with --force and --allow-downgrade as the upgrade would
@@ -542,6 +546,8 @@ std::string CheckCombination(const std::vector<std::string>& vecPositional, cons
     if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
     if (options.bChild) return Tr("--child と --routers は同時に使えません", "--child and --routers do not go together");
     if (options.bVerbose) return Tr("-v は 1 台のルータの実行で使います (--routers とは使えません)", "-v is for the run of one router (not with --routers)");
+    // A resume sends the image to each router once, unless forced.
+    options.fleet.run.bImageOnce = !options.strResumeFile.empty() && !options.fleet.run.bForce;
     return CheckRollout(options);
   }
   if (const char* pszRollout = FirstGiven(options, {OptionId::Resume, OptionId::Retry, OptionId::RetryDelay,

@@ -35,7 +35,7 @@ enum class Command { None, Check, Upgrade, Report, Help, Version };
 enum class OptionId {
   SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, ConnectTimeout, Force,
   AllowDowngrade, Verify,
-  RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
+  RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly, ImageReceivedBefore,
   // How a fleet's rollout goes (with --routers).
   Resume, Retry, RetryDelay, RetryUntil, Canary, Waves, WaveSuccess, Soak, MaxFailures, StartAt, StopStartingAt,
   PerSite,

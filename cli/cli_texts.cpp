@@ -5,10 +5,13 @@
 
 #include "cli/cli_language.h"
 #include "cli/error_line.h"
+#include "cli/file_texts.h"
 #include "console/console_errors.h"
+#include "fleet/report_file.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
 #include "texts/router_check_texts.h"
+#include "texts/shown_word.h"
 #include "texts/status_texts.h"
 
 namespace cli {
@@ -31,7 +34,8 @@ std::string ConsoleErrorText(int nCode, unsigned nWaitedMs) {
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
-  if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
+  // The router's own words: shown with their control bytes escaped.
+  if (pszExtraSjis != nullptr) strText += " <" + ShownText(platform::SjisToUtf8(pszExtraSjis)) + ">";
   return FormatErrorLine(nCode, strText);
 }
 
@@ -74,6 +78,8 @@ CCliText g_textVerifyStopping{"版の確認を中止します",
     "Stopping the check of the new revision"};
 CCliText g_textRestoreFailed{"ルータの TFTP ホスト設定を元に戻せませんでした: このPCからの TFTP を受け付けたままかもしれません",
     "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC"};
+CCliText g_textNotSentAgain{"前回の実行でイメージを受け取ったので送り直しません (送るには --force)",
+                            "it received the image in an earlier run: not sent again (--force sends it)"};
 CCliText g_textRestoreUnknown{"更新前の TFTP ホスト設定を読み切れなかったので元に戻していません: このPCのままです",
     "The TFTP host setting before the upgrade could not be read whole, so it was not set back: it stays this PC"};
 CCliText g_textPromptLogin{"ログインパスワード: ",
@@ -101,6 +107,7 @@ const char* const& TEXT_CLEANUP_DONE = g_textCleanupDone.Shown();
 const char* const& TEXT_VERIFY_STOPPING = g_textVerifyStopping.Shown();
 const char* const& TEXT_RESTORE_FAILED = g_textRestoreFailed.Shown();
 const char* const& TEXT_RESTORE_UNKNOWN = g_textRestoreUnknown.Shown();
+const char* const& TEXT_NOT_SENT_AGAIN = g_textNotSentAgain.Shown();
 const char* const& TEXT_PROMPT_LOGIN = g_textPromptLogin.Shown();
 const char* const& TEXT_PROMPT_ADMIN = g_textPromptAdmin.Shown();
 const char* const& TEXT_CHECKING = g_textChecking.Shown();
@@ -125,8 +132,9 @@ std::string WithRevisionText(const std::string& strText, const std::string& strR
 }
 
 std::string ReportOpenFailedText(const std::string& strPath, int nErrno) {
+  if (nErrno == fleet::CReportFile::REPORT_HELD) return ReportHeldText(strPath);
   return Tr("レポートファイル '", "cannot write the report file '") + strPath + Tr("' に書けません: ", "': ") +
-         std::strerror(nErrno);
+         OpenFailureText(strPath, nErrno);
 }
 
 std::string ReportWriteFailedText(const std::string& strWhy) {

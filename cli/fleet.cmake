@@ -1,8 +1,10 @@
 # What the single run and the fleet both use: the error line, the exit
-# status, a check's plan for people.
+# status, a check's plan for people, the words for a file that cannot be
+# opened or read.
 add_library(cli_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cli_language.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plan_text.cpp
 )
 target_include_directories(cli_base PUBLIC ${PROJECT_SOURCE_DIR})

@@ -9,6 +9,7 @@
 
 #include "cli/exit_status.h"
 #include "platform/fd_output.h"
+#include "platform/signal_pipe.h"
 #include "cli/fleet_loop.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
@@ -40,61 +41,74 @@ int UsageError(const std::string& strMessage) {
   return EXIT_USAGE;
 }
 
-// --resume: the routers whose last line says they are done stay out. False
-// with the message when the earlier report cannot be read; its text in
-// strResumeText.
-bool LeaveOutDone(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
-  std::map<std::uint32_t, fleet::Result> mapLastResult;
-  if (fleet::ResumeError error; !fleet::ReadResumeReport(options.strResumeFile, mapLastResult, error, &strResumeText)) {
-    strError = ResumeErrorText(options.strResumeFile, error);
-    return false;
-  }
+// A refused file (said on standard error), or a stopping signal that came
+// while it was read.
+int ReadFailed(bool bInterrupted, int nSignal, const std::string& strMessage) {
+  return bInterrupted ? ExitForSignal(nSignal) : UsageError(strMessage);
+}
+
+// --resume: what the earlier report says of each router (and its text, in
+// strResumeText); the routers whose last line says they are done stay out.
+std::optional<int> LeaveOutDone(const CliOptions& options, platform::CSignalPipe& signals, fleet::FleetFile& file,
+                                fleet::RouterPasts& mapPasts, std::string& strResumeText) {
+  if (fleet::ResumeError error;
+      !fleet::ReadResumeReport(options.strResumeFile, signals, mapPasts, error, std::nullopt, &strResumeText))
+    return ReadFailed(error.fault == fleet::ResumeFault::Interrupted, error.nSignal,
+                      ResumeErrorText(options.strResumeFile, error));
   std::vector<fleet::FleetRouter> vecLeft;
   for (fleet::FleetRouter& r : file.vecRouters) {
-    auto it = mapLastResult.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
-    if (it == mapLastResult.end() || !fleet::IsDone(it->second)) vecLeft.push_back(std::move(r));
+    auto it = mapPasts.find(fleet::FleetAddressNumber(r.strAddress).value_or(0));
+    if (it == mapPasts.end() || !it->second.lastResult || !fleet::IsDone(*it->second.lastResult))
+      vecLeft.push_back(std::move(r));
   }
   const size_t nDone = file.vecRouters.size() - vecLeft.size();
   file.vecRouters = std::move(vecLeft);
   platform::WriteAll(PersonOutputFd(options), std::string(TEXT_FLEET_PREFIX) + ResumeCountsText(nDone, file.vecRouters.size()) + "\n");
   file.bAllPasswords = true;
   for (const fleet::FleetRouter& r : file.vecRouters) file.bAllPasswords = file.bAllPasswords && r.bOwnPasswords;
-  return true;
+  return std::nullopt;
 }
 
-// The fleet file's routers, with --resume those left to do (and the earlier
-// report's text). False with the message when the file (or the earlier
-// report) is refused.
-bool ReadRouters(const CliOptions& options, fleet::FleetFile& file, std::string& strError, std::string& strResumeText) {
-  if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, file, error)) {
-    strError = FleetFileErrorText(options.strRoutersFile, error);
-    return false;
-  }
+// Without --resume, an upgrade's routers carry what the report the lines go
+// to already says of them (a check's lines carry no past). The report is
+// this process's by now.
+std::optional<int> ReadReportPasts(const CliOptions& options, platform::CSignalPipe& signals,
+                                   fleet::RouterPasts& mapPasts) {
+  if (!options.strResumeFile.empty() || options.command == Command::Check) return std::nullopt;
+  if (fleet::ResumeError error; !fleet::ReadAppendedReport(options.strReportFile, signals, mapPasts, error))
+    return ReadFailed(error.fault == fleet::ResumeFault::Interrupted, error.nSignal,
+                      ResumeErrorText(options.strReportFile, error));
+  return std::nullopt;
+}
+
+// The fleet file's routers, with --resume those left to do, what the
+// report says of them and its text. An exit status when the file (or the
+// earlier report) is refused.
+std::optional<int> ReadRouters(const CliOptions& options, platform::CSignalPipe& signals, fleet::FleetFile& file,
+                               fleet::RouterPasts& mapPasts, std::string& strResumeText) {
+  if (fleet::FleetFileError error; !fleet::ReadFleetFile(options.strRoutersFile, signals, file, error))
+    return ReadFailed(error.fault == fleet::FleetFileFault::Interrupted, error.nSignal,
+                      FleetFileErrorText(options.strRoutersFile, error));
   for (const fleet::FleetRouter& r : file.vecRouters) {
-    if (r.bOwnPasswords && options.bSeparateAdmin && !r.strAdmin) {
-      strError = SeparateAdminNeedsAdminText(options.strRoutersFile, r.nLine);
-      return false;
-    }
+    if (r.bOwnPasswords && options.bSeparateAdmin && !r.strAdmin)
+      return UsageError(SeparateAdminNeedsAdminText(options.strRoutersFile, r.nLine));
   }
   // HH:MM is always ahead; a date and time may have passed already.
   const std::optional<fleet::WallTime>& tStop = options.fleet.rules.tStopStarting;
-  if (tStop && *tStop <= std::chrono::system_clock::now()) {
-    strError = StopTimePastText(options.strStopStartingAt);
-    return false;
-  }
-  if (!options.strResumeFile.empty() && !LeaveOutDone(options, file, strError, strResumeText)) return false;
+  if (tStop && *tStop <= std::chrono::system_clock::now()) return UsageError(StopTimePastText(options.strStopStartingAt));
+  if (!options.strResumeFile.empty())
+    if (std::optional<int> status = LeaveOutDone(options, signals, file, mapPasts, strResumeText)) return status;
   // The waves are cut from the routers this run starts.
   const std::vector<fleet::WaveStep>& vecWaves = options.fleet.rules.vecWaves;
-  if (!vecWaves.empty() && !file.vecRouters.empty() && !fleet::ReachesFleet(vecWaves, file.vecRouters.size())) {
-    strError = WavesShortText(vecWaves.back().nValue, file.vecRouters.size());
-    return false;
-  }
-  return true;
+  if (!vecWaves.empty() && !file.vecRouters.empty() && !fleet::ReachesFleet(vecWaves, file.vecRouters.size()))
+    return UsageError(WavesShortText(vecWaves.back().nValue, file.vecRouters.size()));
+  return std::nullopt;
 }
 
 // Each router's job: its own passwords, or the common ones.
 std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::FleetFile& file,
-                                    const std::string& strLogin, const std::string& strAdmin) {
+                                    const fleet::RouterPasts& mapPasts, const std::string& strLogin,
+                                    const std::string& strAdmin) {
   std::vector<fleet::FleetJob> vecJobs;
   for (const fleet::FleetRouter& r : file.vecRouters) {
     fleet::FleetJob job;
@@ -105,6 +119,7 @@ std::vector<fleet::FleetJob> JobsOf(const CliOptions& options, const fleet::Flee
     job.strLogin = r.bOwnPasswords ? r.strLogin : strLogin;
     job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : options.bSeparateAdmin ? strAdmin : "";
     job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : options.bSeparateAdmin;
+    fleet::GivePast(mapPasts, job);
     vecJobs.push_back(std::move(job));
   }
   return vecJobs;
@@ -164,26 +179,28 @@ int Roll(const CliOptions& options, std::vector<fleet::FleetJob> vecJobs, fleet:
 
 }  // namespace
 
-int RunFleet(const CliOptions& options, const CommonPasswords& commonPasswords) {
+int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords) {
   // Every file is read and checked before anything is asked: the fleet
-  // file, then the report, then the passwords.
+  // file, the earlier report, then the report (held, then read), then the
+  // passwords.
   fleet::FleetFile file;
-  std::string strError;
+  fleet::RouterPasts mapPasts;
   fleet::RolloutViewsAsked asked;
-  if (!ReadRouters(options, file, strError, asked.strResumeText)) return UsageError(strError);
+  if (std::optional<int> status = ReadRouters(options, signals, file, mapPasts, asked.strResumeText)) return *status;
   if (file.vecRouters.empty()) return EXIT_OK;  // a resume with nothing left
-  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
+  if (std::string strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
   fleet::CReportFile report;
   const std::string strReport = options.strReportFile.empty() ? options.strResumeFile : options.strReportFile;
   if (!strReport.empty())
     if (const int nErrno = report.Open(strReport); nErrno != 0) return UsageError(ReportOpenFailedText(strReport, nErrno));
-  if (strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
+  if (std::string strError = CheckViews(options, asked); !strError.empty()) return UsageError(strError);
+  if (std::optional<int> status = ReadReportPasts(options, signals, mapPasts)) return *status;
   std::string strLogin, strAdmin;
-  if (!file.bAllPasswords && !commonPasswords(strLogin, strAdmin, strError))
-    return strError.empty() ? EXIT_USAGE : UsageError(strError);
+  if (!file.bAllPasswords)
+    if (std::optional<int> status = commonPasswords(strLogin, strAdmin)) return *status;
   const std::string strProgram = ThisProgram();
   if (strProgram.empty()) return UsageError(TEXT_NO_OWN_FILE);
-  std::vector<fleet::FleetJob> vecJobs = JobsOf(options, file, strLogin, strAdmin);
+  std::vector<fleet::FleetJob> vecJobs = JobsOf(options, file, mapPasts, strLogin, strAdmin);
   Wipe(strLogin);
   Wipe(strAdmin);
   for (fleet::FleetRouter& r : file.vecRouters) {

@@ -5,6 +5,8 @@
 #include <ctime>
 
 #include "cli/cli_language.h"
+#include "cli/file_texts.h"
+#include "platform/bounded_open.h"
 #include "texts/shown_word.h"
 #include "fleet/duration_text.h"
 #include "fleet/password_rule.h"
@@ -44,6 +46,7 @@ CCliText g_textNoOwnFile{"このプログラム自身のファイルが見つか
 CCliText g_textTooManyWords{"アドレスと 2 つのパスワードより後ろに語があります",
                             "words after the address and the two passwords"};
 CCliText g_textTwoSites{"site= が 2 つあります", "two site= tags"};
+CCliText g_textBackslashAtEnd{"行末にバックスラッシュがあります", "a backslash ends the line"};
 CCliText g_textNotStartedCanary{"カナリアのルータが失敗したので開始しませんでした",
                                 "Not started because a canary router failed"};
 CCliText g_textNotStartedLimit{"失敗の上限 (--max-failures) に達したので開始しませんでした",
@@ -77,6 +80,7 @@ const char* const& TEXT_NO_OWN_FILE = g_textNoOwnFile.Shown();
 const char* const& TEXT_TOO_MANY_WORDS = g_textTooManyWords.Shown();
 const char* const& TEXT_NO_ADDRESS = g_textNoAddress.Shown();
 const char* const& TEXT_TWO_SITES = g_textTwoSites.Shown();
+const char* const& TEXT_BACKSLASH_AT_END = g_textBackslashAtEnd.Shown();
 const char* const& TEXT_NOT_STARTED_CANARY_MESSAGE = g_textNotStartedCanary.Shown();
 const char* const& TEXT_NOT_STARTED_LIMIT_MESSAGE = g_textNotStartedLimit.Shown();
 const char* const& TEXT_NOT_STARTED_TIME_MESSAGE = g_textNotStartedTime.Shown();
@@ -321,6 +325,11 @@ std::string ListedTwiceText(const std::string& strAddress, int nFirstLine) {
              ? "router " + strAddress + " is listed twice (first on line " + std::to_string(nFirstLine) + ")"
              : "ルータ " + strAddress + " が 2 回書かれています (最初は " + std::to_string(nFirstLine) + " 行目)";
 }
+std::string QuoteNotClosedText(const std::string& strQuote, std::size_t nColumn) {
+  return CurrentUiLanguage() == UiLanguage::ENGLISH
+             ? "the quote " + strQuote + " at byte " + std::to_string(nColumn) + " is not closed"
+             : std::to_string(nColumn) + " バイト目の引用符 " + strQuote + " が閉じていません";
+}
 std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn) {
   return CurrentUiLanguage() == UiLanguage::ENGLISH
              ? "control byte " + strShownByte + " at byte " + std::to_string(nColumn)
@@ -367,7 +376,11 @@ std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError
   switch (error.fault) {
     case fleet::ResumeFault::LineUnreadable: return ResumeLineUnreadableText(strPath, error.nLine);
     case fleet::ResumeFault::TooLarge: return ResumeTooLargeText(strPath, fleet::MAX_RESUME_MIB);
+    case fleet::ResumeFault::Held: return ReportHeldText(strPath);
+    case fleet::ResumeFault::TimedOut:
+      return CannotReadResumeText(strPath, WriterTooSlowText(platform::PIPE_READ_LIMIT_MS));
     case fleet::ResumeFault::CannotRead:
+    case fleet::ResumeFault::Interrupted:  // nothing is said: the program ends as stopped
     case fleet::ResumeFault::None: break;
   }
   return CannotReadResumeText(strPath, std::strerror(error.nErrno));
@@ -388,6 +401,8 @@ std::string FleetFileFaultText(const fleet::FleetFileError& error) {
     case FleetFileFault::TooManyWords: return strWhere + TEXT_TOO_MANY_WORDS;
     case FleetFileFault::PasswordNotSjis: return strWhere + PasswordNotSjisText(error.bAdmin);
     case FleetFileFault::PasswordTooLong: return strWhere + PasswordTooLongText(error.bAdmin, MAX_PASSWORD_BYTES);
+    case FleetFileFault::QuoteNotClosed: return strWhere + QuoteNotClosedText(error.strWord, error.nColumn);
+    case FleetFileFault::BackslashAtEnd: return strWhere + TEXT_BACKSLASH_AT_END;
     case FleetFileFault::NoAddress: return TEXT_NO_ADDRESS;
     default: return strWhere;
   }
@@ -400,6 +415,7 @@ std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFil
     case FleetFileFault::NotRegular: return NotRegularListText(strPath);
     case FleetFileFault::TooLarge: return ListTooLargeText(strPath, fleet::MAX_LIST_MIB);
     case FleetFileFault::CannotRead: return CannotReadListText(strPath, std::strerror(error.nErrno));
+    case FleetFileFault::TimedOut: return CannotReadListText(strPath, WriterTooSlowText(platform::PIPE_READ_LIMIT_MS));
     case FleetFileFault::TooOpen: {
       char szMode[8];
       std::snprintf(szMode, sizeof szMode, "%04o", error.nMode);
@@ -488,6 +504,9 @@ std::string LiveProgressText(const fleet::LiveProgress& progress) {
 
 std::string PasswordFault(const std::string& strUtf8, bool bAdmin) {
   switch (fleet::CheckPassword(strUtf8)) {
+    case fleet::PasswordProblem::HoldsNul:
+      return bAdmin ? Tr("管理者パスワードに NUL バイトがあります", "the administrator password holds a NUL byte")
+                    : Tr("ログインパスワードに NUL バイトがあります", "the login password holds a NUL byte");
     case fleet::PasswordProblem::NotSjis: return PasswordNotSjisText(bAdmin);
     case fleet::PasswordProblem::TooLong: return PasswordTooLongText(bAdmin, MAX_PASSWORD_BYTES);
     case fleet::PasswordProblem::None: break;

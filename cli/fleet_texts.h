@@ -134,6 +134,8 @@ std::string ListedTwiceText(const std::string& strAddress, int nFirstLine);
 std::string ControlByteText(const std::string& strShownByte, std::size_t nColumn);
 extern const char* const& TEXT_TOO_MANY_WORDS;
 extern const char* const& TEXT_TWO_SITES;
+std::string QuoteNotClosedText(const std::string& strQuote, std::size_t nColumn);
+extern const char* const& TEXT_BACKSLASH_AT_END;
 std::string BadSiteNameText(const std::string& strShownName, size_t nMaxChars);
 extern const char* const& TEXT_TWO_FRONTS;
 std::string UnknownFrontText(const std::string& strAddress);

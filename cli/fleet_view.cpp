@@ -11,6 +11,7 @@
 #include "cli/plan_text.h"
 #include "cli/report_outputs.h"
 #include "fleet/start_window.h"
+#include "texts/shown_word.h"
 
 namespace cli {
 
@@ -39,7 +40,9 @@ FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
   return counts;
 }
 
-std::string ErrorLineOf(const fleet::ReportLine& line) { return FormatErrorLine(line.nCode, line.strMessage); }
+// A line's message may hold what the router said (a TFTP ERROR's text): on
+// the terminal, its control bytes are escaped; the report keeps it exact.
+std::string ErrorLineOf(const fleet::ReportLine& line) { return ShownText(FormatErrorLine(line.nCode, line.strMessage)); }
 
 }  // namespace
 
@@ -76,10 +79,10 @@ std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
     // A router left current or proven says so (its run's own words).
     case fleet::ResultClass::Done:
       return line.result == fleet::Result::Ok || line.strMessage.empty() ? std::string(TEXT_RESULT_OK)
-                                                                         : line.strMessage;
+                                                                         : ShownText(line.strMessage);
     case fleet::ResultClass::Interrupted:
       return line.nCode != 0 ? InterruptedAfterErrorText(ErrorLineOf(line)) : std::string(TEXT_RESULT_INTERRUPTED);
-    case fleet::ResultClass::TimedOut: return line.nCode != 0 ? ErrorLineOf(line) : line.strMessage;
+    case fleet::ResultClass::TimedOut: return line.nCode != 0 ? ErrorLineOf(line) : ShownText(line.strMessage);
     case fleet::ResultClass::Refused:
     case fleet::ResultClass::Failed: break;
   }

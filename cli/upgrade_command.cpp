@@ -41,7 +41,8 @@ CUpgradeCommand::CUpgradeCommand(std::string address, bool separateAdmin, IProgr
 
 void CUpgradeCommand::SetRevisionOptions(const fleet::RunOptions& options) {
   m_run.SetRevisionGate(
-      RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade});
+      RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade,
+                   options.bImageOnce});
   m_nVerifySeconds = options.nVerifySeconds;
   m_bRestoreTftpHost = options.bRestoreTftpHost;
 }
@@ -131,6 +132,8 @@ void CUpgradeCommand::FillReport(fleet::ReportLine& report) const {
   } else if (m_run.WasSkipped() && nCode == 0) {
     report.result = fleet::Result::Skipped;
     report.strMessage = SkippedText(m_run.GetRevisionBefore().value_or(""));
+  } else if (m_run.WasHeldBack() && nCode == 0) {
+    FillHeldBackReport(report);
   } else if (nCode == ERR_DOWNGRADE_REFUSED) {
     report.result = fleet::Result::Refused;
     report.strMessage = WithRevisionText(m_strEndMessage, m_run.GetRevisionBefore().value_or(""));
@@ -142,6 +145,16 @@ void CUpgradeCommand::FillReport(fleet::ReportLine& report) const {
     report.result = fleet::Result::Failed;
     report.strMessage = m_strEndMessage;
   }
+}
+
+void CUpgradeCommand::FillHeldBackReport(fleet::ReportLine& report) const {
+  // As the verify would have found it: the old revision, or none shown.
+  const std::optional<std::string>& revision = m_run.GetRevisionBefore();
+  report.result = revision ? fleet::Result::NotVerified : fleet::Result::VerifyUnknown;
+  report.nCode = revision ? ERR_NOT_VERIFIED : ERR_VERIFY_UNKNOWN;
+  report.strMessage = (revision ? WithRevisionText(ErrorText(ERR_NOT_VERIFIED), *revision)
+                                : ErrorText(ERR_VERIFY_UNKNOWN)) +
+                      " <" + TEXT_NOT_SENT_AGAIN + ">";
 }
 
 void CUpgradeCommand::FillVerifyReport(fleet::ReportLine& report) const {
@@ -341,14 +354,15 @@ void CUpgradeCommand::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPe
 
 void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
   // The router's own text (a TFTP ERROR), or how long a silent console was
-  // waited for.
+  // waited for. The report keeps the router's text as it came; the person
+  // sees it with its control bytes escaped (ErrorLine).
   const std::string strText = pszExtra != nullptr ? ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">"
                                                   : ConsoleErrorText(nCode, m_session.Console().GetExpiredWaitMs());
   if (nCode == ERR_DOWNGRADE_REFUSED) {
     // The revision that was not downgraded, as the report names it.
     m_display.Message(FormatErrorLine(nCode, WithRevisionText(ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
   } else {
-    m_display.Message(FormatErrorLine(nCode, strText));
+    m_display.Message(pszExtra != nullptr ? ErrorLine(nCode, pszExtra) : FormatErrorLine(nCode, strText));
   }
   // The message of the code that ends the run (other console errors are
   // only shown).
@@ -358,6 +372,11 @@ void CUpgradeCommand::ReportError(int nCode, const char* pszExtra) {
 
 void CUpgradeCommand::RunEnded() {
   if (m_run.WasSkipped() && !m_run.WasStopped()) m_display.Status(SkippedText(m_run.GetRevisionBefore().value_or("")));
+  if (m_run.WasHeldBack() && !m_run.WasStopped()) {
+    fleet::ReportLine report;
+    FillHeldBackReport(report);
+    m_display.Message(FormatErrorLine(report.nCode, report.strMessage));
+  }
   if (m_bCleanupOnly && m_run.GetTftpHostAfter() == TftpHostAfter::None) {
     m_bSucceeded = true;
     m_display.Message(TEXT_CLEANUP_DONE);

@@ -104,6 +104,8 @@ class CUpgradeCommand : public CWnd, public IRunView {
   void StartVerify();
   void OnVerifyEnded();
   void FillVerifyReport(fleet::ReportLine& report) const;
+  // The gate held the router back: it had the image before (a resume).
+  void FillHeldBackReport(fleet::ReportLine& report) const;
 
   std::string m_strAddress;
   bool m_bSeparateAdmin;

@@ -394,6 +394,7 @@ void CFleetEngine::SetLineOfFleet(size_t nRouter, ReportLine& line) const {
 void CFleetEngine::EndRouter(size_t nRouter, RouterEnd end) {
   end.line.nTries = m_plan.Tries(nRouter);
   SetLineOfFleet(nRouter, end.line);
+  CarryPast(m_vecJobs[nRouter].past, end.line);
   if (std::string strWhy = m_parts.sink.Write(end.line); !strWhy.empty()) LineLost(nRouter, strWhy);
   m_outcome.Add(end.resultClass);
   if (end.cause == EndCause::NotStarted) ++m_outcome.nNotStarted;

@@ -1,7 +1,7 @@
 #include "fleet/fleet_file.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,9 @@
 #include <map>
 #include <sstream>
 
+#include "fleet/line_words.h"
 #include "fleet/password_rule.h"
+#include "platform/bounded_open.h"
 
 namespace fleet {
 
@@ -19,18 +21,6 @@ namespace {
 
 constexpr const char* SITE_PREFIX = "site=";
 constexpr const char* BEHIND_PREFIX = "behind=";
-
-// The words of a line up to a comment: a "#" that begins a word starts it.
-std::vector<std::string> Words(const std::string& strLine) {
-  std::vector<std::string> vecWords;
-  std::istringstream in(strLine);
-  std::string strWord;
-  while (in >> strWord) {
-    if (strWord[0] == '#') break;
-    vecWords.push_back(strWord);
-  }
-  return vecWords;
-}
 
 // Where the line's first control byte other than tab stands, or npos.
 std::size_t FirstControlByte(const std::string& strLine) {
@@ -47,6 +37,25 @@ bool Refuse(FleetFileError& error, FleetFileFault fault, std::string strWord = {
   return false;
 }
 
+// The words of a line up to a comment (line_words.h); false with the
+// fault when a quote is not closed or a backslash ends the line.
+bool Words(const std::string& strLine, std::vector<LineWord>& vecWords, FleetFileError& error) {
+  LineWordsError wordsError;
+  if (SplitLineWords(strLine, vecWords, wordsError)) return true;
+  error.nColumn = wordsError.nColumn;
+  return Refuse(error,
+                wordsError.fault == LineWordsFault::QuoteNotClosed ? FleetFileFault::QuoteNotClosed
+                                                                   : FleetFileFault::BackslashAtEnd,
+                wordsError.cQuote != 0 ? std::string(1, wordsError.cQuote) : std::string());
+}
+
+// A tag's name must stand unquoted: site="x" is a tag; 'site=x', "site=x"
+// and \site=x are passwords (and so for behind=).
+bool IsTag(const LineWord& word, const char* pszPrefix) {
+  const std::size_t nPrefix = std::string(pszPrefix).size();
+  return word.nPlainBytes >= nPrefix && word.strText.rfind(pszPrefix, 0) == 0;
+}
+
 bool TakeSite(const std::string& strName, FleetRouter& router, FleetFileError& error) {
   if (!router.strSite.empty()) return Refuse(error, FleetFileFault::TwoSites);
   router.strSite = strName;
@@ -60,12 +69,12 @@ bool TakeBehind(const std::string& strAddress, FleetRouter& router, FleetFileErr
 }
 
 // The tags may stand anywhere after the address: taken out of the words.
-bool TakeTags(std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
+bool TakeTags(std::vector<LineWord>& vecWords, FleetRouter& router, FleetFileError& error) {
   for (size_t i = 1; i < vecWords.size();) {
-    const std::string& strWord = vecWords[i];
+    const std::string& strWord = vecWords[i].strText;
     bool bTaken = true;
-    if (strWord.rfind(SITE_PREFIX, 0) == 0) bTaken = TakeSite(strWord.substr(std::string(SITE_PREFIX).size()), router, error);
-    else if (strWord.rfind(BEHIND_PREFIX, 0) == 0)
+    if (IsTag(vecWords[i], SITE_PREFIX)) bTaken = TakeSite(strWord.substr(std::string(SITE_PREFIX).size()), router, error);
+    else if (IsTag(vecWords[i], BEHIND_PREFIX))
       bTaken = TakeBehind(strWord.substr(std::string(BEHIND_PREFIX).size()), router, error);
     else {
       ++i;
@@ -75,6 +84,64 @@ bool TakeTags(std::vector<std::string>& vecWords, FleetRouter& router, FleetFile
     vecWords.erase(vecWords.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return true;
+}
+
+// The words after the address are the passwords, in their order.
+bool TakePasswords(const std::vector<LineWord>& vecWords, FleetRouter& router, FleetFileError& error) {
+  if (vecWords.size() > 3) return Refuse(error, FleetFileFault::TooManyWords);
+  if (vecWords.size() < 2) return true;
+  router.bOwnPasswords = true;
+  router.strLogin = vecWords[1].strText;
+  if (vecWords.size() == 3) router.strAdmin = vecWords[2].strText;
+  for (size_t i = 1; i < vecWords.size(); ++i) {
+    const PasswordProblem problem = CheckPassword(vecWords[i].strText);
+    if (problem == PasswordProblem::None) continue;
+    error.bAdmin = i == 2;
+    // A NUL never gets this far: the line's control bytes are refused first.
+    return Refuse(error, problem == PasswordProblem::TooLong ? FleetFileFault::PasswordTooLong
+                                                             : FleetFileFault::PasswordNotSjis);
+  }
+  return true;
+}
+
+// The words hold passwords: overwritten before they go.
+void WipeWords(std::vector<LineWord>& vecWords) {
+  for (LineWord& word : vecWords)
+    if (!word.strText.empty()) ::explicit_bzero(word.strText.data(), word.strText.size());
+}
+
+// A line's words: false with the fault; a router, or none for no words.
+bool ParseWords(std::vector<LineWord>& vecWords, std::map<std::uint32_t, int>& mapSeen,
+                std::optional<FleetRouter>& router, FleetFileError& error) {
+  if (vecWords.empty()) return true;
+  FleetRouter& r = router.emplace();
+  r.nLine = error.nLine;
+  r.strAddress = vecWords[0].strText;
+  std::optional<std::uint32_t> nAddress = FleetAddressNumber(r.strAddress);
+  if (!nAddress) return Refuse(error, FleetFileFault::NotAnAddress, r.strAddress);
+  if (!TakeTags(vecWords, r, error)) return false;
+  if (auto [it, bNew] = mapSeen.emplace(*nAddress, error.nLine); !bNew) {
+    error.nFirstLine = it->second;
+    return Refuse(error, FleetFileFault::ListedTwice, r.strAddress);
+  }
+  return TakePasswords(vecWords, r, error);
+}
+
+// One line: false with its fault; a router, or none for a blank line.
+bool ParseLine(const std::string& strLine, std::map<std::uint32_t, int>& mapSeen, std::optional<FleetRouter>& router,
+               FleetFileError& error) {
+  // A NUL or an escape sequence has no place in a list of addresses: it
+  // would hide one router behind two spellings, or reach the terminal.
+  // The byte and where it stands, never the line: it may hold passwords.
+  if (std::size_t nAt = FirstControlByte(strLine); nAt != std::string::npos) {
+    error.nColumn = nAt + 1;
+    return Refuse(error, FleetFileFault::ControlByte, strLine.substr(nAt, 1));
+  }
+  std::vector<LineWord> vecWords;
+  if (!Words(strLine, vecWords, error)) return false;
+  const bool bParsed = ParseWords(vecWords, mapSeen, router, error);
+  WipeWords(vecWords);
+  return bParsed;
 }
 
 // Every behind= names a router of the file, and no router is behind itself,
@@ -108,60 +175,21 @@ bool CheckFronts(const std::vector<FleetRouter>& vecRouters, FleetFileError& err
   return true;
 }
 
-// The words after the address are the passwords, in their order.
-bool TakePasswords(const std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
-  if (vecWords.size() > 3) return Refuse(error, FleetFileFault::TooManyWords);
-  if (vecWords.size() < 2) return true;
-  router.bOwnPasswords = true;
-  router.strLogin = vecWords[1];
-  if (vecWords.size() == 3) router.strAdmin = vecWords[2];
-  for (size_t i = 1; i < vecWords.size(); ++i) {
-    const PasswordProblem problem = CheckPassword(vecWords[i]);
-    if (problem == PasswordProblem::None) continue;
-    error.bAdmin = i == 2;
-    return Refuse(error, problem == PasswordProblem::NotSjis ? FleetFileFault::PasswordNotSjis
-                                                             : FleetFileFault::PasswordTooLong);
+// The file's text, read as platform/bounded_open.h reads a file a user
+// names.
+bool ReadText(int nFd, const struct stat& info, platform::CSignalPipe& signals, std::string& strText,
+              FleetFileError& error) {
+  const platform::ReadOutcome read =
+      platform::ReadToEnd(nFd, info, signals, MAX_LIST_MIB << 20, platform::PIPE_READ_LIMIT_MS, strText);
+  switch (read.end) {
+    case platform::ReadEnd::Whole: return true;
+    case platform::ReadEnd::TooLarge: return Refuse(error, FleetFileFault::TooLarge);
+    case platform::ReadEnd::TimedOut: return Refuse(error, FleetFileFault::TimedOut);
+    case platform::ReadEnd::Interrupted: error.nSignal = read.nSignal; return Refuse(error, FleetFileFault::Interrupted);
+    case platform::ReadEnd::Failed: break;
   }
-  return true;
-}
-
-// One line: false with its fault; a router, or none for a blank line.
-bool ParseLine(const std::string& strLine, std::map<std::uint32_t, int>& mapSeen, std::optional<FleetRouter>& router,
-               FleetFileError& error) {
-  // A NUL or an escape sequence has no place in a list of addresses: it
-  // would hide one router behind two spellings, or reach the terminal.
-  // The byte and where it stands, never the line: it may hold passwords.
-  if (std::size_t nAt = FirstControlByte(strLine); nAt != std::string::npos) {
-    error.nColumn = nAt + 1;
-    return Refuse(error, FleetFileFault::ControlByte, strLine.substr(nAt, 1));
-  }
-  std::vector<std::string> vecWords = Words(strLine);
-  if (vecWords.empty()) return true;
-  FleetRouter& r = router.emplace();
-  r.nLine = error.nLine;
-  r.strAddress = vecWords[0];
-  std::optional<std::uint32_t> nAddress = FleetAddressNumber(r.strAddress);
-  if (!nAddress) return Refuse(error, FleetFileFault::NotAnAddress, r.strAddress);
-  if (!TakeTags(vecWords, r, error)) return false;
-  if (auto [it, bNew] = mapSeen.emplace(*nAddress, error.nLine); !bNew) {
-    error.nFirstLine = it->second;
-    return Refuse(error, FleetFileFault::ListedTwice, r.strAddress);
-  }
-  return TakePasswords(vecWords, r, error);
-}
-
-bool ReadWhole(int fd, std::string& strText, FleetFileError& error) {
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error.nErrno = errno;
-      return Refuse(error, FleetFileFault::CannotRead);
-    }
-    strText.append(buf, static_cast<size_t>(n));
-    if (strText.size() > (MAX_LIST_MIB << 20)) return Refuse(error, FleetFileFault::TooLarge);
-  }
-  return true;
+  error.nErrno = read.nErrno;
+  return Refuse(error, FleetFileFault::CannotRead);
 }
 
 }  // namespace
@@ -207,24 +235,24 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   return true;
 }
 
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error) {
+bool ReadFleetFile(const std::string& strPath, platform::CSignalPipe& signals, FleetFile& fleet,
+                   FleetFileError& error) {
   error = FleetFileError{};
-  int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error.nErrno = errno;
+  int fd = -1;
+  struct stat st {};
+  if (const int nErrno = platform::OpenToRead(strPath, fd, st); nErrno != 0) {
+    error.nErrno = nErrno;
     return Refuse(error, FleetFileFault::CannotOpen);
   }
-  struct stat st {};
   std::string strText;
   // A pipe (/dev/fd/N, a shell's <(...)) hands the list over without a
   // file on the disk; anything else but a regular file is refused.
-  bool bRead = fstat(fd, &st) == 0;
-  if (!bRead) error.nErrno = errno;
-  if (bRead && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) bRead = Refuse(error, FleetFileFault::NotRegular);
-  else if (bRead) bRead = ReadWhole(fd, strText, error);
-  else Refuse(error, FleetFileFault::CannotRead);
+  bool bRead = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ? ReadText(fd, st, signals, strText, error)
+                                                           : Refuse(error, FleetFileFault::NotRegular);
   close(fd);
-  if (!bRead || !ParseFleetText(strText, fleet, error)) return false;
+  bRead = bRead && ParseFleetText(strText, fleet, error);
+  if (!strText.empty()) ::explicit_bzero(strText.data(), strText.size());
+  if (!bRead) return false;
   if (fleet.bAnyPasswords && (st.st_mode & 077) != 0) {
     error.nMode = static_cast<unsigned>(st.st_mode & 07777);
     return Refuse(error, FleetFileFault::TooOpen);

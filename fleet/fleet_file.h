@@ -3,9 +3,12 @@
 // login password and administrator password, by a site tag "site=NAME"
 // (for the limit per site) and by "behind=ADDRESS", the router of the file
 // it sits behind (its way to this PC goes through that one); "#" comments
-// and blank lines. What is wrong
-// with a file is told as a fault with its place and word: the words for
-// people are the front end's.
+// and blank lines. A line's words are read as a shell reads them
+// (line_words.h): a password may be quoted or escaped, so that it may begin
+// with '#', "site=" or "behind=" or hold a blank; a tag is a tag only when
+// its "site=" or "behind=" is not quoted. What is wrong with a file is told
+// as a fault with its place and word: the words for people are the front
+// end's.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +16,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform {
+class CSignalPipe;
+}  // namespace platform
 
 namespace fleet {
 
@@ -57,12 +64,16 @@ enum class FleetFileFault {
   TwoFronts,        // a second behind= tag
   UnknownFront,     // strWord the behind= address, which no line of the file names
   FrontLoop,        // strWord the behind= address of the first router on a loop of them
+  QuoteNotClosed,   // strWord the quote, nColumn where it opens
+  BackslashAtEnd,   // nColumn where it stands
   // The file's:
   NoAddress,   // no router at all
   CannotOpen,  // nErrno
   NotRegular,  // neither a regular file nor a pipe
   TooLarge,    // past MAX_LIST_MIB
   CannotRead,  // nErrno
+  TimedOut,    // a pipe whose writer did not finish in time (platform::PIPE_READ_LIMIT_MS)
+  Interrupted, // a signal that stops a run came first: nSignal
   TooOpen,     // it holds passwords and others may read it: nMode
 };
 
@@ -74,6 +85,7 @@ struct FleetFileError {
   int nFirstLine = 0;
   bool bAdmin = false;
   int nErrno = 0;
+  int nSignal = 0;
   unsigned nMode = 0;
 };
 
@@ -90,7 +102,10 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
 // of a pipe the caller writes the list into, so that it never touches the
 // disk). A file that carries passwords must be readable and writable by its
 // owner only (mode 0600 or stricter, as a pipe made by pipe(2) is), as ssh
-// asks of its key files.
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error);
+// asks of its key files. A pipe is read as platform/bounded_open.h reads
+// one: a FIFO is never waited for on its open, its writer has a limited
+// time, and a signal that stops a run (from signals) ends the read.
+bool ReadFleetFile(const std::string& strPath, platform::CSignalPipe& signals, FleetFile& fleet,
+                   FleetFileError& error);
 
 }  // namespace fleet

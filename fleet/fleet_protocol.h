@@ -2,7 +2,8 @@
 // --routers) runs one router's upgrade as a child process of this same
 // program, and what passes between them. Both sides use this header only.
 //  - The parent starts: <program> upgrade ADDRESS [--separate-admin]
-//    [--timeout=N] [the revision options] [--connect-timeout=N] --child
+//    [--timeout=N] [the revision options] [--image-received-before]
+//    [--connect-timeout=N] --child
 //  - For a child that died before the flash write without its report line
 //    (killed, crashed), after it had told a phase in which it may have set
 //    the router's TFTP host (transfer, or console once it told the TFTP
@@ -18,8 +19,9 @@
 //    (a soak's check takes no revision options: a router on the built-in
 //    revision plans "skip"). It tells only its report.
 //  - It writes the passwords to the child's standard input, then closes it:
-//    line 1 the login password, line 2 the administrator password (empty:
-//    the same as the login password). Never on the command line.
+//    line 1 the login password, line 2 the administrator password (there
+//    but empty: an empty one; missing: the same as the login password).
+//    Never on the command line.
 //  - The child writes machine lines to its standard output, one event each,
 //    "<keyword>\t<value>\n":
 //      status   the status line's text (UTF-8, may be empty)
@@ -56,6 +58,10 @@ namespace fleet {
 inline constexpr const char* CHILD_OPTION = "--child";
 // With it: the clean-up alone of a router whose run died.
 inline constexpr const char* CLEANUP_ONLY_OPTION = "--cleanup-only";
+// With it: the router received the image in an earlier run that the
+// resumed report records; a revision other than the built-in one then
+// means the image did not take, and it is not sent again.
+inline constexpr const char* IMAGE_NOT_AGAIN_OPTION = "--image-received-before";
 
 inline constexpr const char* CHILD_STATUS = "status";
 inline constexpr const char* CHILD_PERCENT = "percent";

@@ -57,7 +57,7 @@ struct RouterHistory {
   std::optional<std::string> lastRevision;
   std::optional<WallTime> tRevisionSeen;
   std::optional<bool> onBuiltIn;  // lastRevision is the built-in one; nullopt: never seen
-  int nImagesReceived = 0;        // upgrade lines whose result wrote the image
+  int nImagesReceived = 0;        // upgrade lines whose run delivered the image (router_past.h)
   int nTries = 0;                 // over every upgrade line
   Trust trust = Trust::No;
 };

@@ -179,6 +179,8 @@ void ReadUpgradeFields(CFields& fields, ReportLine& line) {
   fields.TextOrNull("revision_before", line.revisionBefore);
   fields.TextOrNull("revision_after", line.revisionAfter);
   fields.Phases("phases", line.vecPhases);
+  fields.Whole("images_received", line.nImagesReceived);
+  fields.TextOrNull("revision_last_seen", line.revisionLastSeen);
 }
 
 void ReadCheckFields(const Json& json, CFields& fields, ReportLine& line) {
@@ -233,6 +235,8 @@ std::string WriteReportLine(const ReportLine& line) {
     json["revision_before"] = OrNull(line.revisionBefore);
     json["revision_after"] = OrNull(line.revisionAfter);
     json["phases"] = PhasesJson(line.vecPhases);
+    json["images_received"] = line.nImagesReceived;
+    json["revision_last_seen"] = OrNull(line.revisionLastSeen);
   } else {
     json["plan"] = line.plan ? Json(PlanName(*line.plan)) : Json(nullptr);
     json["revision"] = OrNull(line.revision);

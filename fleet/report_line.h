@@ -6,8 +6,10 @@
 // Keys of every line: address, result, code, message, started, ended,
 // seconds, tries, site, wave, stop, format. An upgrade's line adds bytes, resends,
 // tftp_host_before, phase, tftp_host_after, revision_before,
-// revision_after and phases; a check's line adds plan, revision, tftp_host
-// and rtt_ms (its "plan" key tells the two apart).
+// revision_after, phases, images_received and revision_last_seen (what the
+// router went through, earlier runs included: router_past.h); a check's
+// line adds plan, revision, tftp_host and rtt_ms (its "plan" key tells the
+// two apart).
 //
 // "phases" holds when each part of the run the upgrade went through began
 // and ended, in the order they began, each at most once:
@@ -31,7 +33,8 @@ namespace fleet {
 // The form of the lines written now; the "format" key carries it, so that
 // scripts can tell a line they know how to read. Lines of the forms before
 // (1: no phase, tftp_host_after or format; 2: no tries or site; 3: no
-// phases) are read with those keys at their defaults.
+// phases; 4 before images_received and revision_last_seen came) are read
+// with those keys at their defaults.
 inline constexpr int REPORT_FORMAT = 4;
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -129,6 +132,11 @@ struct ReportLine {
   // them: the single run from what it watched, a fleet from its child's
   // phase lines.
   std::vector<PhaseSpan> vecPhases;
+  // How many times the router received the image, this run and the earlier
+  // lines of the report its rollout read; the last revision it was seen
+  // with, this run's or else theirs (router_past.h).
+  int nImagesReceived = 0;
+  std::optional<std::string> revisionLastSeen;
 
   // A check's findings (kind Check).
   std::optional<Plan> plan;  // null: the check never ended

@@ -16,6 +16,8 @@ std::vector<std::string> CUpgradeFleet::ChildArguments(const std::string& strPro
       request.bCleanupOnly ? std::vector<std::string>{}
                            : RevisionChildOptions(m_options.bForce, m_options.bAllowDowngrade,
                                                   m_options.nVerifySeconds, m_options.bRestoreTftpHost);
+  if (!request.bCleanupOnly && m_options.bImageOnce && request.job.past.nImagesReceived > 0)
+    vecRunOptions.push_back(IMAGE_NOT_AGAIN_OPTION);
   if (m_options.nConnectTimeoutSeconds > 0)
     for (std::string& strOption : ConnectChildOptions(m_options.nConnectTimeoutSeconds))
       vecRunOptions.push_back(std::move(strOption));

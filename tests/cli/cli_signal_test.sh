@@ -100,8 +100,10 @@ field() { tail -n 1 "$work/report" | sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9-]*\).
 field_of() { grep "\"address\":\"$1\"" "$work/report" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'; }
 # The phases a router's line times, in their order: "console transfer cleanup".
 phases_of() {
-  grep "\"address\":\"$1\"" "$work/report" | sed -n 's/.*"phases":{\(.*\)},"tries".*/\1/p' |
-    grep -o '"[a-z]*":{"began":"[^"]*","ended":"[^"]*"}' | cut -d'"' -f2 | tr '\n' ' '
+  grep "\"address\":\"$1\"" "$work/report" | /usr/bin/python3 -c '
+import json, sys
+for line in sys.stdin:
+    print("".join(name + " " for name in json.loads(line).get("phases", {})), end="")'
 }
 host_of() { sed -n 's/^tftp_host=//p' "$work/$1.state"; }
 # The number of "tftp host" lines typed on that router's console.

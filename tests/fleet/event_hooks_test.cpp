@@ -75,7 +75,7 @@ class CReporter final : public IRolloutNotices {
 
 std::vector<FleetJob> Jobs(int nRouters) {
   std::vector<FleetJob> vec;
-  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "s3cretPw", "adm1nPw", true, ""});
+  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "s3cretPw", "adm1nPw", true, "", {}, {}});
   return vec;
 }
 

@@ -3,7 +3,7 @@
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
 #   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
 #                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site|
-#                     timeout|report-lost|waves|soak|start-at|retry-until|behind|refusals|
+#                     timeout|remembers|report-lost|waves|soak|start-at|retry-until|behind|refusals|
 #                     live-outputs|on-event
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
@@ -42,6 +42,14 @@
 #   held, and a child of another fleet is stopped by SIGTERM: the lines say
 #   timeout and interrupted, the summary names them apart, and the exit
 #   status is 1 (the fleet itself was not stopped).
+# remembers: what a router went through stays on its line. 127.0.1.1 never
+#   comes back after its flash write and the rollout is stopped (SIGTERM)
+#   while its verify waits; 127.0.1.2, before it, comes back with its old
+#   revision. Two
+#   resumes: every later line of .1 says images_received 1 and its last
+#   revision although it was never reached again; .2 is never sent the image
+#   again (images_written 1 on its side, no "tftp host" typed) and is
+#   not-verified each time; a resume with --force sends it again.
 # report-lost: --report /dev/full with eight routers, two at once: no router
 #   is contacted after the first line is lost (the routers' log), the two
 #   running finish, the exit status is 1, and the summary names the routers
@@ -539,6 +547,74 @@ timeout)
   grep -q "$(printf 'tftp host none\r')" "$work/127.0.1.3.typed" || fail "no clean-up on 127.0.1.3"
   tail -n 1 "$work/out" | grep -q '^全体: 成功 1  失敗 0  中断 1  実行中 0  待機中 0  経過 ' ||
     fail "a child stopped: summary $(tail -n 1 "$work/out")"
+  ;;
+
+remembers)
+  start_fleet --state "$work/{addr}.state" --fleet 2 --router 127.0.1.1 --restart-after-flash never \
+    --router 127.0.1.2 --restart-after-flash 1000 --keep-revision-after-flash
+  printf '127.0.1.2\n127.0.1.1\n' >"$work/routers"
+  state_field() { sed -n "s/^$2=//p" "$work/$1.state"; }
+  # last_line <address>: that router's last line in the report.
+  last_line() { grep "\"address\":\"$1\"" "$work/report" | tail -n 1; }
+  # expect_last <address> <key> <value>: a key of the router's last line.
+  expect_last() {
+    value=$(last_line "$1" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|null\|[0-9-]*\).*/\1/p" | tr -d '"')
+    [ "$value" = "$3" ] || fail "$1: $2 is '$value', expected '$3' ($(last_line "$1"))"
+  }
+  # One at a time: .2 proves nothing within its verify, then .1 goes.
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --verify 5 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  # .2 has come back with its old revision; .1 has written its flash and is gone.
+  second_ended() { grep -q '"address":"127.0.1.2","result":"not-verified"' "$work/report"; }
+  first_gone() { [ "$(state_field 127.0.1.1 console)" = gone ]; }
+  wait_for 300 second_ended || fail "127.0.1.2 did not end not-verified"
+  wait_for 300 first_gone || fail "127.0.1.1 did not go down after its flash write"
+  kill -TERM "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 143 ] || fail "the first run: exit status $status, expected 143"
+  expect_last 127.0.1.1 result interrupted
+  expect_last 127.0.1.1 phase done
+  for a in 127.0.1.1 127.0.1.2; do
+    expect_last $a images_received 1
+    expect_last $a revision_last_seen 3.01.07
+  done
+  for resume in 1 2; do
+    typed_before=$(wc -c <"$work/127.0.1.2.typed")
+    status=0
+    "$cli" upgrade --routers "$work/routers" --resume "$work/report" --jobs 2 --verify 5 --password-file "$work/pw" \
+      >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq 1 ] || fail "resume $resume: exit status $status, expected 1"
+    tail -n 1 "$work/out" | grep -q '^全体: 成功 0  失敗 2  実行中 0  待機中 0  経過 ' ||
+      fail "resume $resume: summary $(tail -n 1 "$work/out")"
+    # .1 was not reached again; its line still says what it went through.
+    expect_last 127.0.1.1 result failed
+    expect_last 127.0.1.1 revision_before null
+    expect_last 127.0.1.1 images_received 1
+    expect_last 127.0.1.1 revision_last_seen 3.01.07
+    # .2 logged in, showed its old revision, and was left as it was.
+    expect_last 127.0.1.2 result not-verified
+    expect_last 127.0.1.2 revision_before 3.01.07
+    expect_last 127.0.1.2 images_received 1
+    expect_last 127.0.1.2 tftp_host_after unchanged
+    last_line 127.0.1.2 | grep -q -- '--force' || fail "127.0.1.2: the message does not say how to send it again"
+    [ "$(state_field 127.0.1.2 images_written)" = 1 ] || fail "resume $resume: 127.0.1.2 wrote its flash again"
+    ! tail -c +"$((typed_before + 1))" "$work/127.0.1.2.typed" | grep -q 'tftp host' ||
+      fail "resume $resume: 127.0.1.2 was sent a tftp host command"
+  done
+  [ "$(wc -l <"$work/report")" -eq 6 ] || fail "the report does not hold 2 + 2 + 2 lines"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  # --force sends it again, and its line counts two.
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/report" --force --jobs 2 --verify 5 --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "resume with --force: exit status $status, expected 1"
+  [ "$(state_field 127.0.1.2 images_written)" = 2 ] || fail "--force: 127.0.1.2 wrote its flash $(state_field 127.0.1.2 images_written) times"
+  expect_last 127.0.1.2 result not-verified
+  expect_last 127.0.1.2 images_received 2
+  expect_last 127.0.1.1 images_received 1
   ;;
 
 report-lost)

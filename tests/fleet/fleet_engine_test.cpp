@@ -115,7 +115,7 @@ class CRecorder final : public IFleetObserver {
 
 std::vector<FleetJob> Jobs(int nRouters) {
   std::vector<FleetJob> vec;
-  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "pw", "", false, ""});
+  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "pw", "", false, "", {}, {}});
   return vec;
 }
 

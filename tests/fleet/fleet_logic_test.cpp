@@ -12,6 +12,7 @@
 
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
+#include "platform/signal_pipe.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
 #include "texts/text_width.h"
@@ -31,7 +32,8 @@ bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
 
 bool Read(const std::string& strPath, FleetFile& f, std::string& strError) {
   FleetFileError error;
-  const bool bRead = ReadFleetFile(strPath, f, error);
+  platform::CSignalPipe signals;
+  const bool bRead = ReadFleetFile(strPath, signals, f, error);
   strError = bRead ? "" : FleetFileErrorText(strPath, error);
   return bRead;
 }

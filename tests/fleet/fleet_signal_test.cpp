@@ -82,7 +82,7 @@ class FleetSignals : public ::testing::Test {
   // The fleet run as the command line runs it: its exit status.
   int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false) {
     std::vector<FleetJob> jobs;
-    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, ""});
+    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, "", {}, {}});
     FleetSettings settings;
     settings.rules.nJobs = nJobs;
     if (m_rollout) m_rollout(settings);

@@ -55,7 +55,7 @@ class FleetView : public ::testing::Test {
   void TearDown() override { close(m_nFd); }
 
   void Make(const std::vector<std::string>& vecAddresses, bool bQuiet = false) {
-    for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, ""});
+    for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, "", {}, {}});
     m_pView = std::make_unique<CPlainLines>(FleetViewSetup{m_settings, m_nFd, bQuiet, nullptr}, m_vecJobs);
     m_pEngine = std::make_unique<fleet::CFleetEngine>(
         m_vecJobs, m_settings, fleet::FleetParts{m_kind, m_launcher, *m_pView, m_sink, m_words, m_clock});

@@ -37,8 +37,12 @@ bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
 bool ParseResume(const std::string& strText, const std::string& strPath, std::map<std::uint32_t, Result>& last,
                  std::string& strError) {
   ResumeError error;
-  const bool bParsed = ParseResumeText(strText, last, error);
+  RouterPasts mapPasts;
+  const bool bParsed = ParseResumeText(strText, mapPasts, error);
   strError = bParsed ? "" : ResumeErrorText(strPath, error);
+  last.clear();
+  for (const auto& [nAddress, past] : mapPasts)
+    if (past.lastResult) last[nAddress] = *past.lastResult;
   return bParsed;
 }
 
@@ -402,6 +406,12 @@ TEST(FleetFile, SiteTags) {
   EXPECT_EQ(f.vecRouters[3].strSite, "");
   EXPECT_TRUE(f.vecRouters[2].bOwnPasswords && !f.vecRouters[2].strAdmin);
   ASSERT_TRUE(Parse("10.0.0.1 a b site=s\n", f, strError)) << strError;  // the tag is no fourth word
+  // Only an unquoted "site=" makes a tag: a password may begin with it.
+  ASSERT_TRUE(Parse("10.0.0.1 'site=x' site=\"s 1\"x\n", f, strError) == false) << strError;
+  ASSERT_TRUE(Parse("10.0.0.1 'site=x' \\site=y site=\"lab\"\n", f, strError)) << strError;
+  EXPECT_EQ(f.vecRouters[0].strLogin, "site=x");
+  EXPECT_EQ(f.vecRouters[0].strAdmin.value_or("-"), "site=y");
+  EXPECT_EQ(f.vecRouters[0].strSite, "lab");
 
   const std::pair<const char*, const char*> refused[] = {
       {"10.0.0.1 site=\n", "1 行目: サイト名 \"\" は使えません (英数字と . _ - で 64 文字まで)"},

@@ -647,6 +647,21 @@ routers:
           description: Upgrade only. The revision the verify read last, or null (no I(verify)).
           type: str
           sample: "3.02.15"
+        images_received:
+          description:
+            - Upgrade only. How many times the router received the firmware image,
+              this run and the earlier lines of the report the program read for
+              it; the task's report is fresh, so here it counts this run alone
+              (0 or 1). Missing in lines written before the key came.
+          type: int
+          sample: 1
+        revision_last_seen:
+          description:
+            - Upgrade only. The last revision the router was seen with, this
+              run's (I(revision_after), else I(revision_before)) or else that of
+              the earlier lines the program read; null when none was.
+          type: str
+          sample: "3.01.07"
         plan:
           description:
             - Check only. C(upgrade), C(skip), C(refuse) or C(unreachable), or

@@ -8,8 +8,10 @@
 #include "cli/cli_language.h"
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
-#include "fleet/inventory.h"
+#include "fleet/report_outputs.h"
+#include "fleet/duration_text.h"
 #include "fleet/start_window.h"
+#include "fleet/wave_list.h"
 #include "texts/shown_word.h"
 
 namespace cli {
@@ -58,17 +60,49 @@ constexpr CliOption OPTIONS[] = {
      "コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します",
      "a router whose console could not be reached goes to the back of the\n"
      "queue and is tried up to N more times"},
-    {{"--retry-delay", nullptr, "SECONDS", FORMS_FLEET, 0, "--retry"}, OptionId::RetryDelay,
+    {{"--retry-delay", nullptr, "SECONDS", FORMS_FLEET, 0, "--retry|--retry-until"}, OptionId::RetryDelay,
      "最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)",
      "seconds before the first retry (default 30), doubled for each further one"},
-    {{"--canary", nullptr, "N", FORM_UPGRADE_FLEET}, OptionId::Canary,
+    {{"--retry-until", nullptr, "TIME|DURATION", FORMS_FLEET}, OptionId::RetryUntil,
+     "コンソールにつながらなかったルータを、回数を決めずに TIME まで (または\n"
+     "開始から DURATION の間) 間隔を倍にしながら試し続けます。--retry もあれば\n"
+     "先に尽きた方まで",
+     "a router whose console could not be reached is tried again, the delay\n"
+     "doubled each time, until TIME (or for DURATION from the start) rather than\n"
+     "a number of times; with --retry, until either runs out"},
+    {{"--canary", nullptr, "N", FORM_UPGRADE_FLEET, GROUP_WAVES}, OptionId::Canary,
      "一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
-     "verified か skipped) で終わったときだけ残りを始めます",
+     "verified か skipped) で終わったときだけ残りを始めます (--waves N,100%)",
      "upgrades the first N routers of the list alone first, and starts the\n"
-     "rest only if all of them ended ok or skipped (verified or skipped with --verify)"},
+     "rest only if all of them ended ok or skipped (verified or skipped with\n"
+     "--verify): --waves N,100%"},
+    {{"--waves", nullptr, "LIST", FORM_UPGRADE_FLEET, GROUP_WAVES}, OptionId::Waves,
+     "ウェーブに分けて更新します。LIST は各ウェーブまでの累計を台数か一覧の割合で\n"
+     "並べたもの (1,5%,25%,100%: 最初の 1 台、次に一覧の 5 % まで...)。最後は 100%\n"
+     "か一覧の台数。前のウェーブが終わり関門を通ったときだけ次を始めます",
+     "upgrades in waves: LIST gives how far each wave goes, as a count or a share\n"
+     "of the list (1,5%,25%,100%: the first router, then up to 5 % of the list...),\n"
+     "the last 100% or the list's count; a wave starts only once the one before\n"
+     "it is over and its gate held"},
+    {{"--wave-success", nullptr, "P%", FORM_UPGRADE_FLEET, 0, "--waves|--canary"}, OptionId::WaveSuccess,
+     "次のウェーブを始めるのに要る、ウェーブのルータのうち ok, skipped, verified\n"
+     "で終わった割合 (既定 100%。refused はどちらにも数えません)",
+     "the share of a wave's routers that must end ok, skipped or verified for\n"
+     "the next wave to start (default 100%; refused counts neither way)"},
+    {{"--soak", nullptr, "DURATION", FORM_UPGRADE_FLEET, 0, "--waves|--canary"}, OptionId::Soak,
+     "ウェーブが終わってから DURATION (90s, 15m, 1h または秒数) 待ち、そのルータに\n"
+     "もう一度ログインして版を読みます。応答がないか古い版のルータは関門を通りません",
+     "after a wave, waits DURATION (90s, 15m, 1h or seconds), then logs into its\n"
+     "routers again to read their revision; one that does not answer or shows\n"
+     "the old revision fails the wave's gate"},
     {{"--max-failures", nullptr, "N|P%", FORM_UPGRADE_FLEET}, OptionId::MaxFailures,
      "失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません",
      "starts no further router once N routers (or P % of the list) have failed"},
+    {{"--start-at", nullptr, "TIME", FORMS_FLEET}, OptionId::StartAt,
+     "TIME (HH:MM はその次の時刻、または ISO 8601) になるまでどのルータも始めずに\n"
+     "待ちます。Ctrl-C で待つのをやめます",
+     "starts no router before TIME (HH:MM: its next occurrence, or ISO 8601);\n"
+     "Ctrl-C ends the wait"},
     {{"--stop-starting-at", nullptr, "TIME", FORMS_FLEET}, OptionId::StopStartingAt,
      "TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
      "実行中のルータは最後まで続けます",
@@ -109,28 +143,39 @@ constexpr CliOption OPTIONS[] = {
      "(--verify と使います。指定がなければこの PC のままです)",
      "the login that proves the upgrade sets the router's TFTP host back to\n"
      "what it was (with --verify; without it the router keeps this PC)"},
-    {{"--html", nullptr, "FILE", FORM_REPORT}, OptionId::Html,
-     "report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
-     "すべてのルータの表) を FILE に書きます",
-     "report: writes one self-contained HTML page (counts, timeline, failures,\n"
-     "every router) to FILE"},
-    {{"--inventory", nullptr, "FILE", FORM_REPORT}, OptionId::Inventory,
-     "report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-     "TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+    {{"--html", nullptr, "FILE", FORM_REPORT | FORMS_FLEET}, OptionId::Html,
+     "report と --routers: それだけで完結する HTML のページ (集計、タイムライン、\n"
+     "失敗、すべてのルータの表) を FILE に書きます (--routers ではルータが終わるたびに)",
+     "report and --routers: writes one self-contained HTML page (counts, timeline,\n"
+     "failures, every router) to FILE (with --routers: anew as routers end)"},
+    {{"--inventory", nullptr, "FILE", FORM_REPORT | FORMS_FLEET}, OptionId::Inventory,
+     "report と --routers: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、\n"
+     "この PC を TFTP ホストとして信頼しているか) を FILE に書きます。\n"
      "FILE の名前が .csv なら CSV、.json なら JSON",
-     "report: writes one row per router (the revision last seen, whether it is the\n"
-     "built-in one, the result, whether it trusts this PC as TFTP host) to FILE:\n"
-     "CSV for a name ending in .csv, JSON for .json"},
-    {{"--junit", nullptr, "FILE", FORM_REPORT}, OptionId::Junit,
-     "report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+     "report and --routers: writes one row per router (the revision last seen,\n"
+     "whether it is the built-in one, the result, whether it trusts this PC as TFTP\n"
+     "host) to FILE: CSV for a name ending in .csv, JSON for .json"},
+    {{"--junit", nullptr, "FILE", FORM_REPORT | FORMS_FLEET}, OptionId::Junit,
+     "report と --routers: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
      "testcase) を FILE に書きます",
-     "report: writes JUnit XML for CI systems (a testsuite per site, a testcase\n"
-     "per router) to FILE"},
-    {{"--metrics", nullptr, "FILE", FORM_REPORT}, OptionId::Metrics,
-     "report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
-     "が読む形) を FILE に書きます",
-     "report: writes the Prometheus text format (as node_exporter's textfile\n"
-     "collector reads it) to FILE"},
+     "report and --routers: writes JUnit XML for CI systems (a testsuite per site,\n"
+     "a testcase per router) to FILE"},
+    {{"--metrics", nullptr, "FILE", FORM_REPORT | FORMS_FLEET}, OptionId::Metrics,
+     "report と --routers: Prometheus のテキスト形式 (node_exporter の textfile\n"
+     "collector が読む形) を FILE に書きます",
+     "report and --routers: writes the Prometheus text format (as node_exporter's\n"
+     "textfile collector reads it) to FILE"},
+    {{"--on-event", nullptr, "PROGRAM", FORMS_FLEET}, OptionId::OnEvent,
+     "--routers: ルータが終わるたび、ロールアウトが止まったとき、終わったときに\n"
+     "PROGRAM を実行し、出来事を 1 行の JSON で標準入力に渡します (シェルは使いません。\n"
+     "同時に 4 つまで、それぞれ 10 秒まで。失敗してもロールアウトは続けます)",
+     "with --routers: runs PROGRAM for each router that ends, when the rollout\n"
+     "stops and when it ends, with the event as one line of JSON on its standard\n"
+     "input (no shell; four at once, each for at most 10 s; a failure never stops\n"
+     "the rollout)"},
+    {{"--on-event-arg", nullptr, "ARG", FORMS_FLEET, 0, "--on-event", true, true}, OptionId::OnEventArg,
+     "--on-event の PROGRAM に渡す引数 (繰り返すと順に渡します)",
+     "an argument for the PROGRAM of --on-event (repeated: each in turn)"},
     {{"--quiet", "-q", nullptr, FORMS_RUN, GROUP_QUIET}, OptionId::Quiet,
      "エラーと最後のまとめだけを出力します",
      "prints only errors and the summary at the end"},
@@ -145,6 +190,8 @@ constexpr CliOption OPTIONS[] = {
      "版情報", "the version"},
     {{fleet::CHILD_OPTION, nullptr, nullptr, FORMS_ONE_ROUTER, 0, nullptr, false}, OptionId::Child, nullptr, nullptr},
     {{fleet::CLEANUP_ONLY_OPTION, nullptr, nullptr, FORM_UPGRADE, 0, nullptr, false}, OptionId::CleanupOnly, nullptr, nullptr},
+    {{fleet::IMAGE_NOT_AGAIN_OPTION, nullptr, nullptr, FORM_UPGRADE, 0, nullptr, false}, OptionId::ImageReceivedBefore,
+     nullptr, nullptr},
 };
 
 constexpr CliCommand COMMANDS[] = {{Command::Check, "check"}, {Command::Upgrade, "upgrade"}, {Command::Report, "report"}};
@@ -202,23 +249,96 @@ std::string NumberOf(const char* pszOption, const std::string& strValue, int nMi
                        nMin, nMax);
 }
 
+bool IsPercent(const std::string& strValue) { return !strValue.empty() && strValue.back() == '%'; }
+// "90%" or "90": the number of a share.
+std::string WithoutPercent(const std::string& strValue) {
+  return IsPercent(strValue) ? strValue.substr(0, strValue.size() - 1) : strValue;
+}
+
 // --max-failures N or P%: a count or a share of the list.
 std::string MaxFailuresOf(const std::string& strValue, fleet::RolloutRules& rules) {
-  const bool bPercent = !strValue.empty() && strValue.back() == '%';
   rules.nMaxFailures = rules.nMaxFailuresPercent = 0;
-  if (bPercent ? platform::ParseWholeNumber(strValue.substr(0, strValue.size() - 1), 1, 100, rules.nMaxFailuresPercent)
+  if (IsPercent(strValue) ? platform::ParseWholeNumber(WithoutPercent(strValue), 1, 100, rules.nMaxFailuresPercent)
                : platform::ParseWholeNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nMaxFailures))
     return "";
   return Tr("--max-failures には台数 (1 から {1}) か割合 (1% から 100%) を指定してください",
             "--max-failures takes a count (1 to {1}) or a share (1% to 100%)", MAX_ROUTER_COUNT);
 }
 
+// A moment for --start-at or --stop-starting-at: HH:MM (the next one) or
+// an ISO 8601 date and time.
+std::string MomentOf(const char* pszOption, const std::string& strValue, std::optional<fleet::WallTime>& tOut,
+                     std::string& strGiven) {
+  tOut = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+  strGiven = strValue;
+  if (tOut) return "";
+  return Tr("{1} には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: {2}",
+            "{1} takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): {2}", pszOption,
+            ShownWord(strValue));
+}
+
+// --retry-until: a time of day or a date first; anything else is a length
+// of time.
+std::string RetryUntilOf(const std::string& strValue, fleet::RolloutRules& rules) {
+  rules.tRetryUntil = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
+  rules.retryFor.reset();
+  if (!rules.tRetryUntil) rules.retryFor = fleet::ParseDuration(strValue, MAX_ROLLOUT_DURATION);
+  if (rules.tRetryUntil || (rules.retryFor && rules.retryFor->count() > 0)) return "";
+  return Tr("--retry-until には時刻 (HH:MM か ISO 8601) か時間 (90s, 15m, 1h) を指定してください: {1}",
+            "--retry-until takes a time (HH:MM or ISO 8601) or a length of time (90s, 15m, 1h): {1}",
+            ShownWord(strValue));
+}
+
+// The options of a fleet's rollout, straight into its rules.
+std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& options) {
+  fleet::RolloutRules& rules = options.fleet.rules;
+  int nValue = 0;
+  switch (id) {
+    case OptionId::Resume: options.strResumeFile = strValue; break;
+    case OptionId::Retry: return NumberOf("--retry", strValue, 1, MAX_RETRIES, rules.nRetries);
+    case OptionId::RetryDelay: {
+      const std::string strError = NumberOf("--retry-delay", strValue, 0, MAX_RETRY_DELAY_SECONDS, nValue);
+      rules.retryDelay = std::chrono::seconds(nValue);
+      return strError;
+    }
+    case OptionId::RetryUntil: return RetryUntilOf(strValue, rules);
+    case OptionId::Canary: return NumberOf("--canary", strValue, 1, MAX_ROUTER_COUNT, rules.nCanary);
+    case OptionId::Waves:
+      if (std::optional<std::vector<fleet::WaveStep>> steps = fleet::ParseWaveList(strValue, MAX_ROUTER_COUNT)) {
+        rules.vecWaves = *steps;
+        break;
+      }
+      return Tr("--waves には台数か割合 (1% から 100%) をコンマで区切り、同じ種類では前より大きく並べてください "
+                "(1,5%,25%,100% など): {1}",
+                "--waves takes counts or shares (1% to 100%) separated by commas, each beyond the one of its kind "
+                "before (such as 1,5%,25%,100%): {1}",
+                ShownWord(strValue));
+    case OptionId::WaveSuccess:
+      if (platform::ParseWholeNumber(WithoutPercent(strValue), 1, 100, rules.nWaveSuccessPercent)) break;
+      return Tr("--wave-success には割合 (1% から 100%) を指定してください", "--wave-success takes a share (1% to 100%)");
+    case OptionId::Soak:
+      if (std::optional<std::chrono::seconds> soak = fleet::ParseDuration(strValue, MAX_ROLLOUT_DURATION);
+          soak && soak->count() > 0) {
+        rules.soak = *soak;
+        break;
+      }
+      return Tr("--soak には 7 日までの時間 (90s, 15m, 1h, 1h30m または秒数) を指定してください: {1}",
+                "--soak takes a time of up to 7 days (90s, 15m, 1h, 1h30m or seconds): {1}", ShownWord(strValue));
+    case OptionId::MaxFailures: return MaxFailuresOf(strValue, rules);
+    case OptionId::StartAt: return MomentOf("--start-at", strValue, rules.tStartAt, options.strStartAt);
+    case OptionId::StopStartingAt:
+      return MomentOf("--stop-starting-at", strValue, rules.tStopStarting, options.strStopStartingAt);
+    case OptionId::PerSite: return NumberOf("--per-site", strValue, 1, MAX_PER_SITE, rules.nPerSite);
+    case OptionId::Jobs: return NumberOf("--jobs", strValue, MIN_JOBS, MAX_JOBS, rules.nJobs);
+    default: break;
+  }
+  return "";
+}
+
 // Sets what the option stands for (the rollout's straight into its rules);
 // returns "" or why its value is wrong.
 std::string Apply(OptionId id, const std::string& strValue, CliOptions& options) {
   fleet::RunOptions& run = options.fleet.run;
-  fleet::RolloutRules& rules = options.fleet.rules;
-  int nValue = 0;
   switch (id) {
     case OptionId::SeparateAdmin: options.bSeparateAdmin = true; break;
     case OptionId::PasswordFile: options.strPasswordFile = strValue; break;
@@ -236,6 +356,7 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
     case OptionId::Version: options.command = Command::Version; break;
     case OptionId::Child: options.bChild = true; break;
     case OptionId::CleanupOnly: options.bCleanupOnly = true; break;
+    case OptionId::ImageReceivedBefore: run.bImageOnce = true; break;
     case OptionId::Force: run.bForce = true; break;
     case OptionId::AllowDowngrade: run.bAllowDowngrade = true; break;
     case OptionId::RestoreTftpHost: run.bRestoreTftpHost = true; break;
@@ -257,25 +378,9 @@ std::string Apply(OptionId id, const std::string& strValue, CliOptions& options)
       break;
     case OptionId::Junit: options.strJunitFile = strValue; break;
     case OptionId::Metrics: options.strMetricsFile = strValue; break;
-    case OptionId::Resume: options.strResumeFile = strValue; break;
-    case OptionId::Retry: return NumberOf("--retry", strValue, 1, MAX_RETRIES, rules.nRetries);
-    case OptionId::RetryDelay: {
-      const std::string strError = NumberOf("--retry-delay", strValue, 0, MAX_RETRY_DELAY_SECONDS, nValue);
-      rules.retryDelay = std::chrono::seconds(nValue);
-      return strError;
-    }
-    case OptionId::Canary: return NumberOf("--canary", strValue, 1, MAX_ROUTER_COUNT, rules.nCanary);
-    case OptionId::MaxFailures: return MaxFailuresOf(strValue, rules);
-    case OptionId::StopStartingAt:
-      rules.tStopStarting = fleet::ParseStopTime(strValue, std::chrono::system_clock::now());
-      options.strStopStartingAt = strValue;
-      if (!rules.tStopStarting)
-        return Tr("--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: {1}",
-                  "--stop-starting-at takes HH:MM or an ISO 8601 date and time (such as 2026-12-16T03:00): {1}",
-                  ShownWord(strValue));
-      break;
-    case OptionId::PerSite: return NumberOf("--per-site", strValue, 1, MAX_PER_SITE, rules.nPerSite);
-    case OptionId::Jobs: return NumberOf("--jobs", strValue, MIN_JOBS, MAX_JOBS, rules.nJobs);
+    case OptionId::OnEvent: options.strOnEvent = strValue; break;
+    case OptionId::OnEventArg: options.vecOnEventArgs.push_back(strValue); break;
+    default: return ApplyRollout(id, strValue, options);
   }
   return "";
 }
@@ -308,6 +413,8 @@ std::string NotTakenText(const platform::GivenOption& given, const CliForm& form
   if ((nForms & nOtherForm) != 0 && (form.nForm & FORMS_FLEET) != 0)
     return strName + Tr(" は 1 台のルータの実行で使います (--routers とは使えません)",
                         " is for the run of one router (not with --routers)");
+  if ((nForms & nOtherForm) != 0 && (nForms & FORM_REPORT) != 0)
+    return strName + Tr(" は report か --routers と使います", " goes with report or --routers");
   if ((nForms & nOtherForm) != 0) return strName + Tr(" は --routers と使います", " goes with --routers");
   return strName + Tr(" は ", " is an option of ") + FormsText(nForms) + Tr(" のオプションです", "");
 }
@@ -320,14 +427,21 @@ std::string GroupAndGoesWithText(const platform::SplitWords& words) {
     if (pSecond->pOption->nGroup == GROUP_PASSWORDS)
       return Tr("パスワードの読み先 (--password-file, --password-stdin, --password-fd) は 1 つだけ指定してください",
                 "give only one place to read the passwords from (--password-file, --password-stdin, --password-fd)");
+    if (pSecond->pOption->nGroup == GROUP_WAVES)
+      return Tr("--waves と --canary は同時に使えません (--canary N は --waves N,100% と同じです)",
+                "--waves and --canary do not go together (--canary N is --waves N,100%)");
     auto shortName = [](const platform::GivenOption& given) {
       return given.pOption->pszShortName != nullptr ? given.pOption->pszShortName : given.pOption->pszName;
     };
     return shortName(*pFirst) + std::string(Tr(" と ", " and ")) + shortName(*pSecond) +
            Tr(" は同時に使えません", " do not go together");
   }
-  if (const platform::GivenOption* pAlone = platform::FirstWithout(words))
-    return pAlone->strSpelling + Tr(" は ", " goes with ") + pAlone->pOption->pszGoesWith + Tr(" と使います", "");
+  if (const platform::GivenOption* pAlone = platform::FirstWithout(words)) {
+    std::string strWith;
+    for (std::string_view strName : platform::GoesWithNames(*pAlone->pOption))
+      strWith += (strWith.empty() ? "" : Tr(" か ", " or ")) + std::string(strName);
+    return Tr("{1} は {2} と使います", "{1} goes with {2}", pAlone->strSpelling, strWith);
+  }
   return "";
 }
 
@@ -343,9 +457,22 @@ std::string CheckReportCommand(const std::vector<std::string>& vecPositional, Cl
   return "";
 }
 
-// A fleet's words: no address, a resume from a file, and the list and the
-// passwords not both on standard input.
-std::string CheckFleetCommand(const std::vector<std::string>& vecPositional, const CliOptions& options) {
+// The start window: a time of day for its end is the next one after its
+// opening; an end at or before the opening leaves no window.
+std::string CheckWindow(CliOptions& options) {
+  fleet::RolloutRules& rules = options.fleet.rules;
+  if (!rules.tStartAt || !rules.tStopStarting) return "";
+  rules.tStopStarting = fleet::ParseStopTime(options.strStopStartingAt, *rules.tStartAt);
+  if (rules.tStopStarting && *rules.tStopStarting > *rules.tStartAt) return "";
+  return Tr("--stop-starting-at の時刻 {1} が --start-at の時刻 {2} より後ではありません (開始できる時間がありません)",
+            "--stop-starting-at {1} is not after --start-at {2} (the window would be empty)",
+            ShownWord(options.strStopStartingAt), ShownWord(options.strStartAt));
+}
+
+// A fleet's words: no address, a resume from a file, the list and the
+// passwords not both on standard input, and a window that opens before it
+// ends.
+std::string CheckFleetCommand(const std::vector<std::string>& vecPositional, CliOptions& options) {
   if (vecPositional.size() > 1) return Tr("--routers とルータのアドレスは同時に使えません", "--routers and a router address do not go together");
   if (options.strResumeFile == "-")
     return Tr("--resume にはレポートのファイルを指定してください (- は使えません)", "--resume takes the report's file (not -)");
@@ -354,7 +481,9 @@ std::string CheckFleetCommand(const std::vector<std::string>& vecPositional, con
               "(--password-file, 0 以外の --password-fd か端末での入力を使ってください)",
               "--routers - reads the router list from standard input, so the passwords cannot come from it "
               "(use --password-file, --password-fd N other than 0, or the terminal)");
-  return "";
+  // A resume sends the image to each router once, unless forced.
+  options.fleet.run.bImageOnce = !options.strResumeFile.empty() && !options.fleet.run.bForce;
+  return CheckWindow(options);
 }
 
 // One router's words: its address, and a fleet's child takes its passwords
@@ -395,8 +524,10 @@ std::string CheckCombination(const platform::SplitWords& words, CliOptions& opti
     return strText;
   }
   options.command = pCommand->command;
-  if (options.bCleanupOnly && (!options.bChild || options.command != Command::Upgrade))
-    return Tr("--cleanup-only は upgrade --child と使います", "--cleanup-only goes with upgrade --child");
+  // The parent's own options for its children.
+  if ((options.bCleanupOnly || options.fleet.run.bImageOnce) && (!options.bChild || options.command != Command::Upgrade))
+    return Tr("{1} は upgrade --child と使います", "{1} goes with upgrade --child",
+              options.bCleanupOnly ? fleet::CLEANUP_ONLY_OPTION : fleet::IMAGE_NOT_AGAIN_OPTION);
   const bool bFleet = !options.strRoutersFile.empty();
   const CliForm* pForm = &FORMS[0];
   for (const CliForm& form : FORMS)

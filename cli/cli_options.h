@@ -12,6 +12,7 @@
 // against it. CliCommandTable names the commands, CliFormTable the forms.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,11 +28,14 @@ enum class Command { None, Check, Upgrade, Report, Help, Version };
 enum class OptionId {
   SeparateAdmin, PasswordFile, PasswordStdin, PasswordFd, Routers, Jobs, Report, Timeout, ConnectTimeout, Force,
   AllowDowngrade, Verify,
-  RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly,
+  RestoreTftpHost, Quiet, Verbose, Help, Version, Child, CleanupOnly, ImageReceivedBefore,
   // How a fleet's rollout goes (with --routers).
-  Resume, Retry, RetryDelay, Canary, MaxFailures, StopStartingAt, PerSite,
-  // What the report command writes.
-  Html, Inventory, Junit, Metrics
+  Resume, Retry, RetryDelay, RetryUntil, Canary, Waves, WaveSuccess, Soak, MaxFailures, StartAt, StopStartingAt,
+  PerSite,
+  // What the report command writes (and a fleet as its routers end).
+  Html, Inventory, Junit, Metrics,
+  // A fleet's event hooks.
+  OnEvent, OnEventArg
 };
 
 // The forms of the command line, a bit each.
@@ -49,6 +53,7 @@ inline constexpr unsigned FORMS_RUN = FORMS_ONE_ROUTER | FORMS_FLEET;
 // The options of which one alone may be given.
 inline constexpr int GROUP_PASSWORDS = 1;
 inline constexpr int GROUP_QUIET = 2;
+inline constexpr int GROUP_WAVES = 3;
 
 // One option of the command line: its names, value, forms, group and the
 // option it goes with (platform/command_line.h), and its description in
@@ -114,8 +119,10 @@ inline constexpr int MIN_VERIFY_SECONDS = 1;
 inline constexpr int MAX_VERIFY_SECONDS = 86400;
 inline constexpr int DEFAULT_VERIFY_SECONDS = 600;
 
-// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site).
+// A fleet's rollout (--retry, --retry-delay, --canary, --max-failures, --per-site,
+// --soak, --retry-until).
 inline constexpr int MAX_RETRIES = 100;
+inline constexpr std::chrono::seconds MAX_ROLLOUT_DURATION = std::chrono::hours(7 * 24);
 inline constexpr int MAX_RETRY_DELAY_SECONDS = 86400;
 inline constexpr int MAX_ROUTER_COUNT = 1000000;  // --canary N, --max-failures N
 inline constexpr int MAX_PER_SITE = MAX_JOBS;
@@ -142,17 +149,22 @@ struct CliOptions {
   // limit, the start window's end, the limit per site), as the option
   // table's entries set them.
   fleet::FleetSettings fleet;
-  // The earlier report to resume from, and the end of the start window as
-  // given (for messages).
+  // The earlier report to resume from, and the start window's opening and
+  // end as given (for messages).
   std::string strResumeFile;
+  std::string strStartAt;
   std::string strStopStartingAt;
   // report FILE...: the reports read, and the files written from them
-  // (empty: not asked for).
+  // (empty: not asked for); a fleet writes the same files as it goes.
   std::vector<std::string> vecReportInputs;
   std::string strHtmlFile;
   std::string strInventoryFile;
   std::string strJunitFile;
   std::string strMetricsFile;
+  // --routers: the program run for each event, and its arguments (none:
+  // no hooks).
+  std::string strOnEvent;
+  std::vector<std::string> vecOnEventArgs;
   // Internal: run as one router's child of a fleet run (passwords on
   // standard input, machine lines on standard output).
   bool bChild = false;

@@ -4,12 +4,15 @@
 #include <cstring>
 
 #include "cli/cli_language.h"
-#include "fleet/error_line.h"
 #include "cli/exit_status.h"
+#include "cli/file_texts.h"
 #include "console/console_errors.h"
+#include "fleet/error_line.h"
+#include "fleet/report_file.h"
 #include "platform/fd_output.h"
 #include "platform/sjis_text.h"
 #include "texts/error_message.h"
+#include "texts/shown_word.h"
 #include "texts/status_texts.h"
 
 namespace cli {
@@ -40,7 +43,8 @@ std::string ConsoleErrorText(int nCode, unsigned nWaitedMs) {
 
 std::string ErrorLine(int nCode, const char* pszExtraSjis) {
   std::string strText = ErrorText(nCode);
-  if (pszExtraSjis != nullptr) strText += " <" + platform::SjisToUtf8(pszExtraSjis) + ">";
+  // The router's own words: shown with their control bytes escaped.
+  if (pszExtraSjis != nullptr) strText += " <" + ShownText(platform::SjisToUtf8(pszExtraSjis)) + ">";
   return fleet::FormatErrorLine(nCode, strText);
 }
 
@@ -75,6 +79,8 @@ const char* const& TEXT_RESTORE_FAILED = KeptText("ルータの TFTP ホスト�
     "The router's TFTP host setting could not be set back: it may still accept TFTP from this PC");
 const char* const& TEXT_RESTORE_UNKNOWN = KeptText("更新前の TFTP ホスト設定を読み切れなかったので元に戻していません: このPCのままです",
     "The TFTP host setting before the upgrade could not be read whole, so it was not set back: it stays this PC");
+const char* const& TEXT_NOT_SENT_AGAIN = KeptText("前回の実行でイメージを受け取ったので送り直しません (送るには --force)",
+    "it received the image in an earlier run: not sent again (--force sends it)");
 const char* const& TEXT_PROMPT_LOGIN = KeptText("ログインパスワード: ", "Login password: ");
 const char* const& TEXT_PROMPT_ADMIN = KeptText("管理者パスワード: ", "Administrator password: ");
 const char* const& TEXT_CHECKING = KeptText("コンソールを確認しています", "checking the console");
@@ -100,8 +106,9 @@ std::string WithRevisionText(const std::string& strText, const std::string& strR
 }
 
 std::string ReportOpenFailedText(const std::string& strPath, int nErrno) {
+  if (nErrno == fleet::CReportFile::REPORT_HELD) return ReportHeldText(strPath);
   return Tr("レポートファイル '{1}' に書けません: {2}", "cannot write the report file '{1}': {2}", strPath,
-            std::strerror(nErrno));
+            OpenFailureText(strPath, nErrno));
 }
 
 std::string ReportWriteFailedText(const std::string& strWhy) {
@@ -130,6 +137,7 @@ class CCliRunWords final : public fleet::IRunWords {
       case fleet::RunSay::CleanupDone: return TEXT_CLEANUP_DONE;
       case fleet::RunSay::RestoreFailed: return TEXT_RESTORE_FAILED;
       case fleet::RunSay::RestoreUnknown: return TEXT_RESTORE_UNKNOWN;
+      case fleet::RunSay::NotSentAgain: return TEXT_NOT_SENT_AGAIN;
     }
     return "";
   }

@@ -21,7 +21,8 @@ int UsageError(const std::string& strText);
 const fleet::IRunWords& CliRunWords();
 
 // "error 33074 (0x8132): <the error table's text>", and with the router's
-// own text of a TFTP ERROR: " <text>" after it.
+// own text of a TFTP ERROR: " <text>" after it, its control bytes escaped
+// (texts/shown_word.h). The report keeps the router's text as it came.
 std::string ErrorLine(int nCode, const char* pszExtraSjis = nullptr);
 // The error table's text of the code, UTF-8.
 std::string ErrorText(int nCode);
@@ -56,6 +57,12 @@ extern const char* const& TEXT_RESTORE_FAILED;    // the TFTP host could not be 
 // The TFTP host setting before the upgrade could not be read whole: the
 // verify's login does not set it back.
 extern const char* const& TEXT_RESTORE_UNKNOWN;
+// A resume held back a router that had received the image before and still
+// runs another revision.
+extern const char* const& TEXT_NOT_SENT_AGAIN;
+// A resume held back a router that had received the image before and still
+// runs another revision.
+extern const char* const& TEXT_NOT_SENT_AGAIN;
 // The router runs the built-in revision already: nothing changed.
 std::string SkippedText(const std::string& strRevision);
 // The verify step logs in (its try, from 1), and the revision the try
@@ -65,7 +72,8 @@ std::string VerifyingText(int nTry, const std::optional<std::string>& lastRevisi
 std::string VerifiedText(const std::string& strRevision);
 // "<text> (revision R)" / "<text> (版 R)": an error text with the revision found.
 std::string WithRevisionText(const std::string& strText, const std::string& strRevision);
-// The report file cannot be opened (nErrno), or did not take a line whole.
+// The report file cannot be opened (nErrno, or CReportFile::REPORT_HELD:
+// file_texts.h), or did not take a line whole.
 std::string ReportOpenFailedText(const std::string& strPath, int nErrno);
 std::string ReportWriteFailedText(const std::string& strWhy);
 // The run passed its time limit (--timeout) and is stopped.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cli/cli_options.h"
@@ -19,13 +20,14 @@ namespace cli {
 
 // Gives the passwords for the routers whose line has none (the terminal
 // prompt, --password-file, --password-stdin or --password-fd); asked at
-// most once, and only when needed. False when there are none to be had
-// (the reason has been said, or is in strError).
-using CommonPasswords = std::function<bool(std::string& strLogin, std::string& strAdmin, std::string& strError)>;
+// most once, and only when needed. The exit status when there are none to
+// be had (2: refused, said already; 128 + the signal that stopped the
+// reading).
+using CommonPasswords = std::function<std::optional<int>(std::string& strLogin, std::string& strAdmin)>;
 
 // The exit status as the manual documents it; wrong usage is said on
-// standard error. The signals end the wait for a fleet file that a pipe
-// brings (--routers -, /dev/fd/N, a shell's <(...)).
+// standard error. The files are read with signals watched (a stopping
+// signal while one is read ends with 128 + it).
 int RunFleet(const CliOptions& options, platform::CSignalPipe& signals, const CommonPasswords& commonPasswords);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "cli/fleet_texts.h"
 #include "platform/signal_pipe.h"
@@ -15,15 +16,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds until the earlier of two moments (-1: neither).
-int TimeoutUntil(std::optional<Clock::time_point> tA, std::optional<Clock::time_point> tB) {
-  if (!tA || (tB && *tB < *tA)) tA = tB;
-  if (!tA) return -1;
-  const long long nMs = std::chrono::ceil<std::chrono::milliseconds>(*tA - Clock::now()).count();
+// Milliseconds until the earliest of the moments (-1: none).
+int TimeoutUntil(std::initializer_list<std::optional<Clock::time_point>> moments) {
+  std::optional<Clock::time_point> tFirst;
+  for (const std::optional<Clock::time_point>& t : moments)
+    if (t && (!tFirst || *t < *tFirst)) tFirst = t;
+  if (!tFirst) return -1;
+  const long long nMs = std::chrono::ceil<std::chrono::milliseconds>(*tFirst - Clock::now()).count();
   return static_cast<int>(std::clamp<long long>(nMs, 0, 3600000));
 }
 
-void TakeSignals(platform::CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& view, int& nStops) {
+void TakeSignals(platform::CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& view,
+                 fleet::ILoopWork& work, int& nStops) {
   bool bStopSeen = false;
   for (int nSignal : signals.Take()) {
     if (nSignal == SIGWINCH) {
@@ -32,14 +36,20 @@ void TakeSignals(platform::CSignalPipe& signals, fleet::CFleetEngine& engine, CF
     }
     if (bStopSeen) continue;
     bStopSeen = true;
+    // Over already: what still runs beside it ends now.
+    if (engine.IsOver()) {
+      work.EndNow();
+      continue;
+    }
     if (++nStops == 1) view.Stopping();
+    else work.EndNow();
     engine.Stop(nSignal);
   }
 }
 
 }  // namespace
 
-std::string DriveFleet(fleet::CFleetEngine& engine, CFleetView& view) {
+std::string DriveFleet(fleet::CFleetEngine& engine, CFleetView& view, fleet::ILoopWork& work) {
   // The stopping signals and the terminal's size, on the loop, with
   // handlers of the fleet's own for that time.
   platform::CSignalPipe signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH});
@@ -47,16 +57,23 @@ std::string DriveFleet(fleet::CFleetEngine& engine, CFleetView& view) {
   engine.Start();
   std::vector<pollfd> vecFds;
   int nStops = 0;
-  while (!engine.IsOver()) {
-    view.Redraw();
+  while (!engine.IsOver() || !work.IsIdle()) {
+    // The table is done once the summary stands below it.
+    const bool bOver = engine.IsOver();
+    if (!bOver) view.Redraw();
     vecFds.assign(1, pollfd{signals.ReadFd(), POLLIN, 0});
     engine.Descriptors(vecFds);
-    const int nReady = poll(vecFds.data(), vecFds.size(), TimeoutUntil(engine.NextDeadline(), view.NextRedraw()));
+    work.Descriptors(vecFds);
+    const int nReady = poll(vecFds.data(), vecFds.size(),
+                            TimeoutUntil({engine.NextDeadline(), work.NextDeadline(),
+                                          bOver ? std::nullopt : view.NextRedraw()}));
     if (nReady < 0 && errno != EINTR) return PollFailedText(std::strerror(errno));
-    if (nReady > 0 && vecFds[0].revents != 0) TakeSignals(signals, engine, view, nStops);
+    if (nReady > 0 && vecFds[0].revents != 0) TakeSignals(signals, engine, view, work, nStops);
     for (size_t i = 1; nReady > 0 && i < vecFds.size(); ++i)
-      if (vecFds[i].revents != 0) engine.OnReady(vecFds[i].fd, vecFds[i].revents);
+      if (vecFds[i].revents != 0 && !work.OnReady(vecFds[i].fd, vecFds[i].revents))
+        engine.OnReady(vecFds[i].fd, vecFds[i].revents);
     engine.OnTime();
+    work.OnTime();
   }
   return "";
 }

@@ -67,6 +67,7 @@ int Rank(RouterPhase phase) {
   switch (phase) {
     case RouterPhase::RUNNING: return 0;
     case RouterPhase::FAILED: return 1;
+    case RouterPhase::REFUSED:
     case RouterPhase::TIMED_OUT: return 2;
     case RouterPhase::INTERRUPTED: return 3;
     case RouterPhase::WAITING: return 4;
@@ -112,6 +113,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
       case RouterPhase::WAITING: ++c.nWaiting; break;
       case RouterPhase::RUNNING: ++c.nRunning; break;
       case RouterPhase::OK: ++c.nDone; break;
+      case RouterPhase::REFUSED: ++c.nRefused; break;
       case RouterPhase::FAILED: ++c.nFailed; break;
       case RouterPhase::TIMED_OUT: ++c.nTimedOut; break;
       case RouterPhase::INTERRUPTED: ++c.nInterrupted; break;
@@ -121,7 +123,7 @@ FleetCounts CountRows(const std::vector<RouterRow>& rows) {
 }
 
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight, int nElapsedSeconds,
-                                    bool bProgress) {
+                                    const std::string& strNote, bool bProgress) {
   nWidth = std::max(nWidth, 20);
   // Leave one line for the summary and one for the cursor below the table.
   size_t nRoom = static_cast<size_t>(std::max(nHeight - 2, 1));
@@ -142,7 +144,8 @@ std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWid
   std::vector<std::string> vecLines;
   for (const RouterRow& r : vecShownRows) vecLines.push_back(FitWidth(RowLine(r, columns), nWidth));
   if (nHidden > 0) vecLines.push_back(FitWidth(MoreRoutersText(nHidden), nWidth));
-  vecLines.push_back(FitWidth(SummaryText(CountRows(rows), nElapsedSeconds), nWidth));
+  const std::string strSummary = SummaryText(CountRows(rows), nElapsedSeconds);
+  vecLines.push_back(FitWidth(strNote.empty() ? strSummary : strNote + "  " + strSummary, nWidth));
   return vecLines;
 }
 

@@ -9,8 +9,8 @@
 namespace cli {
 
 // A row's state on the screen: waiting, running, or how the router ended
-// (failed includes refused).
-enum class RouterPhase { WAITING, RUNNING, OK, FAILED, TIMED_OUT, INTERRUPTED };
+// (refused: left alone by policy, no failure).
+enum class RouterPhase { WAITING, RUNNING, OK, REFUSED, FAILED, TIMED_OUT, INTERRUPTED };
 
 struct RouterRow {
   std::string strAddress;
@@ -25,6 +25,7 @@ struct RouterRow {
 
 struct FleetCounts {
   int nDone = 0;  // ended well
+  int nRefused = 0;
   int nFailed = 0;
   int nTimedOut = 0;
   int nInterrupted = 0;
@@ -49,13 +50,14 @@ struct TableColumns {
 TableColumns AllotColumns(const std::vector<RouterRow>& rows, int nWidth, bool bProgress);
 
 // The table's lines for a terminal of nWidth x nHeight: one per router and
-// the summary line last, none wider than the terminal. A router that has
-// ended shows its result and no status; bProgress (an upgrade) adds the bar
-// and the percent, which a check has none of. When the routers do not fit,
+// the summary line last (after strNote, the rollout's wave or wait, when
+// there is one), none wider than the terminal. A router that has ended
+// shows its result and no status; bProgress (an upgrade) adds the bar and
+// the percent, which a check has none of. When the routers do not fit,
 // running and ended-badly routers go first and one line tells how many
 // more there are.
 std::vector<std::string> TableLines(const std::vector<RouterRow>& rows, int nWidth, int nHeight, int nElapsedSeconds,
-                                    bool bProgress = true);
+                                    const std::string& strNote = "", bool bProgress = true);
 
 // Draws frames over each other: the next frame goes where the last began.
 class CTableScreen {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "cli/fleet_table.h"
-#include "fleet/report_history.h"
+#include "fleet/event_hooks.h"
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_words.h"
+#include "fleet/live_outputs.h"
+#include "fleet/report_history.h"
 #include "fleet/resume_report.h"
 
 namespace cli {
@@ -43,7 +45,8 @@ std::string FlashWaitText(int nSeconds);
 std::string OkWithSecondsText(double dSeconds);
 // The line standing for the routers a short terminal has no room for.
 std::string MoreRoutersText(size_t nHidden);
-// The summary: counts by phase (interrupted only when any) and the time elapsed.
+// The summary: counts by phase (refused, timed out and interrupted only
+// when any) and the time elapsed.
 std::string SummaryText(const FleetCounts& counts, int nElapsedSeconds);
 
 // What stops upgrade --routers before a router is started.
@@ -54,9 +57,26 @@ std::string FlashingRoutersText(const std::vector<std::string>& vecAddresses);
 std::string CannotMakePipeText(const std::string& strWhy);
 std::string PollFailedText(const std::string& strWhy);
 
-// A router waiting to be tried again (--retry): its try to come and the
-// seconds until then.
+// A router waiting to be tried again (--retry): its try to come, of how
+// many (0: tried until --retry-until), and the seconds until then.
 std::string RetryWaitText(int nNextTry, int nTries, int nSeconds);
+
+// A rollout in waves and its waits, for the plain lines and the live
+// table's status and summary: "wave 2/4"; a router waiting for its wave; a
+// wave that begins; the window not yet open ("waiting for the window: opens
+// at 03:00, in 1:23:45"); a wave's soak; a soak's check of one router.
+std::string WaveText(int nWave, int nWaves);
+std::string WaitingForWaveText(int nWave);
+std::string WaveStartedText(int nWave, int nWaves, size_t nRouters);
+std::string WindowWaitText(const std::string& strOpens, int nSeconds);
+std::string SoakWaitText(int nWave, int nSeconds);
+extern const char* const& TEXT_SOAK_CHECK;
+extern const char* const& TEXT_NO_CHECK_RESULT;  // a check's run that ended without its line
+std::string SoakPassedText(const std::string& strRevision);
+std::string SoakFailedText(const std::string& strWhat);
+// The moment for people as the waits name it: "03:00" within a day,
+// "2026-12-16 03:00" beyond (with its seconds when it has some).
+std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow);
 // Which stop a never-started router's message names, in either language
 // (a report written in the other one): canary, failure limit, window, the
 // interrupt; Unknown for any other message.
@@ -67,6 +87,8 @@ std::string CanaryStoppedText(size_t nNotStarted);
 std::string FailureLimitStoppedText(const std::string& strLimit, size_t nNotStarted);
 std::string TimeStoppedText(const std::string& strWhen, size_t nNotStarted);
 std::string ReportLostStoppedText(size_t nNotStarted);
+// A wave's gate: its share done against the one needed, or its soak.
+std::string WaveGateStoppedText(const fleet::WaveGateVerdict& gate, size_t nNotStarted);
 std::string StoppedByText(const std::string& strResult);
 // The report is missing the lines of these routers.
 std::string WithoutLineText(const std::vector<std::string>& vecAddresses);
@@ -82,12 +104,25 @@ std::string ResumeCountsText(size_t nDone, size_t nLeft);
 std::string ResumeErrorText(const std::string& strPath, const fleet::ResumeError& error);
 // --stop-starting-at names a moment that has passed.
 std::string StopTimePastText(const std::string& strWhen);
+// --waves ends short of the fleet (its last step a count below it).
+std::string WavesShortText(int nLastStep, size_t nRouters);
 
 // A fault of the fleet file's text, "3 行目: ..." (a line's fault begins
 // with its line), never with a password in it.
 std::string FleetFileFaultText(const fleet::FleetFileError& error);
 // What is wrong with the fleet file, as the program says it (its path first).
 std::string FleetFileErrorText(const std::string& strPath, const fleet::FleetFileError& error);
+
+// An event hook (--on-event) that did not end well: its event (and router),
+// how it ended, and the last line it wrote on standard error (as a word
+// from outside is shown: escaped, cut short).
+std::string HookFailedText(const fleet::HookFailure& failure);
+// After the rollout, when a hook failed or an event never reached one.
+std::string HooksSummaryText(size_t nStarted, size_t nFailed, size_t nDropped);
+// --on-event names no program that can be run.
+std::string OnEventNotRunnableText(const std::string& strProgram);
+// The page's line while the rollout it shows goes on.
+std::string LiveProgressText(const fleet::LiveProgress& progress);
 
 // The words of the report lines the fleet engine writes itself.
 class CFleetWords final : public fleet::IFleetWords {

@@ -1,10 +1,16 @@
 #include "cli/fleet_view.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "fleet/error_line.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/plan_text.h"
+#include "cli/report_outputs.h"
 #include "fleet/start_window.h"
+#include "texts/shown_word.h"
 
 namespace cli {
 
@@ -17,7 +23,7 @@ RouterPhase PhaseOf(fleet::ResultClass resultClass) {
     case fleet::ResultClass::Done: return RouterPhase::OK;
     case fleet::ResultClass::TimedOut: return RouterPhase::TIMED_OUT;
     case fleet::ResultClass::Interrupted: return RouterPhase::INTERRUPTED;
-    case fleet::ResultClass::Refused:
+    case fleet::ResultClass::Refused: return RouterPhase::REFUSED;
     case fleet::ResultClass::Failed: break;
   }
   return RouterPhase::FAILED;
@@ -26,13 +32,18 @@ RouterPhase PhaseOf(fleet::ResultClass resultClass) {
 FleetCounts CountsOf(const fleet::FleetOutcome& outcome) {
   FleetCounts counts;
   counts.nDone = outcome.Count(fleet::ResultClass::Done);
-  counts.nFailed = outcome.Count(fleet::ResultClass::Failed) + outcome.Count(fleet::ResultClass::Refused);
+  counts.nRefused = outcome.Count(fleet::ResultClass::Refused);
+  counts.nFailed = outcome.Count(fleet::ResultClass::Failed);
   counts.nTimedOut = outcome.Count(fleet::ResultClass::TimedOut);
   counts.nInterrupted = outcome.Count(fleet::ResultClass::Interrupted);
   return counts;
 }
 
-std::string ErrorLineOf(const fleet::ReportLine& line) { return fleet::FormatErrorLine(line.nCode, line.strMessage); }
+// A line's message may hold what the router said (a TFTP ERROR's text): on
+// the terminal, its control bytes are escaped; the report keeps it exact.
+std::string ErrorLineOf(const fleet::ReportLine& line) {
+  return ShownText(fleet::FormatErrorLine(line.nCode, line.strMessage));
+}
 
 }  // namespace
 
@@ -69,10 +80,10 @@ std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
     // A router left current or proven says so (its run's own words).
     case fleet::ResultClass::Done:
       return line.result == fleet::Result::Ok || line.strMessage.empty() ? std::string(TEXT_RESULT_OK)
-                                                                         : line.strMessage;
+                                                                         : ShownText(line.strMessage);
     case fleet::ResultClass::Interrupted:
       return line.nCode != 0 ? InterruptedAfterErrorText(ErrorLineOf(line)) : std::string(TEXT_RESULT_INTERRUPTED);
-    case fleet::ResultClass::TimedOut: return line.nCode != 0 ? ErrorLineOf(line) : line.strMessage;
+    case fleet::ResultClass::TimedOut: return line.nCode != 0 ? ErrorLineOf(line) : ShownText(line.strMessage);
     case fleet::ResultClass::Refused:
     case fleet::ResultClass::Failed: break;
   }
@@ -80,6 +91,7 @@ std::string CFleetView::ResultText(const fleet::RouterEnd& end) const {
 }
 
 void CFleetView::RouterStarted(size_t nRouter, int) {
+  m_wait.reset();
   RouterRow& row = m_rows[nRouter];
   RouterRow fresh;
   fresh.strAddress = row.strAddress;
@@ -117,7 +129,7 @@ void CFleetView::RouterWaiting(size_t nRouter, const fleet::RouterEnd& lastTry, 
   RouterRow& row = m_rows[nRouter];
   row.strResult = ResultText(lastTry);
   row.phase = RouterPhase::WAITING;
-  row.strStatus = RetryWaitText(nNextTry, nTries, static_cast<int>(delay.count() / 1000));
+  row.strStatus = RetryWaitText(nNextTry, nTries, static_cast<int>((delay.count() + 999) / 1000));
   Show(nRouter, row.strResult);
   Show(nRouter, row.strStatus);
 }
@@ -138,11 +150,62 @@ void CFleetView::RouterEnded(size_t nRouter, const fleet::RouterEnd& end) {
   // Named again below the live table: a failure, or a router a check does
   // not plan to upgrade (with its plan and why).
   row.bNamedBelow = m_setup.pChecks != nullptr ? end.line.plan != fleet::Plan::Upgrade
-                                               : row.phase == RouterPhase::FAILED || row.phase == RouterPhase::TIMED_OUT;
+                                               : row.phase == RouterPhase::FAILED || row.phase == RouterPhase::REFUSED ||
+                                                     row.phase == RouterPhase::TIMED_OUT;
   std::string strWhat = row.strResult;
   if (row.phase == RouterPhase::OK && m_setup.pChecks == nullptr && row.strResult == TEXT_RESULT_OK)
     strWhat = OkWithSecondsText(static_cast<double>(end.took.count()) / 1000.0);
   Show(nRouter, strWhat, row.phase != RouterPhase::OK);
+}
+
+void CFleetView::WavesPlanned(const std::vector<int>& vecWaveOf, int nWaves) {
+  m_vecWaveOf = vecWaveOf;
+  m_nWaves = nWaves;
+  for (size_t n = 0; n < m_rows.size() && n < vecWaveOf.size(); ++n)
+    if (m_rows[n].phase == RouterPhase::WAITING) m_rows[n].strStatus = WaitingForWaveText(vecWaveOf[n]);
+}
+
+void CFleetView::WaveStarted(int nWave, int nWaves) {
+  m_nWave = nWave;
+  m_wait.reset();
+  const size_t nRouters = static_cast<size_t>(std::count(m_vecWaveOf.begin(), m_vecWaveOf.end(), nWave));
+  ShowFleet(WaveStartedText(nWave, nWaves, nRouters));
+}
+
+void CFleetView::RolloutWaiting(const fleet::RolloutWait& wait) {
+  m_wait = wait;
+  ShowFleet(RolloutNote(wait.tTold));
+}
+
+std::string CFleetView::RolloutNote(Clock::time_point tNow) const {
+  const std::string strWave = m_nWaves > 0 ? WaveText(m_nWave, m_nWaves) : "";
+  if (!m_wait) return strWave;
+  const auto left = std::max(m_wait->tUntil - tNow, Clock::duration::zero());
+  const int nSeconds = static_cast<int>(std::chrono::ceil<std::chrono::seconds>(left).count());
+  if (m_wait->why == fleet::RolloutWait::Why::Window) {
+    const fleet::WallTime tWallNow =
+        m_wait->tWallUntil - std::chrono::duration_cast<fleet::WallTime::duration>(left);
+    return WindowWaitText(MomentText(m_wait->tWallUntil, tWallNow), nSeconds);
+  }
+  return SoakWaitText(m_wait->nWave, nSeconds);
+}
+
+void CFleetView::SoakCheckStarted(size_t nRouter) {
+  m_wait.reset();
+  m_rows[nRouter].strResult = TEXT_SOAK_CHECK;
+  Show(nRouter, TEXT_SOAK_CHECK);
+}
+
+void CFleetView::SoakChecked(size_t nRouter, const fleet::SoakCheckEnd& end) {
+  RouterRow& row = m_rows[nRouter];
+  if (end.bPassed) {
+    row.strResult = SoakPassedText(end.line->revision.value_or(""));
+  } else {
+    const fleet::ReportLine* pLine = end.line ? &*end.line : nullptr;
+    row.strResult = SoakFailedText(pLine ? PlanText(*pLine, pLine->nCode != 0 ? ErrorLineOf(*pLine) : "")
+                                         : std::string(TEXT_NO_CHECK_RESULT));
+  }
+  Show(nRouter, row.strResult, !end.bPassed);
 }
 
 void CFleetView::FleetFinished(const fleet::FleetOutcome& outcome) {
@@ -174,6 +237,9 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
                                outcome.nNotStarted);
       break;
     case fleet::RolloutStop::REPORT_LOST: strWhy = ReportLostStoppedText(outcome.nNotStarted); break;
+    case fleet::RolloutStop::WAVE_GATE:
+      if (outcome.waveGate) strWhy = WaveGateStoppedText(*outcome.waveGate, outcome.nNotStarted);
+      break;
     case fleet::RolloutStop::INTERRUPT:
     case fleet::RolloutStop::NONE: break;
   }
@@ -184,9 +250,23 @@ void CFleetView::ShowStop(const fleet::FleetOutcome& outcome) const {
   Write(strText);
 }
 
+void CFleetView::Notice(const std::string& strLine) {
+  platform::WriteAll(STDERR_FILENO, "zb-firmcast-cli: " + strLine + "\n");
+}
+
+void CFleetView::OutputFailed(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) {
+  Notice(OutputFailedText(output, failure));
+}
+
+void CFleetView::HookFailed(const fleet::HookFailure& failure) { Notice(HookFailedText(failure)); }
+
 void CPlainLines::Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) {
   if (strWhat.empty() || (m_setup.bQuiet && !bEndedBadly)) return;
   Write(PlainLine(m_rows[nRouter].strAddress, strWhat));
+}
+
+void CPlainLines::ShowFleet(const std::string& strWhat) {
+  if (!strWhat.empty() && !m_setup.bQuiet) Write(TEXT_FLEET_PREFIX + strWhat + "\n");
 }
 
 void CPlainLines::Stopping() { Write(std::string(TEXT_FLEET_PREFIX) + TEXT_FLEET_INTERRUPTED + "\n"); }
@@ -221,7 +301,8 @@ void CLiveTable::Draw(bool bForce) {
   const bool bSecondPassed = ElapsedSeconds() != static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                                                                       m_tLastDraw - m_tStart).count());
   if (!bForce && !bSecondPassed && (!m_bDirty || tNow - m_tLastDraw < REDRAW_GAP)) return;
-  Write(m_screen.Redraw(TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), m_setup.pChecks == nullptr)));
+  Write(m_screen.Redraw(
+      TableLines(m_rows, m_nWidth, m_nHeight, ElapsedSeconds(), RolloutNote(tNow), m_setup.pChecks == nullptr)));
   m_bDirty = false;
   m_tLastDraw = tNow;
 }
@@ -231,6 +312,13 @@ void CLiveTable::FlashingAtStop(const std::vector<size_t>& vecRouters) {
   // The table is drawn anew below the warning: redrawn in place, it would
   // overwrite it. The final summary says it again, where it stays.
   m_vecFlashingAtStop = vecRouters;
+  m_screen = CTableScreen();
+  m_bDirty = true;
+}
+
+void CLiveTable::Notice(const std::string& strLine) {
+  CFleetView::Notice(strLine);
+  if (!platform::IsTerminal(STDERR_FILENO)) return;
   m_screen = CTableScreen();
   m_bDirty = true;
 }

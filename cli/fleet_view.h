@@ -13,6 +13,7 @@
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_observer.h"
 #include "fleet/fleet_settings.h"
+#include "fleet/rollout_notices.h"
 
 namespace cli {
 
@@ -23,7 +24,7 @@ struct FleetViewSetup {
   const fleet::CCheckFleet* pChecks = nullptr;  // a check fleet: its plans are shown and counted
 };
 
-class CFleetView : public fleet::IFleetObserver {
+class CFleetView : public fleet::IFleetObserver, public fleet::IRolloutNotices {
  public:
   using Clock = std::chrono::steady_clock;
   CFleetView(const FleetViewSetup& setup, const std::vector<fleet::FleetJob>& vecJobs);
@@ -34,6 +35,11 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void Redraw() {}
   virtual void Resize() {}
   virtual void Stopping() {}
+  // A line on standard error beside the rollout (an output or a hook that
+  // failed): the table is drawn anew below it when both share a terminal.
+  virtual void Notice(const std::string& strLine);
+  void OutputFailed(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) override;
+  void HookFailed(const fleet::HookFailure& failure) override;
 
   void RouterStarted(size_t nRouter, int nTry) override;
   void RouterProgressed(size_t nRouter, const fleet::RouterProgress& progress) override;
@@ -41,6 +47,11 @@ class CFleetView : public fleet::IFleetObserver {
                      std::chrono::milliseconds delay) override;
   void CleanupStarted(size_t nRouter, const fleet::RouterEnd& deadRun) override;
   void RouterEnded(size_t nRouter, const fleet::RouterEnd& end) override;
+  void WavesPlanned(const std::vector<int>& vecWaveOf, int nWaves) override;
+  void WaveStarted(int nWave, int nWaves) override;
+  void RolloutWaiting(const fleet::RolloutWait& wait) override;
+  void SoakCheckStarted(size_t nRouter) override;
+  void SoakChecked(size_t nRouter, const fleet::SoakCheckEnd& end) override;
   void FleetFinished(const fleet::FleetOutcome& outcome) override;
 
  protected:
@@ -48,8 +59,13 @@ class CFleetView : public fleet::IFleetObserver {
   virtual void Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly = false) = 0;
   // The summary once the rollout is over, in the view's way.
   virtual void ShowSummary(const fleet::FleetOutcome& outcome) = 0;
+  // A change of the whole rollout (a wave, a wait): a plain line.
+  virtual void ShowFleet(const std::string& /*strWhat*/) {}
   // Something changed that no line tells (the percent between its steps).
   virtual void Touched() {}
+  // The wave going and what the rollout waits for at tNow, for the summary
+  // line ("" without waves or a wait).
+  std::string RolloutNote(Clock::time_point tNow) const;
   void Write(const std::string& strText) const;
   int ElapsedSeconds() const;
   std::vector<std::string> AddressesOf(const std::vector<size_t>& vecRouters) const;
@@ -64,6 +80,9 @@ class CFleetView : public fleet::IFleetObserver {
   void ShowStop(const fleet::FleetOutcome& outcome) const;
   std::vector<int> m_vecLastPercent;  // the plain lines' last 10 % step of each router
   std::vector<int> m_vecLastFlash;    // and its last flash-write line (-1: none yet)
+  std::vector<int> m_vecWaveOf;       // each router's wave (empty: no waves)
+  int m_nWave = 0, m_nWaves = 0;
+  std::optional<fleet::RolloutWait> m_wait;
 };
 
 class CPlainLines final : public CFleetView {
@@ -74,6 +93,7 @@ class CPlainLines final : public CFleetView {
 
  private:
   void Show(size_t nRouter, const std::string& strWhat, bool bEndedBadly) override;
+  void ShowFleet(const std::string& strWhat) override;
   void ShowSummary(const fleet::FleetOutcome& outcome) override;
 };
 
@@ -84,9 +104,11 @@ class CLiveTable final : public CFleetView {
   void Redraw() override { Draw(false); }
   void Resize() override;
   void FlashingAtStop(const std::vector<size_t>& vecRouters) override;
+  void Notice(const std::string& strLine) override;
 
  private:
   void Show(size_t, const std::string&, bool) override { m_bDirty = true; }
+  void ShowFleet(const std::string&) override { m_bDirty = true; }
   void Touched() override { m_bDirty = true; }
   void ShowSummary(const fleet::FleetOutcome& outcome) override;
   void Draw(bool bForce);

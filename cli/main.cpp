@@ -25,8 +25,10 @@
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/report_command.h"
+#include "fleet/fleet_file.h"
 #include "fleet/report_file.h"
 #include "fleet/report_line.h"
+#include "fleet/resume_report.h"
 #include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
@@ -37,7 +39,6 @@
 
 namespace {
 
-using cli::EXIT_INTERRUPTED;
 using cli::EXIT_OK;
 using cli::EXIT_USAGE;
 
@@ -49,10 +50,12 @@ struct ReportTargets {
   fleet::CReportFile file;
   fleet::CChildReporter child{STDOUT_FILENO};
   bool bChild = false;
+  fleet::RouterPast past;  // what the report already says of the router
 
   // False (and said on standard error) when the report file could not take
   // the line whole.
-  bool Write(const fleet::ReportLine& report) {
+  bool Write(fleet::ReportLine report) {
+    fleet::CarryPast(past, report);
     if (bChild) child.Report(report);
     const std::string strWhy = file.Write(report);
     if (!strWhy.empty()) cli::Complain(cli::ReportWriteFailedText(strWhy));
@@ -76,43 +79,33 @@ void FollowParent(pid_t nParent) {
 }
 
 // The passwords of an upgrade. Returns an exit status when the program must
-// end without a run.
+// end without a run: 2 for an input that is refused, 128 + the signal that
+// stopped the reading.
 std::optional<int> GetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals, cli::Passwords& out) {
+  std::string strWhy;
+  int nSignal = 0;
+  cli::InputResult result = cli::InputResult::Ok;
   if (options.bChild) {
-    std::string strWhy = cli::ReadPasswordLines(STDIN_FILENO, out);
-    if (!strWhy.empty()) return UsageError(strWhy);
+    result = cli::ReadPasswordLines(STDIN_FILENO, signals, out, strWhy, nSignal);
   } else if (options.bPasswordStdin || options.nPasswordFd >= 0) {
     const int nFd = options.bPasswordStdin ? STDIN_FILENO : options.nPasswordFd;
-    std::string strWhy;
-    cli::InputResult result =
-        cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy);
-    if (result == cli::InputResult::Interrupted) return EXIT_INTERRUPTED;
-    if (result == cli::InputResult::Refused) return UsageError(strWhy);
+    result = cli::ReadPasswordInput(nFd, PasswordInputName(options), options.bSeparateAdmin, signals, out, strWhy,
+                                    nSignal);
   } else if (!options.strPasswordFile.empty()) {
-    std::string strWhy = cli::ReadPasswordFile(options.strPasswordFile, out);
-    if (!strWhy.empty()) return UsageError(strWhy);
-    if (options.bSeparateAdmin && !out.bHasAdmin)
-      return UsageError(cli::Tr("--separate-admin にはパスワードファイルの 2 行目 (管理者パスワード) が必要です",
-                                "--separate-admin needs the password file's second line (the administrator password)"));
+    strWhy = cli::ReadPasswordFile(options.strPasswordFile, options.bSeparateAdmin, signals, out);
+    if (!strWhy.empty()) result = cli::InputResult::Refused;
   } else {
-    switch (cli::PromptPasswords(options.bSeparateAdmin, signals, out)) {
-      case cli::PromptResult::Ok:
-        break;
-      case cli::PromptResult::Interrupted:
-        return EXIT_INTERRUPTED;
-      case cli::PromptResult::NoTerminal:
-        return UsageError(cli::Tr(
-            "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください",
-            "no terminal to ask for the passwords on: give --password-file FILE, --password-stdin or --password-fd N"));
-    }
+    result = cli::PromptPasswords(options.bSeparateAdmin, signals, out, strWhy, nSignal);
   }
-  // A password the router cannot take is wrong usage, as in a fleet file:
-  // refused here, before any connection.
-  std::string strWhy = cli::PasswordFault(out.strLogin, false);
+  if (result == cli::InputResult::Interrupted) return cli::ExitForSignal(nSignal);
+  if (result == cli::InputResult::Refused) return UsageError(strWhy);
+  // A password the router cannot take (or that holds a NUL) is wrong
+  // usage, as in a fleet file: refused here, before any connection.
+  strWhy = cli::PasswordFault(out.strLogin, false);
   if (strWhy.empty() && options.bSeparateAdmin) strWhy = cli::PasswordFault(out.strAdmin, true);
   if (!strWhy.empty()) {
-    cli::Wipe(out.strLogin);
-    cli::Wipe(out.strAdmin);
+    platform::WipeSecret(out.strLogin);
+    platform::WipeSecret(out.strAdmin);
     return UsageError(strWhy);
   }
   return std::nullopt;
@@ -128,26 +121,41 @@ std::optional<int> GetSjisPasswords(const cli::CliOptions& options, platform::CS
   if (std::optional<int> status = GetPasswords(options, signals, passwords)) return status;
   login = platform::Utf8ToSjis(passwords.strLogin);
   admin = platform::Utf8ToSjis(options.bSeparateAdmin ? passwords.strAdmin : passwords.strLogin);
-  cli::Wipe(passwords.strLogin);
-  cli::Wipe(passwords.strAdmin);
+  platform::WipeSecret(passwords.strLogin);
+  platform::WipeSecret(passwords.strAdmin);
   return std::nullopt;
 }
 
 // The passwords of a fleet's routers whose line gives none, asked once.
 cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CSignalPipe& signals) {
-  return [&options, &signals](std::string& strLogin, std::string& strAdmin, std::string& strError) {
+  return [&options, &signals](std::string& strLogin, std::string& strAdmin) -> std::optional<int> {
     cli::Passwords passwords;
-    if (std::optional<int> status = GetPasswords(options, signals, passwords)) {
-      // A usage error has been said already.
-      if (*status == EXIT_INTERRUPTED) strError = cli::TEXT_INTERRUPTED;
-      return false;
-    }
+    if (std::optional<int> status = GetPasswords(options, signals, passwords)) return status;
     strLogin = passwords.strLogin;
     strAdmin = passwords.strAdmin;
-    cli::Wipe(passwords.strLogin);
-    cli::Wipe(passwords.strAdmin);
-    return true;
+    platform::WipeSecret(passwords.strLogin);
+    platform::WipeSecret(passwords.strAdmin);
+    return std::nullopt;
   };
+}
+
+// The report of a single run, opened and held for this run, and for an
+// upgrade what it already says of the router. An exit status when it
+// cannot be.
+std::optional<int> OpenReport(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
+  report.bChild = options.bChild;
+  if (options.strReportFile.empty()) return std::nullopt;
+  if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
+    return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
+  if (options.command == cli::Command::Check) return std::nullopt;
+  const std::uint32_t nAddress = fleet::FleetAddressNumber(options.strAddress).value_or(0);
+  fleet::RouterPasts mapPasts;
+  if (fleet::ResumeError error; !fleet::ReadAppendedReport(options.strReportFile, signals, mapPasts, error, nAddress)) {
+    if (error.fault == fleet::ResumeFault::Interrupted) return cli::ExitForSignal(error.nSignal);
+    return UsageError(cli::ResumeErrorText(options.strReportFile, error));
+  }
+  report.past = mapPasts[nAddress];
+  return std::nullopt;
 }
 
 // check ADDRESS: the router check on the loop; its exit status.
@@ -161,8 +169,8 @@ int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, Rep
     std::optional<std::string> login, admin;
     if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
     check.SetLogin(login.value_or(""), admin.value_or(""));
-    if (login) cli::Wipe(*login);
-    if (admin) cli::Wipe(*admin);
+    if (login) platform::WipeSecret(*login);
+    if (admin) platform::WipeSecret(*admin);
   }
   check.SetRunOptions(options.fleet.run);
   if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
@@ -204,11 +212,13 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   // TFTP host was as soon as they are known. A clean-up alone tells only
   // its report.
   if (options.bChild && !options.bCleanupOnly)
-    upgrade.onProgress = [&](const fleet::ReportLine& now) { report.child.Progress(now, upgrade.HasRevisionBefore()); };
+    upgrade.onProgress = [&](const fleet::ReportLine& now, const char* pszPhase) {
+      report.child.Progress(now, pszPhase, upgrade.HasRevisionBefore());
+    };
   fleet::ReportLine result;
   upgrade.Run(login, admin, result);
-  if (login) cli::Wipe(*login);
-  if (admin) cli::Wipe(*admin);
+  if (login) platform::WipeSecret(*login);
+  if (admin) platform::WipeSecret(*admin);
   fleet::FleetOutcome outcome = upgrade.Outcome(result);
   outcome.bReportFailed = !report.Write(result);
   return cli::ExitStatusOf(outcome);
@@ -247,10 +257,7 @@ int main(int argc, char** argv) {
   if (options.bChild) FollowParent(nParent);
   if (!options.strRoutersFile.empty()) return cli::RunFleet(options, signals, FleetPasswords(options, signals));
   ReportTargets report;
-  report.bChild = options.bChild;
-  if (!options.strReportFile.empty())
-    if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
-      return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
+  if (std::optional<int> status = OpenReport(options, signals, report)) return *status;
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));
   return options.command == cli::Command::Check ? RunCheck(options, signals, report)

@@ -9,90 +9,65 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
+#include "platform/bounded_open.h"
+#include "platform/byte_order_mark.h"
 #include "cli/cli_language.h"
 #include "cli/cli_texts.h"
-#include "platform/bounded_read.h"
+#include "cli/file_texts.h"
 #include "platform/fd_output.h"
 #include "platform/signal_pipe.h"
 
 namespace cli {
+
+using platform::ReadEnd;
+using platform::ReadOutcome;
 
 namespace {
 
 // More than any two passwords need; a longer file is not a password file.
 constexpr std::size_t MAX_PASSWORD_INPUT = 4096;
 
-std::vector<std::string> SplitLines(const std::string& strText) {
+// The lines of a text (line ends LF or CR LF; the last may lack its end).
+// Nothing at all is no line; "\n" is one empty line.
+std::vector<std::string> SplitLines(std::string_view strText) {
   std::vector<std::string> vecLines;
   std::size_t nStart = 0;
   while (nStart < strText.size()) {
     std::size_t nEnd = strText.find('\n', nStart);
     if (nEnd == std::string::npos) nEnd = strText.size();
-    std::string strLine = strText.substr(nStart, nEnd - nStart);
+    std::string strLine(strText.substr(nStart, nEnd - nStart));
     if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    vecLines.push_back(strLine);
+    vecLines.push_back(std::move(strLine));
     nStart = nEnd + 1;
   }
   return vecLines;
 }
 
-// Reads fd to its end; false when it holds more than MAX_PASSWORD_INPUT bytes.
-bool ReadAll(int nFd, std::string& strText) {
-  char buffer[512];
-  for (;;) {
-    ssize_t n = ::read(nFd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    strText.append(buffer, static_cast<std::size_t>(n));
-    if (strText.size() > MAX_PASSWORD_INPUT) {
-      ::explicit_bzero(buffer, sizeof buffer);
-      return false;
-    }
-  }
-  ::explicit_bzero(buffer, sizeof buffer);
-  return true;
-}
-
-void TakeLines(std::string& strText, Passwords& out) {
-  std::vector<std::string> vecLines = SplitLines(strText);
-  Wipe(strText);
-  out.strLogin = vecLines.empty() ? std::string() : vecLines[0];
-  out.bHasAdmin = vecLines.size() >= 2;
-  out.strAdmin = out.bHasAdmin ? vecLines[1] : std::string();
+void WipeLines(std::vector<std::string>& vecLines) {
   for (std::string& strLine : vecLines) Wipe(strLine);
-}
-
-// Reads one line from the terminal; false when a signal came first.
-bool ReadTerminalLine(int nTty, platform::CSignalPipe& signals, std::string& strLine) {
-  for (;;) {
-    pollfd fds[2] = {{nTty, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (fds[1].revents != 0 && !signals.Take().empty()) return false;
-    if (fds[0].revents == 0) continue;
-    char c = 0;
-    ssize_t nGot = ::read(nTty, &c, 1);
-    if (nGot < 0 && errno == EINTR) continue;
-    if (nGot <= 0 || c == '\n' || c == '\r') return true;
-    if (strLine.size() < MAX_PASSWORD_INPUT) strLine += c;
-  }
+  vecLines.clear();
 }
 
 enum class LineEnd { Line, End, Interrupted, Error };
 
 // Reads one line from nFd a byte at a time (nothing after it is taken),
 // counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll()
-// with the signal pipe beside it.
-LineEnd ReadInputLine(int nFd, platform::CSignalPipe& signals, std::string& strLine, std::size_t& nTotal) {
+// with the signal pipe beside it (Interrupted: nSignal says which). End:
+// the input ended, strLine holds what came after the last line end.
+LineEnd ReadInputLine(int nFd, platform::CSignalPipe& signals, std::string& strLine, std::size_t& nTotal, int& nSignal) {
   for (;;) {
     pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
     int n = ::poll(fds, 2, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return LineEnd::Error;
-    if (fds[1].revents != 0 && !signals.Take().empty()) return LineEnd::Interrupted;
+    if (fds[1].revents != 0) {
+      std::vector<int> vecSignals = signals.Take();
+      if (!vecSignals.empty()) {
+        nSignal = vecSignals.front();
+        return LineEnd::Interrupted;
+      }
+    }
     if (fds[0].revents == 0) continue;
     char c = 0;
     ssize_t nGot = ::read(nFd, &c, 1);
@@ -111,6 +86,24 @@ LineEnd ReadInputLine(int nFd, platform::CSignalPipe& signals, std::string& strL
   }
 }
 
+// Reads the next line into vecLines (an input's end with nothing after the
+// last line end adds none). strWhy says why a read failed.
+LineEnd ReadNextLine(int nFd, const std::string& strSource, platform::CSignalPipe& signals, std::vector<std::string>& vecLines,
+                     std::size_t& nTotal, std::string& strWhy, int& nSignal) {
+  std::string strLine;
+  LineEnd end = ReadInputLine(nFd, signals, strLine, nTotal, nSignal);
+  if (end == LineEnd::Line || (end == LineEnd::End && !strLine.empty())) vecLines.push_back(strLine);
+  Wipe(strLine);
+  if (end == LineEnd::Error)
+    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + Tr(" のパスワードが長すぎます", ": the passwords are too long")
+                                         : strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
+  return end;
+}
+
+std::string PasswordFileText(const std::string& strPath) {
+  return Tr("パスワードファイル '", "the password file '") + strPath + "'";
+}
+
 }  // namespace
 
 void Wipe(std::string& strSecret) {
@@ -118,55 +111,89 @@ void Wipe(std::string& strSecret) {
   strSecret.clear();
 }
 
-std::string ReadPasswordFile(const std::string& strPath, Passwords& out) {
-  int nFd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (nFd < 0)
-    return Tr("パスワードファイル '", "cannot open the password file '") + strPath + Tr("' を開けません: ", "': ") +
-           ::strerror(errno);
-  struct stat info {};
+std::string TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparateAdmin, const std::string& strSource,
+                              Passwords& out) {
   std::string strWhy;
-  if (::fstat(nFd, &info) != 0) {
-    strWhy = Tr("パスワードファイル '", "cannot look at the password file '") + strPath +
-             Tr("' を調べられません: ", "': ") + ::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    strWhy = Tr("パスワードファイル '", "the password file '") + strPath +
-             Tr("' は通常のファイルではありません", "' is not a regular file");
+  if (vecLines.empty()) {
+    strWhy = strSource + Tr(" にパスワードがありません", " holds no password");
+  } else if (bSeparateAdmin && vecLines.size() < 2) {
+    strWhy = Tr("--separate-admin には ", "--separate-admin needs line 2 (the administrator password) of ") +
+             strSource + Tr(" の 2 行目 (管理者パスワード) が必要です", "");
+  } else {
+    out.strLogin = vecLines[0];
+    out.bHasAdmin = vecLines.size() >= 2;
+    out.strAdmin = out.bHasAdmin ? vecLines[1] : std::string();
+  }
+  WipeLines(vecLines);
+  return strWhy;
+}
+
+std::string ReadPasswordFile(const std::string& strPath, bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out) {
+  int nFd = -1;
+  struct stat info {};
+  if (int nErrno = platform::OpenToRead(strPath, nFd, info); nErrno != 0)
+    return Tr("パスワードファイル '", "cannot open the password file '") + strPath + Tr("' を開けません: ", "': ") +
+           ::strerror(nErrno);
+  std::string strWhy;
+  if (!S_ISREG(info.st_mode)) {
+    strWhy = PasswordFileText(strPath) + Tr(" は通常のファイルではありません", " is not a regular file");
   } else if ((info.st_mode & 077) != 0) {
     char szMode[8];
     std::snprintf(szMode, sizeof szMode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    strWhy = Tr("パスワードファイル '", "the password file '") + strPath + Tr("' のアクセス権 ", "' has mode ") + szMode +
+    strWhy = PasswordFileText(strPath) + Tr(" のアクセス権 ", " has mode ") + szMode +
              Tr(" は緩すぎます: グループや他のユーザーが読めるファイルは使いません (chmod 600 '",
                 ", too open: a file that its group or others may read is not used (chmod 600 '") +
              strPath + "')";
   }
   std::string strText;
-  if (strWhy.empty() && !ReadAll(nFd, strText))
-    strWhy = Tr("パスワードファイル '", "the password file '") + strPath + Tr("' が大きすぎます", "' is too large");
-  ::close(nFd);
-  if (!strWhy.empty()) {
-    Wipe(strText);
-    return strWhy;
+  if (strWhy.empty()) {
+    ReadOutcome read = platform::ReadToEnd(nFd, info, signals, MAX_PASSWORD_INPUT, platform::PIPE_READ_LIMIT_MS, strText);
+    if (read.end == ReadEnd::TooLarge) {
+      strWhy = PasswordFileText(strPath) + Tr(" が大きすぎます", " is too large");
+    } else if (read.end != ReadEnd::Whole) {
+      strWhy = Tr("パスワードファイル '", "cannot read the password file '") + strPath + Tr("' を読めません: ", "': ") +
+               ReadFailureText(read, MAX_PASSWORD_INPUT);
+    }
   }
-  // An editor's byte-order mark is no part of the password.
-  strText.erase(0, strText.size() - platform::WithoutByteOrderMark(strText).size());
-  TakeLines(strText, out);
-  return "";
+  ::close(nFd);
+  if (strWhy.empty()) {
+    // An editor's byte-order mark is no part of the password.
+    std::vector<std::string> vecLines = SplitLines(platform::WithoutByteOrderMark(strText));
+    strWhy = TakePasswordLines(vecLines, bSeparateAdmin, PasswordFileText(strPath), out);
+  }
+  Wipe(strText);
+  return strWhy;
 }
 
-std::string ReadPasswordLines(int nFd, Passwords& out) {
-  std::string strText;
-  if (!ReadAll(nFd, strText)) {
-    Wipe(strText);
-    return Tr("標準入力のパスワードが長すぎます", "the passwords on standard input are too long");
+InputResult ReadPasswordLines(int nFd, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy, int& nSignal) {
+  const std::string strSource = Tr("標準入力", "standard input");
+  struct stat info {};
+  if (::fstat(nFd, &info) != 0) {
+    strWhy = strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
+    return InputResult::Refused;
   }
-  TakeLines(strText, out);
-  if (out.strAdmin.empty()) out.strAdmin = out.strLogin;
-  out.bHasAdmin = true;
-  return "";
+  // The parent writes the lines and closes its end at once.
+  std::string strText;
+  ReadOutcome read = platform::ReadToEnd(nFd, info, signals, MAX_PASSWORD_INPUT, platform::PIPE_READ_LIMIT_MS, strText);
+  if (read.end == ReadEnd::Interrupted) {
+    nSignal = read.nSignal;
+  } else if (read.end == ReadEnd::TooLarge) {
+    strWhy = Tr("標準入力のパスワードが長すぎます", "the passwords on standard input are too long");
+  } else if (read.end != ReadEnd::Whole) {
+    strWhy = strSource + Tr(" を読めません: ", " cannot be read: ") + ReadFailureText(read, MAX_PASSWORD_INPUT);
+  } else {
+    std::vector<std::string> vecLines = SplitLines(strText);
+    strWhy = TakePasswordLines(vecLines, false, strSource, out);
+    if (strWhy.empty() && !out.bHasAdmin) out.strAdmin = out.strLogin;
+    out.bHasAdmin = true;
+  }
+  Wipe(strText);
+  if (read.end == ReadEnd::Interrupted) return InputResult::Interrupted;
+  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
 }
 
 InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, platform::CSignalPipe& signals,
-                              Passwords& out, std::string& strWhy) {
+                              Passwords& out, std::string& strWhy, int& nSignal) {
   int nFlags = ::fcntl(nFd, F_GETFL);
   if (nFlags < 0) {
     strWhy = strSource + Tr(" は開いていません", " is not open");
@@ -184,70 +211,57 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
     return InputResult::Refused;
   }
   const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
-  std::string arrLines[2];
-  std::size_t nLines = 0;
+  std::vector<std::string> vecLines;
   std::size_t nTotal = 0;
   LineEnd end = LineEnd::Line;
-  while (nLines < nWanted) {
-    end = ReadInputLine(nFd, signals, arrLines[nLines], nTotal);
-    if (end == LineEnd::Line || (end == LineEnd::End && !arrLines[nLines].empty())) ++nLines;
-    if (end != LineEnd::Line) break;
+  while (vecLines.size() < nWanted && end == LineEnd::Line)
+    end = ReadNextLine(nFd, strSource, signals, vecLines, nTotal, strWhy, nSignal);
+  if (end == LineEnd::Interrupted || end == LineEnd::Error) {
+    WipeLines(vecLines);
+    return end == LineEnd::Interrupted ? InputResult::Interrupted : InputResult::Refused;
   }
-  InputResult result = InputResult::Ok;
-  if (end == LineEnd::Interrupted) {
-    result = InputResult::Interrupted;
-  } else if (end == LineEnd::Error) {
-    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + Tr(" のパスワードが長すぎます", ": the passwords are too long")
-                                         : strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
-    result = InputResult::Refused;
-  } else if (nLines == 0) {
-    strWhy = strSource + Tr(" にパスワードがありません", " holds no password");
-    result = InputResult::Refused;
-  } else if (nLines < nWanted) {
-    strWhy = Tr("--separate-admin には ", "--separate-admin needs line 2 (the administrator password) of ") +
-             strSource + Tr(" の 2 行目 (管理者パスワード) が必要です", "");
-    result = InputResult::Refused;
-  }
-  if (result == InputResult::Ok) {
-    out.strLogin = arrLines[0];
-    out.strAdmin = arrLines[1];
-    out.bHasAdmin = nLines >= 2;
-  }
-  for (std::string& strLine : arrLines) Wipe(strLine);
-  return result;
+  strWhy = TakePasswordLines(vecLines, bSeparateAdmin, strSource, out);
+  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
 }
 
-PromptResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out) {
+InputResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy,
+                            int& nSignal) {
   int nTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (nTty < 0) return PromptResult::NoTerminal;
   termios saved{};
-  if (::tcgetattr(nTty, &saved) != 0) {
+  if (nTty >= 0 && ::tcgetattr(nTty, &saved) != 0) {
     ::close(nTty);
-    return PromptResult::NoTerminal;
+    nTty = -1;
+  }
+  if (nTty < 0) {
+    strWhy = Tr(
+        "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください",
+        "no terminal to ask for the passwords on: give --password-file FILE, --password-stdin or --password-fd N");
+    return InputResult::Refused;
   }
   termios quiet = saved;
   quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
   quiet.c_lflag |= ICANON | ISIG;
+  quiet.c_iflag |= ICRNL;  // Enter ends the line, whatever the terminal sends for it
   ::tcsetattr(nTty, TCSAFLUSH, &quiet);
 
-  bool bOk = true;
-  platform::WriteAll(nTty, TEXT_PROMPT_LOGIN);
-  bOk = ReadTerminalLine(nTty, signals, out.strLogin);
-  platform::WriteAll(nTty, "\n");
-  if (bOk && bSeparateAdmin) {
-    platform::WriteAll(nTty, TEXT_PROMPT_ADMIN);
-    bOk = ReadTerminalLine(nTty, signals, out.strAdmin);
+  const std::string strSource = Tr("端末", "the terminal");
+  std::vector<std::string> vecLines;
+  std::size_t nTotal = 0;
+  LineEnd end = LineEnd::Line;
+  for (const char* pszPrompt : {TEXT_PROMPT_LOGIN, TEXT_PROMPT_ADMIN}) {
+    if (vecLines.size() == (bSeparateAdmin ? 2u : 1u) || end != LineEnd::Line) break;
+    platform::WriteAll(nTty, pszPrompt);
+    end = ReadNextLine(nTty, strSource, signals, vecLines, nTotal, strWhy, nSignal);
     platform::WriteAll(nTty, "\n");
-    out.bHasAdmin = true;
   }
   ::tcsetattr(nTty, TCSAFLUSH, &saved);
   ::close(nTty);
-  if (!bOk) {
-    Wipe(out.strLogin);
-    Wipe(out.strAdmin);
-    return PromptResult::Interrupted;
+  if (end == LineEnd::Interrupted || end == LineEnd::Error) {
+    WipeLines(vecLines);
+    return end == LineEnd::Interrupted ? InputResult::Interrupted : InputResult::Refused;
   }
-  return PromptResult::Ok;
+  strWhy = TakePasswordLines(vecLines, bSeparateAdmin, strSource, out);
+  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
 }
 
 }  // namespace cli

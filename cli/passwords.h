@@ -3,9 +3,17 @@
 // lines a script hands over on standard input or another open descriptor
 // (--password-stdin, --password-fd), or (the fleet child) standard input.
 // Never the command line or the environment.
+//
+// Every input is lines, taken by one rule (TakePasswordLines; what each
+// password must be is fleet/password_rule.h): line 1 the login password and,
+// with --separate-admin, line 2 the administrator password; line ends LF
+// or CR LF, the last line may lack its end; a line that is there but empty
+// is an empty password; an input with no line at all, or without the
+// second line that --separate-admin needs, is refused.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 class CSignalPipe;
@@ -20,37 +28,44 @@ struct Passwords {
   bool bHasAdmin = false;  // a second one was given
 };
 
-// Reads the file: first line the login password, an optional second line
-// the administrator password (line ends LF or CR LF). Refuses a file that
-// is not a regular file or that group or others may access (like ssh with
-// its key files). Returns "" or the message that says why not.
-std::string ReadPasswordFile(const std::string& strPath, Passwords& out);
+enum class InputResult { Ok, Refused, Interrupted };
+
+// The rule for the lines an input gave (at most the first two count):
+// "" and the passwords in out, or why not, naming the input as strSource.
+// The lines are wiped either way.
+std::string TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparateAdmin, const std::string& strSource,
+                              Passwords& out);
+
+// Reads the file (--password-file). Refuses, without waiting, a file that
+// is not a regular file (a FIFO among them) or that group or others may
+// access (like ssh with its key files), and lines that break the rule.
+// Returns "" or the message that says why not.
+std::string ReadPasswordFile(const std::string& strPath, bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out);
 
 // The fleet child's passwords from nFd up to its end, as the fleet parent
 // writes them (fleet_protocol.h): line 1 the login password, line 2 the
-// administrator password (empty or missing: the same as the login
-// password). Returns "" or the message that says why not.
-std::string ReadPasswordLines(int nFd, Passwords& out);
-
-enum class InputResult { Ok, Refused, Interrupted };
+// administrator password (missing: the same as the login password; there
+// but empty: an empty one). Refused: strWhy says why; a signal that stops a
+// run ends the wait (Interrupted, nSignal says which).
+InputResult ReadPasswordLines(int nFd, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy, int& nSignal);
 
 // The lines a script hands over on nFd (--password-stdin: 0, --password-fd
-// N): line 1 the login password and, with bSeparateAdmin, line 2 the
-// administrator password (line ends LF or CR LF; the last line may lack its
-// end). Reads no further than the lines it needs. Refuses a descriptor that
+// N). Reads no further than the lines it needs. Refuses a descriptor that
 // is not open for reading, a terminal (it would show the password: the
-// prompt asks without echo), no line at all, and a missing second line with
-// bSeparateAdmin; strWhy then says why, naming the input as strSource.
-// Ctrl-C (through the signal pipe) ends the wait.
+// prompt asks without echo), and lines that break the rule; strWhy then
+// says why, naming the input as strSource. A signal that stops a run ends
+// the wait (Interrupted, nSignal says which).
 InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, platform::CSignalPipe& signals,
-                              Passwords& out, std::string& strWhy);
-
-enum class PromptResult { Ok, NoTerminal, Interrupted };
+                              Passwords& out, std::string& strWhy, int& nSignal);
 
 // Asks on /dev/tty with echo off: the login password, and with
-// bSeparateAdmin the administrator password. The terminal's echo comes back
-// whatever happens; Ctrl-C (through the signal pipe) ends the prompt.
-PromptResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out);
+// bSeparateAdmin the administrator password (Enter alone: an empty one;
+// Ctrl-D alone: none, refused). The terminal's echo comes back whatever
+// happens; a signal that stops a run (Ctrl-C) ends the prompt (Interrupted,
+// nSignal says which). No terminal, and lines that break the rule: Refused,
+// strWhy says why.
+InputResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy,
+                            int& nSignal);
 
 // Overwrites the text's bytes before it is dropped.
 void Wipe(std::string& strSecret);

@@ -1,6 +1,7 @@
 #include "cli/plan_text.h"
 
 #include "cli/cli_language.h"
+#include "texts/shown_word.h"
 
 namespace cli {
 
@@ -26,7 +27,7 @@ std::string PlanText(const fleet::ReportLine& check, const std::string& strError
     s += Tr("、版 ", ", revision ") + (check.revision ? *check.revision : std::string(Tr("不明", "unknown")));
     if (check.tftpHost)
       s += Tr("、TFTP ホスト ", ", TFTP host ") +
-           (check.tftpHost->strMode == "address" ? check.tftpHost->strAddress : check.tftpHost->strMode);
+           (check.tftpHost->strMode == "address" ? ShownText(check.tftpHost->strAddress) : check.tftpHost->strMode);
     if (check.rttMs) s += Tr("、コンソール応答 ", ", console ") + std::to_string(*check.rttMs) + " ms";
   }
   if (!strErrorLine.empty()) s += Tr("、", ", ") + strErrorLine;

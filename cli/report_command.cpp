@@ -1,10 +1,8 @@
 #include "cli/report_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,11 +10,11 @@
 #include "cli/cli_language.h"
 #include "cli/cli_texts.h"
 #include "cli/exit_status.h"
-#include "platform/bounded_read.h"
 #include "platform/fd_output.h"
 #include "cli/fleet_texts.h"
 #include "cli/report_outputs.h"
 #include "cli/report_words.h"
+#include "fleet/report_text.h"
 #include "fleet/resume_report.h"
 #include "texts/shown_word.h"
 #include "device/zbn30e_profile.h"
@@ -31,43 +29,36 @@ std::string CannotReadText(const std::string& strPath, const std::string& strWhy
   return Tr("レポート '", "cannot read the report '") + ShownWord(strPath) + Tr("' を読めません: ", "': ") + strWhy;
 }
 
-// A report, read whole: a regular file (a FIFO or a device is refused, so
-// that nothing waits for a writer), at most MAX_RESUME_MIB.
-bool ReadReport(const std::string& strPath, std::string& strText, struct stat& st, std::string& strError) {
-  const int fd = ::open(strPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    strError = CannotReadText(strPath, std::strerror(errno));
-    return false;
-  }
+// A report, read whole (fleet/report_text.h); false with the message.
+bool ReadReport(const std::string& strPath, std::string& strText, std::string& strError) {
   int nErrno = 0;
-  const bool bRegular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const platform::ReadEnd end = bRegular ? platform::ReadToEnd(fd, fleet::MAX_RESUME_MIB << 20, -1, strText, nErrno)
-                                         : platform::ReadEnd::Failed;
-  ::close(fd);
-  if (!bRegular) strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
-  else if (end == platform::ReadEnd::TooLarge)
-    strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
-                                           Tr(" MiB より大きくなっています", " MiB"));
-  else if (end != platform::ReadEnd::Whole) strError = CannotReadText(strPath, std::strerror(nErrno));
-  return strError.empty();
+  switch (fleet::ReadReportText(strPath, strText, nErrno)) {
+    case fleet::ReportTextFault::None: return true;
+    case fleet::ReportTextFault::NotRegular:
+      strError = CannotReadText(strPath, Tr("通常のファイルではありません", "not a regular file"));
+      break;
+    case fleet::ReportTextFault::TooLarge:
+      strError = CannotReadText(strPath, Tr("", "larger than ") + std::to_string(fleet::MAX_RESUME_MIB) +
+                                             Tr(" MiB より大きくなっています", " MiB"));
+      break;
+    default: strError = CannotReadText(strPath, std::strerror(nErrno)); break;
+  }
+  return false;
 }
 
 }  // namespace
 
 int RunReportCommand(const CliOptions& options) {
-  std::vector<ReportOutput> vecOutputs;
+  std::vector<fleet::ReportOutput> vecOutputs;
   if (std::string strError = ReportOutputsOf(options, vecOutputs); !strError.empty()) return UsageError(strError);
   // The reports, read whole before anything is written; none is an output.
   fleet::CReportHistory history(ReportHistoryRules());
   for (std::size_t nReport = 0; nReport < options.vecReportInputs.size(); ++nReport) {
     const std::string& strPath = options.vecReportInputs[nReport];
     std::string strText, strError;
-    struct stat st {};
-    if (!ReadReport(strPath, strText, st, strError)) return UsageError(strError);
-    for (const ReportOutput& output : vecOutputs)
-      if (output.existing && output.existing->st_dev == st.st_dev && output.existing->st_ino == st.st_ino)
-        return UsageError(ShownWord(strPath) + Tr(" は読むレポートなので ", " is a report to read: it cannot be the output of ") +
-                     output.pszOption + Tr(" には書けません", ""));
+    if (!ReadReport(strPath, strText, strError)) return UsageError(strError);
+    if (std::string strIsOutput = OutputIsInputText(vecOutputs, strPath); !strIsOutput.empty())
+      return UsageError(strIsOutput);
     history.AddReportText(strText, static_cast<int>(nReport));
   }
   for (const fleet::UnreadableLine& line : history.Unreadable())
@@ -75,9 +66,11 @@ int RunReportCommand(const CliOptions& options) {
 
   const ReportReading reading{options.vecReportInputs, history.LineCount() + history.Unreadable().size(),
                               history.Unreadable().size(), BuiltInRevision(Zbn30eProfile())};
-  const std::vector<std::string> vecErrors = WriteReportOutputs(vecOutputs, history, reading);
-  for (const std::string& strError : vecErrors) Complain(strError);
-  return history.Unreadable().empty() && vecErrors.empty() ? EXIT_OK : EXIT_FAILED;
+  const fleet::WallTime tNow = std::chrono::system_clock::now();
+  const std::vector<fleet::OutputFailure> vecFailures = fleet::WriteReportOutputs(
+      vecOutputs, history, [&](const fleet::RolloutSummary& summary) { return ReportHtmlWords(summary, reading, tNow); });
+  for (const fleet::OutputFailure& failure : vecFailures) Complain(OutputFailedText(vecOutputs[failure.nOutput], failure));
+  return history.Unreadable().empty() && vecFailures.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace cli

@@ -1,72 +1,40 @@
 #include "cli/report_outputs.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <span>
 
 #include "cli/cli_language.h"
 #include "cli/fleet_texts.h"
-#include "texts/shown_word.h"
 #include "device/zbn30e_profile.h"
-#include "fleet/html_report.h"
-#include "fleet/inventory.h"
-#include "fleet/junit_report.h"
-#include "fleet/prometheus_metrics.h"
 #include "run/revision_gate.h"
-#include "settings/file_replace.h"
+#include "texts/shown_word.h"
 
 namespace cli {
 
-namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-std::string ContentOf(const ReportOutput& output, const std::vector<fleet::RouterHistory>& vecRouters,
-                      const fleet::RolloutSummary& summary, const ReportReading& reading) {
-  switch (output.kind) {
-    case OutputKind::Html:
-      return fleet::HtmlReport(vecRouters, summary, ReportHtmlWords(summary, reading, std::chrono::system_clock::now()));
-    case OutputKind::Inventory:
-      return fleet::InventoryFormatOf(output.strPath) == fleet::InventoryFormat::Csv ? fleet::InventoryCsv(vecRouters)
-                                                                        : fleet::InventoryJson(vecRouters);
-    case OutputKind::Junit: return fleet::JunitXml(vecRouters);
-    case OutputKind::Metrics: return fleet::PrometheusText(summary, reading.nUnreadable);
-  }
-  return "";
+const char* OutputOption(fleet::OutputKind kind) {
+  constexpr const char* NAMES[] = {"--html", "--inventory", "--junit", "--metrics"};
+  return NAMES[static_cast<std::size_t>(kind)];
 }
 
-std::string FailureText(settings::ReplaceFailure failure, int nErrno) {
-  switch (failure) {
-    case settings::ReplaceFailure::NOT_REGULAR: return Tr("通常のファイルではありません", "not a regular file");
-    case settings::ReplaceFailure::NOT_WRITABLE: return Tr("書き込めません", "not writable");
-    default: return std::strerror(nErrno);
+std::string ReportOutputsOf(const CliOptions& options, std::vector<fleet::ReportOutput>& vecOutputs) {
+  const std::array<std::string, fleet::OUTPUT_KINDS> paths = {options.strHtmlFile, options.strInventoryFile,
+                                                             options.strJunitFile, options.strMetricsFile};
+  const fleet::OutputsFault fault = fleet::OutputsOf(paths, vecOutputs);
+  switch (fault.what) {
+    case fleet::OutputsFault::What::None: return "";
+    case fleet::OutputsFault::What::Dash:
+      return std::string(OutputOption(fault.kind)) + Tr(" にはファイルを指定してください (- は使えません)", " takes a file (not -)");
+    case fleet::OutputsFault::What::SameFile: break;
   }
+  return std::string(OutputOption(fault.other)) + Tr(" と ", " and ") + OutputOption(fault.kind) +
+         Tr(" が同じファイルです: ", " name the same file: ") + ShownWord(paths[static_cast<std::size_t>(fault.kind)]);
 }
 
-}  // namespace
-
-std::string ReportOutputsOf(const CliOptions& options, std::vector<ReportOutput>& vecOutputs) {
-  const std::pair<OutputKind, const std::string*> asked[] = {{OutputKind::Html, &options.strHtmlFile},
-                                                             {OutputKind::Inventory, &options.strInventoryFile},
-                                                             {OutputKind::Junit, &options.strJunitFile},
-                                                             {OutputKind::Metrics, &options.strMetricsFile}};
-  const char* const NAMES[] = {"--html", "--inventory", "--junit", "--metrics"};
-  vecOutputs.clear();
-  for (const auto& [kind, pPath] : asked) {
-    if (pPath->empty()) continue;
-    ReportOutput output{kind, NAMES[static_cast<int>(kind)], *pPath, std::nullopt};
-    if (output.strPath == "-")
-      return std::string(output.pszOption) + Tr(" にはファイルを指定してください (- は使えません)", " takes a file (not -)");
-    struct stat st {};
-    if (::stat(output.strPath.c_str(), &st) == 0) output.existing = st;
-    for (const ReportOutput& other : vecOutputs)
-      if (other.strPath == output.strPath || (other.existing && output.existing && SameFile(*other.existing, *output.existing)))
-        return std::string(other.pszOption) + Tr(" と ", " and ") + output.pszOption +
-               Tr(" が同じファイルです: ", " name the same file: ") + ShownWord(output.strPath);
-    vecOutputs.push_back(output);
-  }
-  return "";
+std::string OutputIsInputText(const std::vector<fleet::ReportOutput>& vecOutputs, const std::string& strPath) {
+  const std::optional<std::size_t> nOutput = fleet::OutputThatIs(vecOutputs, strPath);
+  if (!nOutput) return "";
+  return ShownWord(strPath) +
+         Tr(" はこのコマンドが読むか追記するファイルなので ", " is a file this command reads or appends to: it cannot be the output of ") +
+         OutputOption(vecOutputs[*nOutput].kind) + Tr(" には書けません", "");
 }
 
 fleet::HistoryRules ReportHistoryRules() {
@@ -78,21 +46,14 @@ fleet::HistoryRules ReportHistoryRules() {
   return rules;
 }
 
-std::vector<std::string> WriteReportOutputs(const std::vector<ReportOutput>& vecOutputs,
-                                            const fleet::CReportHistory& history, const ReportReading& reading) {
-  const std::vector<fleet::RouterHistory> vecRouters = history.Routers();
-  const fleet::RolloutSummary summary = history.Summarize(vecRouters);
-  std::vector<std::string> vecErrors;
-  for (const ReportOutput& output : vecOutputs) {
-    const std::string strContent = ContentOf(output, vecRouters, summary, reading);
-    errno = 0;
-    const settings::ReplaceFailure failure = settings::ReplaceFileAtomically(
-        output.strPath, std::span(reinterpret_cast<const std::uint8_t*>(strContent.data()), strContent.size()));
-    if (failure != settings::ReplaceFailure::NONE)
-      vecErrors.push_back(Tr("", "cannot write ") + ShownWord(output.strPath) + Tr(" を書けません: ", ": ") +
-                          FailureText(failure, errno));
+std::string OutputFailedText(const fleet::ReportOutput& output, const fleet::OutputFailure& failure) {
+  std::string strWhy;
+  switch (failure.failure) {
+    case settings::ReplaceFailure::NOT_REGULAR: strWhy = Tr("通常のファイルではありません", "not a regular file"); break;
+    case settings::ReplaceFailure::NOT_WRITABLE: strWhy = Tr("書き込めません", "not writable"); break;
+    default: strWhy = std::strerror(failure.nErrno); break;
   }
-  return vecErrors;
+  return Tr("", "cannot write ") + ShownWord(output.strPath) + Tr(" を書けません: ", ": ") + strWhy;
 }
 
 }  // namespace cli

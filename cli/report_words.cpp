@@ -7,7 +7,10 @@
 #include <functional>
 
 #include "cli/cli_language.h"
+#include "cli/fleet_texts.h"
+#include "device/zbn30e_profile.h"
 #include "fleet/start_window.h"
+#include "run/revision_gate.h"
 
 namespace cli {
 
@@ -61,7 +64,7 @@ constexpr Word<Result> RESULT_MEANINGS[] = {
     {Result::Skipped, "既に内蔵の版で動いています", "runs the built-in revision already"},
     {Result::Verified, "更新し、新しい版を確かめました", "upgraded, and the new revision proven"},
     {Result::Failed, "失敗しました", "the run failed"},
-    {Result::Refused, "新しい版なのでダウングレードしませんでした", "a newer revision: not downgraded"},
+    {Result::Refused, "方針により触れませんでした (新しい版、別の機種)", "left alone by policy (a newer revision, another model)"},
     {Result::NotVerified, "更新の後も古い版のままです", "upgraded, but back with the old revision"},
     {Result::VerifyTimeout, "更新の後、時間内に応答がありません", "upgraded, but not back in time"},
     {Result::VerifyUnknown, "更新の後、版を示しません", "upgraded, but it shows no revision"},
@@ -94,9 +97,11 @@ constexpr Word<TimedPhase> PHASE_NAMES[] = {
 
 constexpr Word<StopCause> STOP_NAMES[] = {
     {StopCause::Canary, "カナリアの失敗", "canary failed"},
+    {StopCause::WaveGate, "ウェーブの関門", "wave gate"},
     {StopCause::FailureLimit, "失敗の上限", "failure limit"},
     {StopCause::Window, "開始の期限", "start window ended"},
     {StopCause::Interrupt, "中断", "interrupted"},
+    {StopCause::ReportLost, "レポートの書き込み失敗", "report line lost"},
     {StopCause::Unknown, "停止", "stopped"},
 };
 
@@ -241,6 +246,15 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   w.formatTime = fleet::LocalTimeText;
   w.formatClock = Clock;
   return w;
+}
+
+fleet::HtmlWords CRolloutPageWords::PageWords(const fleet::RolloutSummary& summary, const fleet::CReportHistory& history,
+                                              fleet::WallTime tNow, const std::optional<fleet::LiveProgress>& progress) const {
+  const ReportReading reading{m_vecFiles, history.LineCount() + history.Unreadable().size(), history.Unreadable().size(),
+                              BuiltInRevision(Zbn30eProfile())};
+  fleet::HtmlWords words = ReportHtmlWords(summary, reading, tNow);
+  if (progress) words.vecLead.insert(words.vecLead.begin(), LiveProgressText(*progress));
+  return words;
 }
 
 }  // namespace cli

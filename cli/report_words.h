@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fleet/html_report.h"
+#include "fleet/live_outputs.h"
 #include "fleet/report_history.h"
 
 namespace cli {
@@ -24,6 +25,18 @@ struct ReportReading {
 
 fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const ReportReading& reading,
                                  fleet::WallTime tNow);
+
+// The page's words as a rollout writes it while it goes: report's own, of
+// the reports it shows, and how far it is until the last page.
+class CRolloutPageWords final : public fleet::ILiveOutputsWords {
+ public:
+  explicit CRolloutPageWords(std::vector<std::string> vecFiles) : m_vecFiles(std::move(vecFiles)) {}
+  fleet::HtmlWords PageWords(const fleet::RolloutSummary& summary, const fleet::CReportHistory& history,
+                             fleet::WallTime tNow, const std::optional<fleet::LiveProgress>& progress) const override;
+
+ private:
+  std::vector<std::string> m_vecFiles;
+};
 
 // "2026-12-16 03:00:12 +0900": local time with its offset from UTC.
 std::string LocalTimeWithZone(fleet::WallTime tWhen);

@@ -3,16 +3,12 @@
 namespace fleet {
 
 std::vector<std::string> CCheckFleet::ChildArguments(const std::string& strProgram, const RunRequest& request) const {
-  std::vector<std::string> vecArgs = {strProgram, "check", request.job.strAddress};
-  if (request.job.bSeparateAdmin) vecArgs.push_back("--separate-admin");
   // The revision options as an upgrade's child gets them; nothing to verify.
-  for (std::string& strOption : RevisionChildOptions(m_options.bForce, m_options.bAllowDowngrade, 0, false))
-    vecArgs.push_back(std::move(strOption));
+  std::vector<std::string> vecOptions = RevisionChildOptions(m_options.bForce, m_options.bAllowDowngrade, 0, false);
   if (m_options.nConnectTimeoutSeconds > 0)
     for (std::string& strOption : ConnectChildOptions(m_options.nConnectTimeoutSeconds))
-      vecArgs.push_back(std::move(strOption));
-  vecArgs.push_back(CHILD_OPTION);
-  return vecArgs;
+      vecOptions.push_back(std::move(strOption));
+  return CheckChildArguments(strProgram, request.job.strAddress, request.job.bSeparateAdmin, vecOptions);
 }
 
 std::optional<RouterEnd> CCheckFleet::ReadReport(const std::string& strReport) {
@@ -35,6 +31,7 @@ std::optional<RouterEnd> CCheckFleet::ReadReport(const std::string& strReport) {
 ReportLine CCheckFleet::LineWithoutRun(const ReportLine& line) const {
   ReportLine check = line;
   check.kind = LineKind::Check;
+  check.vecPhases.clear();  // a check's line times no phases
   return check;
 }
 

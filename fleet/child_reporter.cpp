@@ -29,12 +29,12 @@ void CChildReporter::Tick(int nFlashSeconds, std::int64_t nNowMs) {
   platform::WriteAll(m_nFd, ChildFlashLine(nFlashSeconds));
 }
 
-void CChildReporter::Progress(const ReportLine& now, bool bRevisionKnown) {
+void CChildReporter::Progress(const ReportLine& now, const char* pszPhase, bool bRevisionKnown) {
   if (bRevisionKnown && !m_bRevisionTold) {
     m_bRevisionTold = true;
     platform::WriteAll(m_nFd, ChildRevisionLine(now.revisionBefore.value_or("")));
   }
-  platform::WriteAll(m_nFd, ChildPhaseLine(PhaseName(now.phase)));
+  platform::WriteAll(m_nFd, ChildPhaseLine(pszPhase));
   if (now.tftpHostBefore) platform::WriteAll(m_nFd, ChildTftpHostLine(TftpHostJson(now.tftpHostBefore)));
 }
 

@@ -30,10 +30,11 @@ class CChildReporter {
   // The run is over: the percent not yet told.
   void Finish(std::int64_t nNowMs);
   // Where the run is, from its report so far (told when it changed): its
-  // phase, the revision once the greeting has been read (bRevisionKnown),
-  // the TFTP host before once it has been read. A line the parent must
-  // write itself (a run that died) carries them too.
-  void Progress(const ReportLine& now, bool bRevisionKnown);
+  // phase (pszPhase: the report's, or "verify"), the revision once the
+  // greeting has been read (bRevisionKnown), the TFTP host before once it
+  // has been read. A line the parent must write itself (a run that died)
+  // carries them too.
+  void Progress(const ReportLine& now, const char* pszPhase, bool bRevisionKnown);
   // The run's report line, the last line.
   void Report(const ReportLine& line);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fleet/network_shape.h"
+#include "fleet/phase_recorder.h"
 #include "platform/general_errors.h"
 
 namespace fleet {
@@ -14,6 +16,15 @@ std::vector<std::string> SitesOf(const std::vector<FleetJob>& vecJobs) {
   return vecSites;
 }
 
+std::vector<std::optional<size_t>> FrontsOfJobs(const std::vector<FleetJob>& vecJobs) {
+  std::vector<std::string> vecAddresses, vecBehind;
+  for (const FleetJob& job : vecJobs) {
+    vecAddresses.push_back(job.strAddress);
+    vecBehind.push_back(job.strBehind);
+  }
+  return FrontsOf(vecAddresses, vecBehind);
+}
+
 }  // namespace
 
 // What a router's run told, and where its router stands.
@@ -23,7 +34,11 @@ struct CFleetEngine::Router {
   std::unique_ptr<CRunListener> pListener;
   std::unique_ptr<IRun> pRun;
   bool bCleanupRun = false;  // the run is the clean-up alone of one that died
+  bool bSoakRun = false;     // the run is the check after its wave's soak
   RunTold told;
+  // The parts of the try as its phase lines told them, for a line the
+  // engine writes itself (and its clean-up alone after it).
+  CPhaseRecorder phases;
   RouterProgress progress;
   std::string strReport;
   bool bKilled = false;  // by the second stop
@@ -87,7 +102,7 @@ CFleetEngine::CFleetEngine(std::vector<FleetJob> vecJobs, const FleetSettings& s
     : m_vecJobs(std::move(vecJobs)),
       m_settings(settings),
       m_parts(parts),
-      m_plan(SitesOf(m_vecJobs), settings.rules, parts.clock.Now(), parts.clock.WallNow()) {
+      m_plan(SitesOf(m_vecJobs), settings.rules, parts.clock.Now(), parts.clock.WallNow(), FrontsOfJobs(m_vecJobs)) {
   for (size_t n = 0; n < m_vecJobs.size(); ++n) m_vecRouters.push_back(std::make_unique<Router>(*this, n));
 }
 
@@ -105,6 +120,11 @@ CFleetEngine::~CFleetEngine() {
 void CFleetEngine::Start() {
   CCall call(*this);
   m_bStarted = true;
+  const CWavePlan& waves = m_plan.WavePlan();
+  if (!waves.IsOn()) return;
+  std::vector<int> vecWaveOf;
+  for (size_t n = 0; n < m_vecJobs.size(); ++n) vecWaveOf.push_back(waves.WaveOf(n));
+  m_parts.observer.WavesPlanned(vecWaveOf, waves.Waves());
 }
 
 void CFleetEngine::Descriptors(std::vector<pollfd>& vecFds) const {
@@ -154,7 +174,7 @@ void CFleetEngine::Stop(int nSignal) {
     Router& r = *m_vecRouters[n];
     if (!r.pRun) continue;
     r.pRun->Stop();
-    if (!r.bCleanupRun && r.told.phase == ReportPhase::Flashing) vecFlashing.push_back(n);
+    if (!r.bCleanupRun && !r.bSoakRun && r.told.phase == ReportPhase::Flashing) vecFlashing.push_back(n);
   }
   // The routers writing their flash ROM, by name: nobody may switch them off.
   if (!vecFlashing.empty()) m_parts.observer.FlashingAtStop(vecFlashing);
@@ -162,8 +182,9 @@ void CFleetEngine::Stop(int nSignal) {
 
 void CFleetEngine::StartTry(size_t nRouter) {
   Router& r = *m_vecRouters[nRouter];
-  r.bCleanupRun = r.bKilled = r.bHung = false;
+  r.bCleanupRun = r.bSoakRun = r.bKilled = r.bHung = false;
   r.told = RunTold{};
+  r.phases = CPhaseRecorder{};
   r.progress = RouterProgress{};
   r.strReport.clear();
   r.pending.reset();
@@ -182,6 +203,34 @@ void CFleetEngine::StartTry(size_t nRouter) {
   m_parts.observer.RouterStarted(nRouter, m_plan.Tries(nRouter));
 }
 
+void CFleetEngine::StartSoakCheck(size_t nRouter) {
+  Router& r = *m_vecRouters[nRouter];
+  r.bCleanupRun = r.bKilled = r.bHung = false;
+  r.told = RunTold{};
+  r.strReport.clear();
+  r.tLastWord = m_parts.clock.Now();
+  RunRequest request{m_vecJobs[nRouter], false, m_plan.Tries(nRouter)};
+  request.bSoakCheck = true;
+  std::string strWhy;
+  r.pRun = m_parts.launcher.Start(request, *r.pListener, strWhy);
+  if (!r.pRun) {
+    EndSoakCheck(nRouter, SoakCheckEnd{});
+    return;
+  }
+  r.bSoakRun = true;
+  m_parts.observer.SoakCheckStarted(nRouter);
+}
+
+void CFleetEngine::EndSoakCheck(size_t nRouter, SoakCheckEnd end) {
+  // The check's own line beside the router's, which keeps its result.
+  if (end.line) {
+    SetLineOfFleet(nRouter, *end.line);
+    if (std::string strWhy = m_parts.sink.Write(*end.line); !strWhy.empty()) LineLost(nRouter, strWhy);
+  }
+  m_parts.observer.SoakChecked(nRouter, end);
+  m_plan.SoakChecked(nRouter, end.bPassed);
+}
+
 bool CFleetEngine::StartCleanup(size_t nRouter, const RouterEnd& deadRun) {
   Router& r = *m_vecRouters[nRouter];
   std::string strWhy;
@@ -192,6 +241,7 @@ bool CFleetEngine::StartCleanup(size_t nRouter, const RouterEnd& deadRun) {
   r.strReport.clear();
   r.pending = deadRun;
   r.tLastWord = m_parts.clock.Now();
+  r.phases.Observe(TimedPhase::Cleanup, m_parts.clock.WallNow());
   m_parts.observer.CleanupStarted(nRouter, deadRun);
   return true;
 }
@@ -201,6 +251,8 @@ void CFleetEngine::OnRunAlive(size_t nRouter) { m_vecRouters[nRouter]->tLastWord
 void CFleetEngine::OnRunEvent(size_t nRouter, const ChildEvent& e) {
   Router& r = *m_vecRouters[nRouter];
   r.tLastWord = m_parts.clock.Now();
+  // A soak's check tells only its report.
+  if (r.bSoakRun && e.kind != ChildEvent::REPORT) return;
   RouterProgress& p = r.progress;
   switch (e.kind) {
     case ChildEvent::STATUS:
@@ -213,8 +265,10 @@ void CFleetEngine::OnRunEvent(size_t nRouter, const ChildEvent& e) {
     case ChildEvent::REPORT: r.strReport = e.strText; return;
     case ChildEvent::PHASE:
       // A clean-up alone tells only its report.
-      if (std::optional<ReportPhase> phase = PhaseFromName(e.strText); phase && !r.bCleanupRun)
-        r.told.phase = p.phase = *phase;
+      if (std::optional<ChildPhase> phase = ReadChildPhase(e.strText); phase && !r.bCleanupRun) {
+        r.told.phase = p.phase = phase->phase;
+        r.phases.Observe(phase->timed, m_parts.clock.WallNow());
+      }
       break;
     case ChildEvent::TFTP_HOST:
       if (std::optional<TftpHostSetting> host = ReadTftpHostJson(e.strText); host && !r.bCleanupRun)
@@ -235,6 +289,11 @@ void CFleetEngine::Retire(Router& r) {
 void CFleetEngine::OnRunExit(size_t nRouter, const RunExit& exit) {
   Router& r = *m_vecRouters[nRouter];
   Retire(r);
+  if (r.bSoakRun) {
+    r.bSoakRun = false;
+    EndSoakCheck(nRouter, ReadSoakCheck(r.strReport));
+    return;
+  }
   if (r.bCleanupRun) {
     EndTry(nRouter, AfterCleanupEnd(nRouter));
     return;
@@ -261,6 +320,7 @@ RouterEnd CFleetEngine::DeadRunEnd(size_t nRouter, const RunExit& exit) const {
   line.phase = r.told.phase;
   line.tftpHostBefore = r.told.tftpHostBefore;
   line.revisionBefore = r.told.revisionBefore;
+  line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   line.tftpHostAfter = r.told.phase == ReportPhase::Console && !r.told.tftpHostBefore ? HostAfter::Unchanged
                                                                                       : HostAfter::Unknown;
   if (r.bKilled) {
@@ -287,6 +347,8 @@ RouterEnd CFleetEngine::AfterCleanupEnd(size_t nRouter) {
   r.pending.reset();
   r.bCleanupRun = false;
   SetTimes(end.line, r.tWallStarted, m_parts.clock.WallNow());
+  r.phases.Observe(std::nullopt, m_parts.clock.WallNow());
+  end.line.vecPhases = r.phases.Spans(m_parts.clock.WallNow());
   ReportLine cleanup;
   ReadFault fault{};
   if (ReadReportLine(r.strReport, cleanup, fault) && cleanup.tftpHostAfter == HostAfter::None) {
@@ -318,13 +380,21 @@ void CFleetEngine::EndTry(size_t nRouter, RouterEnd end) {
   // Tried again later: its line waits, and is written only if it never is.
   const int nTries = m_plan.Tries(nRouter);
   m_vecRouters[nRouter]->pending = end;
-  m_parts.observer.RouterWaiting(nRouter, end, nTries + 1, m_settings.rules.nRetries + 1, m_plan.RetryDelay(nTries));
+  m_parts.observer.RouterWaiting(nRouter, end, nTries + 1, m_plan.TriesAllowed(),
+                                 m_plan.RetryWait(nRouter, m_parts.clock.Now()));
+}
+
+void CFleetEngine::SetLineOfFleet(size_t nRouter, ReportLine& line) const {
+  const FleetJob& job = m_vecJobs[nRouter];
+  line.site = job.strSite.empty() ? std::nullopt : std::optional<std::string>(job.strSite);
+  const int nWave = m_plan.WavePlan().WaveOf(nRouter);
+  line.wave = nWave > 0 ? std::optional<int>(nWave) : std::nullopt;
 }
 
 void CFleetEngine::EndRouter(size_t nRouter, RouterEnd end) {
-  const FleetJob& job = m_vecJobs[nRouter];
   end.line.nTries = m_plan.Tries(nRouter);
-  end.line.site = job.strSite.empty() ? std::nullopt : std::optional<std::string>(job.strSite);
+  SetLineOfFleet(nRouter, end.line);
+  CarryPast(m_vecJobs[nRouter].past, end.line);
   if (std::string strWhy = m_parts.sink.Write(end.line); !strWhy.empty()) LineLost(nRouter, strWhy);
   m_outcome.Add(end.resultClass);
   if (end.cause == EndCause::NotStarted) ++m_outcome.nNotStarted;
@@ -355,14 +425,50 @@ void CFleetEngine::KillHungRuns() {
 void CFleetEngine::Pump() {
   if (!m_bStarted || m_bFinished) return;
   for (;;) {
-    // Start waiting routers while the plan allows; once it stopped (a
-    // stop, a failed canary, the failure limit, the window's end, a lost
-    // line), those it will not start end here.
-    while (std::optional<size_t> nNext = m_plan.NextToStart(m_parts.clock.Now())) StartTry(*nNext);
-    if (m_plan.Stop() == RolloutStop::NONE || m_bStopTold) break;
-    TellStop();
+    // Start waiting routers (and the checks after a wave's soak) while the
+    // plan allows; once it stopped (a stop, a failed canary or wave gate,
+    // the failure limit, the window's end, a lost line), those it will not
+    // start end here. A run that could not start may have let more start.
+    TellRollout();
+    bool bStarted = false;
+    while (std::optional<size_t> nNext = m_plan.NextToStart(m_parts.clock.Now())) {
+      StartTry(*nNext);
+      bStarted = true;
+    }
+    while (std::optional<size_t> nNext = m_plan.NextSoakCheck(m_parts.clock.Now())) {
+      StartSoakCheck(*nNext);
+      bStarted = true;
+    }
+    if (m_plan.Stop() != RolloutStop::NONE && !m_bStopTold) {
+      TellStop();
+      continue;
+    }
+    if (!bStarted) break;
   }
   if (m_plan.IsOver()) Finish();
+}
+
+void CFleetEngine::TellRollout() {
+  if (m_plan.Stop() != RolloutStop::NONE) return;
+  const TimePoint tNow = m_parts.clock.Now();
+  const auto onWall = [&](TimePoint t) {
+    return m_parts.clock.WallNow() + std::chrono::duration_cast<IFleetClock::WallTime::duration>(t - tNow);
+  };
+  if (std::optional<TimePoint> tOpens = m_plan.OpensAt(tNow)) {
+    if (!m_bWindowTold) m_parts.observer.RolloutWaiting({RolloutWait::Why::Window, *tOpens, onWall(*tOpens), tNow, 0});
+    m_bWindowTold = true;
+    return;
+  }
+  const CWavePlan& waves = m_plan.WavePlan();
+  if (!waves.IsOn()) return;
+  if (waves.Current() != m_nWaveTold) {
+    m_nWaveTold = waves.Current();
+    m_parts.observer.WaveStarted(m_nWaveTold, waves.Waves());
+  }
+  if (std::optional<TimePoint> tSoak = waves.SoakEnds(); tSoak && m_nSoakTold != waves.Current()) {
+    m_nSoakTold = waves.Current();
+    m_parts.observer.RolloutWaiting({RolloutWait::Why::Soak, *tSoak, onWall(*tSoak), tNow, m_nSoakTold});
+  }
 }
 
 void CFleetEngine::TellStop() {
@@ -387,6 +493,7 @@ void CFleetEngine::TellStop() {
     line.strMessage = m_parts.words.NotStartedMessage(stop.why);
     line.phase = ReportPhase::NotStarted;
     line.tftpHostAfter = HostAfter::Unchanged;
+    line.stop = StopCauseOf(stop.why);
     EndRouter(n, EngineEnd(n, line, EndCause::NotStarted));
   }
 }
@@ -395,6 +502,7 @@ void CFleetEngine::Finish() {
   m_bFinished = true;
   m_outcome.stop = m_plan.Stop();
   m_outcome.vecStoppedBy = m_plan.StoppedBy();
+  m_outcome.waveGate = m_plan.GateVerdict();
   m_parts.observer.FleetFinished(m_outcome);
 }
 

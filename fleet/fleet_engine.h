@@ -9,7 +9,9 @@
 // Each router ends once, with one report line given to the sink: a try
 // ends, and the router either waits for its next try or ends. A run that
 // died without its line gets a clean-up alone first when the kind asks for
-// one. A line the sink cannot take stops the starting, as a stop does.
+// one. After a wave's soak each of its routers that ended well is checked
+// again, and that check's line goes to the sink too. A line the sink cannot
+// take stops the starting, as a stop does.
 #pragma once
 
 #include <poll.h>
@@ -75,6 +77,8 @@ class CFleetEngine {
   // Runs of a router
   void StartTry(size_t nRouter);
   bool StartCleanup(size_t nRouter, const RouterEnd& deadRun);
+  void StartSoakCheck(size_t nRouter);
+  void EndSoakCheck(size_t nRouter, SoakCheckEnd end);
   void OnRunEvent(size_t nRouter, const ChildEvent& event);
   void OnRunAlive(size_t nRouter);
   void OnRunExit(size_t nRouter, const RunExit& exit);
@@ -86,10 +90,12 @@ class CFleetEngine {
   // The one end path
   void EndTry(size_t nRouter, RouterEnd end);
   void EndRouter(size_t nRouter, RouterEnd end);
+  void SetLineOfFleet(size_t nRouter, ReportLine& line) const;
   void LineLost(size_t nRouter, const std::string& strWhy);
   // The rollout
   void Pump();
   void TellStop();
+  void TellRollout();
   void KillHungRuns();
   void Finish();
 
@@ -105,6 +111,9 @@ class CFleetEngine {
   int m_nDepth = 0;
   bool m_bStarted = false;
   bool m_bStopTold = false;
+  bool m_bWindowTold = false;
+  int m_nWaveTold = 0;  // the waves and soaks the observer was told of
+  int m_nSoakTold = 0;
   bool m_bFinished = false;
 };
 

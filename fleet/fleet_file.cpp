@@ -1,35 +1,27 @@
 #include "fleet/fleet_file.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <map>
 #include <sstream>
 
+#include "fleet/line_words.h"
 #include "fleet/password_rule.h"
-#include "platform/bounded_read.h"
+#include "platform/bounded_open.h"
+#include "platform/byte_order_mark.h"
 
 namespace fleet {
 
 namespace {
 
 constexpr const char* SITE_PREFIX = "site=";
-
-// The words of a line up to a comment: a "#" that begins a word starts it.
-std::vector<std::string> Words(const std::string& strLine) {
-  std::vector<std::string> vecWords;
-  std::istringstream in(strLine);
-  std::string strWord;
-  while (in >> strWord) {
-    if (strWord[0] == '#') break;
-    vecWords.push_back(strWord);
-  }
-  return vecWords;
-}
+constexpr const char* BEHIND_PREFIX = "behind=";
 
 // Where the line's first control byte other than tab stands, or npos.
 std::size_t FirstControlByte(const std::string& strLine) {
@@ -46,36 +38,94 @@ bool Refuse(FleetFileError& error, FleetFileFault fault, std::string strWord = {
   return false;
 }
 
-// The site tag may stand anywhere after the address: taken out of the words.
-bool TakeSite(std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
+// The words of a line up to a comment (line_words.h); false with the
+// fault when a quote is not closed or a backslash ends the line.
+bool Words(const std::string& strLine, std::vector<LineWord>& vecWords, FleetFileError& error) {
+  LineWordsError wordsError;
+  if (SplitLineWords(strLine, vecWords, wordsError)) return true;
+  error.nColumn = wordsError.nColumn;
+  return Refuse(error,
+                wordsError.fault == LineWordsFault::QuoteNotClosed ? FleetFileFault::QuoteNotClosed
+                                                                   : FleetFileFault::BackslashAtEnd,
+                wordsError.cQuote != 0 ? std::string(1, wordsError.cQuote) : std::string());
+}
+
+// A tag's name must stand unquoted: site="x" is a tag; 'site=x', "site=x"
+// and \site=x are passwords (and so for behind=).
+bool IsTag(const LineWord& word, const char* pszPrefix) {
+  const std::size_t nPrefix = std::string(pszPrefix).size();
+  return word.nPlainBytes >= nPrefix && word.strText.rfind(pszPrefix, 0) == 0;
+}
+
+bool TakeSite(const std::string& strName, FleetRouter& router, FleetFileError& error) {
+  if (!router.strSite.empty()) return Refuse(error, FleetFileFault::TwoSites);
+  router.strSite = strName;
+  return IsSiteName(router.strSite) || Refuse(error, FleetFileFault::BadSiteName, router.strSite);
+}
+
+bool TakeBehind(const std::string& strAddress, FleetRouter& router, FleetFileError& error) {
+  if (!router.strBehind.empty()) return Refuse(error, FleetFileFault::TwoFronts);
+  router.strBehind = strAddress;
+  return FleetAddressNumber(strAddress) || Refuse(error, FleetFileFault::NotAnAddress, strAddress);
+}
+
+// The tags may stand anywhere after the address: taken out of the words.
+bool TakeTags(std::vector<LineWord>& vecWords, FleetRouter& router, FleetFileError& error) {
   for (size_t i = 1; i < vecWords.size();) {
-    if (vecWords[i].rfind(SITE_PREFIX, 0) != 0) {
+    const std::string& strWord = vecWords[i].strText;
+    bool bTaken = true;
+    if (IsTag(vecWords[i], SITE_PREFIX)) bTaken = TakeSite(strWord.substr(std::string(SITE_PREFIX).size()), router, error);
+    else if (IsTag(vecWords[i], BEHIND_PREFIX))
+      bTaken = TakeBehind(strWord.substr(std::string(BEHIND_PREFIX).size()), router, error);
+    else {
       ++i;
       continue;
     }
-    if (!router.strSite.empty()) return Refuse(error, FleetFileFault::TwoSites);
-    router.strSite = vecWords[i].substr(std::string(SITE_PREFIX).size());
-    if (!IsSiteName(router.strSite)) return Refuse(error, FleetFileFault::BadSiteName, router.strSite);
+    if (!bTaken) return false;
     vecWords.erase(vecWords.begin() + static_cast<std::ptrdiff_t>(i));
   }
   return true;
 }
 
 // The words after the address are the passwords, in their order.
-bool TakePasswords(const std::vector<std::string>& vecWords, FleetRouter& router, FleetFileError& error) {
+bool TakePasswords(const std::vector<LineWord>& vecWords, FleetRouter& router, FleetFileError& error) {
   if (vecWords.size() > 3) return Refuse(error, FleetFileFault::TooManyWords);
   if (vecWords.size() < 2) return true;
   router.bOwnPasswords = true;
-  router.strLogin = vecWords[1];
-  if (vecWords.size() == 3) router.strAdmin = vecWords[2];
+  router.strLogin = vecWords[1].strText;
+  if (vecWords.size() == 3) router.strAdmin = vecWords[2].strText;
   for (size_t i = 1; i < vecWords.size(); ++i) {
-    const PasswordProblem problem = CheckPassword(vecWords[i]);
+    const PasswordProblem problem = CheckPassword(vecWords[i].strText);
     if (problem == PasswordProblem::None) continue;
     error.bAdmin = i == 2;
-    return Refuse(error, problem == PasswordProblem::NotSjis ? FleetFileFault::PasswordNotSjis
-                                                             : FleetFileFault::PasswordTooLong);
+    // A NUL never gets this far: the line's control bytes are refused first.
+    return Refuse(error, problem == PasswordProblem::TooLong ? FleetFileFault::PasswordTooLong
+                                                             : FleetFileFault::PasswordNotSjis);
   }
   return true;
+}
+
+// The words hold passwords: overwritten before they go.
+void WipeWords(std::vector<LineWord>& vecWords) {
+  for (LineWord& word : vecWords)
+    if (!word.strText.empty()) ::explicit_bzero(word.strText.data(), word.strText.size());
+}
+
+// A line's words: false with the fault; a router, or none for no words.
+bool ParseWords(std::vector<LineWord>& vecWords, std::map<std::uint32_t, int>& mapSeen,
+                std::optional<FleetRouter>& router, FleetFileError& error) {
+  if (vecWords.empty()) return true;
+  FleetRouter& r = router.emplace();
+  r.nLine = error.nLine;
+  r.strAddress = vecWords[0].strText;
+  std::optional<std::uint32_t> nAddress = FleetAddressNumber(r.strAddress);
+  if (!nAddress) return Refuse(error, FleetFileFault::NotAnAddress, r.strAddress);
+  if (!TakeTags(vecWords, r, error)) return false;
+  if (auto [it, bNew] = mapSeen.emplace(*nAddress, error.nLine); !bNew) {
+    error.nFirstLine = it->second;
+    return Refuse(error, FleetFileFault::ListedTwice, r.strAddress);
+  }
+  return TakePasswords(vecWords, r, error);
 }
 
 // One line: false with its fault; a router, or none for a blank line.
@@ -88,19 +138,59 @@ bool ParseLine(const std::string& strLine, std::map<std::uint32_t, int>& mapSeen
     error.nColumn = nAt + 1;
     return Refuse(error, FleetFileFault::ControlByte, strLine.substr(nAt, 1));
   }
-  std::vector<std::string> vecWords = Words(strLine);
-  if (vecWords.empty()) return true;
-  FleetRouter& r = router.emplace();
-  r.nLine = error.nLine;
-  r.strAddress = vecWords[0];
-  std::optional<std::uint32_t> nAddress = FleetAddressNumber(r.strAddress);
-  if (!nAddress) return Refuse(error, FleetFileFault::NotAnAddress, r.strAddress);
-  if (!TakeSite(vecWords, r, error)) return false;
-  if (auto [it, bNew] = mapSeen.emplace(*nAddress, error.nLine); !bNew) {
-    error.nFirstLine = it->second;
-    return Refuse(error, FleetFileFault::ListedTwice, r.strAddress);
+  std::vector<LineWord> vecWords;
+  if (!Words(strLine, vecWords, error)) return false;
+  const bool bParsed = ParseWords(vecWords, mapSeen, router, error);
+  WipeWords(vecWords);
+  return bParsed;
+}
+
+// Every behind= names a router of the file, and no router is behind itself,
+// however far round: else the line of the first router on the loop.
+bool CheckFronts(const std::vector<FleetRouter>& vecRouters, FleetFileError& error) {
+  std::map<std::uint32_t, size_t> mapIndex;
+  for (size_t i = 0; i < vecRouters.size(); ++i) mapIndex[*FleetAddressNumber(vecRouters[i].strAddress)] = i;
+  std::vector<std::optional<size_t>> vecFront(vecRouters.size());
+  for (size_t i = 0; i < vecRouters.size(); ++i) {
+    if (vecRouters[i].strBehind.empty()) continue;
+    auto it = mapIndex.find(*FleetAddressNumber(vecRouters[i].strBehind));
+    error.nLine = vecRouters[i].nLine;
+    if (it == mapIndex.end()) return Refuse(error, FleetFileFault::UnknownFront, vecRouters[i].strBehind);
+    vecFront[i] = it->second;
   }
-  return TakePasswords(vecWords, r, error);
+  // Each router has one front at most: walking from each, a router met
+  // twice on one walk lies on a loop.
+  std::vector<size_t> vecWalk(vecRouters.size(), SIZE_MAX);
+  for (size_t i = 0; i < vecRouters.size(); ++i) {
+    size_t n = i;
+    while (vecWalk[n] == SIZE_MAX && vecFront[n]) {
+      vecWalk[n] = i;
+      n = *vecFront[n];
+    }
+    if (vecWalk[n] != i) continue;
+    size_t nFirst = n;
+    for (size_t m = *vecFront[n]; m != n; m = *vecFront[m]) nFirst = std::min(nFirst, m);
+    error.nLine = vecRouters[nFirst].nLine;
+    return Refuse(error, FleetFileFault::FrontLoop, vecRouters[nFirst].strBehind);
+  }
+  return true;
+}
+
+// The file's text, read as platform/bounded_open.h reads a file a user
+// names.
+bool ReadText(int nFd, const struct stat& info, platform::CSignalPipe& signals, std::string& strText,
+              FleetFileError& error) {
+  const platform::ReadOutcome read =
+      platform::ReadToEnd(nFd, info, signals, MAX_LIST_MIB << 20, platform::PIPE_READ_LIMIT_MS, strText);
+  switch (read.end) {
+    case platform::ReadEnd::Whole: return true;
+    case platform::ReadEnd::TooLarge: return Refuse(error, FleetFileFault::TooLarge);
+    case platform::ReadEnd::TimedOut: return Refuse(error, FleetFileFault::TimedOut);
+    case platform::ReadEnd::Interrupted: error.nSignal = read.nSignal; return Refuse(error, FleetFileFault::Interrupted);
+    case platform::ReadEnd::Failed: break;
+  }
+  error.nErrno = read.nErrno;
+  return Refuse(error, FleetFileFault::CannotRead);
 }
 
 }  // namespace
@@ -137,6 +227,7 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   }
   error.nLine = 0;
   if (fleet.vecRouters.empty()) return Refuse(error, FleetFileFault::NoAddress);
+  if (!CheckFronts(fleet.vecRouters, error)) return false;
   fleet.bAllPasswords = true;
   for (const FleetRouter& r : fleet.vecRouters) {
     fleet.bAnyPasswords = fleet.bAnyPasswords || r.bOwnPasswords;
@@ -145,37 +236,36 @@ bool ParseFleetText(const std::string& strText, FleetFile& fleet, FleetFileError
   return true;
 }
 
-bool ReadFleetFile(const std::string& strPath, FleetFile& fleet, FleetFileError& error, int nStopFd) {
+bool ReadFleetFile(const std::string& strPath, platform::CSignalPipe& signals, FleetFile& fleet,
+                   FleetFileError& error) {
   error = FleetFileError{};
-  int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error.nErrno = errno;
+  int fd = -1;
+  struct stat st {};
+  if (const int nErrno = platform::OpenToRead(strPath, fd, st); nErrno != 0) {
+    error.nErrno = nErrno;
     return Refuse(error, FleetFileFault::CannotOpen);
   }
-  const bool bRead = ReadFleetInput(fd, nStopFd, fleet, error);
+  const bool bRead = ReadFleetInput(fd, signals, fleet, error);
   close(fd);
   return bRead;
 }
 
-bool ReadFleetInput(int nFd, int nStopFd, FleetFile& fleet, FleetFileError& error) {
+bool ReadFleetInput(int nFd, platform::CSignalPipe& signals, FleetFile& fleet, FleetFileError& error) {
   error = FleetFileError{};
   struct stat st {};
-  // A pipe (/dev/fd/N, a shell's <(...), standard input) hands the list
-  // over without a file on the disk; anything else but a regular file is
-  // refused.
   if (fstat(nFd, &st) != 0) {
     error.nErrno = errno;
     return Refuse(error, FleetFileFault::CannotRead);
   }
-  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return Refuse(error, FleetFileFault::NotRegular);
   std::string strText;
-  switch (platform::ReadToEnd(nFd, MAX_LIST_MIB << 20, nStopFd, strText, error.nErrno)) {
-    case platform::ReadEnd::Whole: break;
-    case platform::ReadEnd::TooLarge: return Refuse(error, FleetFileFault::TooLarge);
-    case platform::ReadEnd::Failed: return Refuse(error, FleetFileFault::CannotRead);
-    case platform::ReadEnd::Stopped: return Refuse(error, FleetFileFault::Stopped);
-  }
-  if (!ParseFleetText(strText, fleet, error)) return false;
+  // A pipe (/dev/fd/N, a shell's <(...), standard input) hands the list
+  // over without a file on the disk; anything else but a regular file is
+  // refused.
+  bool bRead = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ? ReadText(nFd, st, signals, strText, error)
+                                                           : Refuse(error, FleetFileFault::NotRegular);
+  bRead = bRead && ParseFleetText(strText, fleet, error);
+  if (!strText.empty()) ::explicit_bzero(strText.data(), strText.size());
+  if (!bRead) return false;
   if (fleet.bAnyPasswords && (st.st_mode & 077) != 0) {
     error.nMode = static_cast<unsigned>(st.st_mode & 07777);
     return Refuse(error, FleetFileFault::TooOpen);

@@ -4,11 +4,12 @@
 
 namespace fleet {
 
-std::size_t LeaveOutDone(FleetFile& file, const std::map<std::uint32_t, Result>& mapLastResult) {
+std::size_t LeaveOutDone(FleetFile& file, const RouterPasts& mapPasts) {
   std::vector<FleetRouter> vecLeft;
   for (FleetRouter& r : file.vecRouters) {
-    auto it = mapLastResult.find(FleetAddressNumber(r.strAddress).value_or(0));
-    if (it == mapLastResult.end() || !IsDone(it->second)) vecLeft.push_back(std::move(r));
+    auto it = mapPasts.find(FleetAddressNumber(r.strAddress).value_or(0));
+    if (it == mapPasts.end() || !it->second.lastResult || !IsDone(*it->second.lastResult))
+      vecLeft.push_back(std::move(r));
   }
   const std::size_t nDone = file.vecRouters.size() - vecLeft.size();
   file.vecRouters = std::move(vecLeft);
@@ -23,16 +24,17 @@ const FleetRouter* FirstWithoutAdmin(const FleetFile& file, bool bSeparateAdmin)
   return nullptr;
 }
 
-std::vector<FleetJob> JobsOf(FleetFile& file, const std::string& strLogin, const std::string& strAdmin,
-                             bool bSeparateAdmin) {
+std::vector<FleetJob> JobsOf(FleetFile& file, const CommonLogin& common, const RouterPasts& mapPasts, bool bBehind) {
   std::vector<FleetJob> vecJobs;
   for (FleetRouter& r : file.vecRouters) {
     FleetJob job;
     job.strAddress = r.strAddress;
     job.strSite = r.strSite;
-    job.strLogin = r.bOwnPasswords ? r.strLogin : strLogin;
-    job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : bSeparateAdmin ? strAdmin : "";
-    job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : bSeparateAdmin;
+    if (bBehind) job.strBehind = r.strBehind;
+    job.strLogin = r.bOwnPasswords ? r.strLogin : common.strLogin;
+    job.strAdmin = r.bOwnPasswords ? r.strAdmin.value_or("") : common.bSeparateAdmin ? common.strAdmin : "";
+    job.bSeparateAdmin = r.bOwnPasswords ? r.strAdmin.has_value() : common.bSeparateAdmin;
+    GivePast(mapPasts, job);
     vecJobs.push_back(std::move(job));
     platform::WipeSecret(r.strLogin);
     if (r.strAdmin) platform::WipeSecret(*r.strAdmin);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "fleet/fleet_clock.h"
 #include "fleet/fleet_outcome.h"
 #include "fleet/router_end.h"
+#include "fleet/soak_check.h"
 
 namespace fleet {
 
@@ -28,12 +30,25 @@ struct RolloutStopInfo {
   size_t nNotStarted = 0;            // the routers it leaves out
 };
 
+// The whole rollout waits: for the start window to open (--start-at), or
+// for a wave's soak to end, when its routers are checked again.
+struct RolloutWait {
+  enum class Why { Window, Soak } why = Why::Window;
+  IFleetClock::TimePoint tUntil{};     // on the engine's clock
+  IFleetClock::WallTime tWallUntil{};  // the same moment on the wall clock
+  IFleetClock::TimePoint tTold{};      // when the wait began, on the engine's clock
+  int nWave = 0;                       // the wave that soaks
+};
+
+// An event added here is handed on by CObserverFan (observer_fan.h), whose
+// test names every event.
 class IFleetObserver {
  public:
   virtual ~IFleetObserver() = default;
   virtual void RouterStarted(size_t /*nRouter*/, int /*nTry*/) {}
   virtual void RouterProgressed(size_t /*nRouter*/, const RouterProgress& /*progress*/) {}
-  // A try ended and the router waits to be tried again.
+  // A try ended and the router waits to be tried again (nTries: at most
+  // so many in all; 0: as many as fit before --retry-until).
   virtual void RouterWaiting(size_t /*nRouter*/, const RouterEnd& /*lastTry*/, int /*nNextTry*/, int /*nTries*/,
                              std::chrono::milliseconds /*delay*/) {}
   // Its run died without its line: a clean-up alone runs in its place.
@@ -46,6 +61,14 @@ class IFleetObserver {
   virtual void FlashingAtStop(const std::vector<size_t>& /*vecRouters*/) {}
   // The report took a line no longer (told once).
   virtual void ReportSinkFailed(const std::string& /*strWhy*/) {}
+  // A rollout in waves: the wave of each router (from 1), told once first.
+  virtual void WavesPlanned(const std::vector<int>& /*vecWaveOf*/, int /*nWaves*/) {}
+  // The wave's routers may start (its gate before it held).
+  virtual void WaveStarted(int /*nWave*/, int /*nWaves*/) {}
+  virtual void RolloutWaiting(const RolloutWait& /*wait*/) {}
+  // A router of a soaked wave is checked again, and what its check found.
+  virtual void SoakCheckStarted(size_t /*nRouter*/) {}
+  virtual void SoakChecked(size_t /*nRouter*/, const SoakCheckEnd& /*end*/) {}
   virtual void FleetFinished(const FleetOutcome& /*outcome*/) {}
 };
 

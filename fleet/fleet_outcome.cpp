@@ -17,4 +17,17 @@ FleetOutcome SingleRunOutcome(const ReportLine& line, int nStopSignal) {
   return SingleRunOutcome(InfoOf(line.result).resultClass, line.result == Result::Interrupted ? nStopSignal : 0);
 }
 
+StopCause StopCauseOf(RolloutStop why) {
+  switch (why) {
+    case RolloutStop::CANARY: return StopCause::Canary;
+    case RolloutStop::WAVE_GATE: return StopCause::WaveGate;
+    case RolloutStop::FAILURE_LIMIT: return StopCause::FailureLimit;
+    case RolloutStop::TIME: return StopCause::Window;
+    case RolloutStop::REPORT_LOST: return StopCause::ReportLost;
+    case RolloutStop::INTERRUPT:
+    case RolloutStop::NONE: break;
+  }
+  return StopCause::Interrupt;
+}
+
 }  // namespace fleet

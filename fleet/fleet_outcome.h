@@ -1,12 +1,13 @@
 // What a rollout came to, for whoever drives it: how many routers ended in
 // each class of result, how many were never started, why the rollout
-// stopped starting them, whether its record is whole, and the signal that
-// stopped it. The front end's exit status and summary are made from this
+// stopped starting them (and, for a wave's gate, how that wave did),
+// whether its record is whole, and the signal that stopped it. The front end's exit status and summary are made from this
 // alone.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct FleetOutcome {
   size_t nNotStarted = 0;                    // counted as interrupted too
   RolloutStop stop = RolloutStop::NONE;
   std::vector<size_t> vecStoppedBy;  // the routers whose failures stopped it
+  // The wave whose gate stopped it (stop CANARY or WAVE_GATE).
+  std::optional<WaveGateVerdict> waveGate;
   // A report line could not be written: why (the first time), and every
   // router whose line is missing, in the order they ended.
   bool bReportFailed = false;
@@ -43,5 +46,9 @@ FleetOutcome SingleRunOutcome(ResultClass resultClass, int nStopSignal);
 // run was interrupted (a run past its time limit, or one that ended well
 // after a signal, was not stopped by it).
 FleetOutcome SingleRunOutcome(const ReportLine& line, int nStopSignal);
+
+// The stop as the lines of the routers it left out name it (INTERRUPT for
+// NONE: only a stop leaves a router out).
+StopCause StopCauseOf(RolloutStop why);
 
 }  // namespace fleet

@@ -24,6 +24,15 @@ std::vector<std::string> ChildArguments(const std::string& strProgram, const std
   return vecArgs;
 }
 
+std::vector<std::string> CheckChildArguments(const std::string& strProgram, const std::string& strAddress,
+                                             bool bSeparateAdmin, const std::vector<std::string>& vecRunOptions) {
+  std::vector<std::string> vecArgs = {strProgram, "check", strAddress};
+  if (bSeparateAdmin) vecArgs.push_back("--separate-admin");
+  vecArgs.insert(vecArgs.end(), vecRunOptions.begin(), vecRunOptions.end());
+  vecArgs.push_back(CHILD_OPTION);
+  return vecArgs;
+}
+
 std::vector<std::string> RevisionChildOptions(bool bForce, bool bAllowDowngrade, int nVerifySeconds,
                                               bool bRestoreTftpHost) {
   std::vector<std::string> vecOptions;
@@ -87,6 +96,15 @@ ChildEvent ParseChildLine(const std::string& strLine) {
     e.strText = strValue;
   }
   return e;
+}
+
+std::optional<ChildPhase> ReadChildPhase(std::string_view strValue) {
+  // The verify step follows a run that is done: its line stays "done".
+  if (strValue == CHILD_PHASE_VERIFY) return ChildPhase{ReportPhase::Done, TimedPhase::Verify};
+  std::optional<ReportPhase> phase = PhaseFromName(strValue);
+  if (!phase || *phase == ReportPhase::NotStarted) return std::nullopt;
+  if (*phase == ReportPhase::Done) return ChildPhase{*phase, std::nullopt};
+  return ChildPhase{*phase, TimedPhaseFromName(strValue)};
 }
 
 }  // namespace fleet

@@ -6,18 +6,23 @@
 #include <string>
 
 #include "fleet/rollout_plan.h"
+#include "fleet/router_past.h"
 
 namespace fleet {
 
 // One router of the rollout: its address, its passwords (UTF-8, as the
-// fleet file or the prompt gave them; never on any command line) and its
-// site.
+// fleet file or the prompt gave them; never on any command line), its
+// site, the router it sits behind (network_shape.h), and what the report
+// already says it went through.
 struct FleetJob {
   std::string strAddress;
   std::string strLogin;
   std::string strAdmin;  // empty = the login password
   bool bSeparateAdmin = false;
   std::string strSite;  // the fleet file's site=NAME; empty: none
+  std::string strBehind{};  // the fleet file's behind=ADDRESS; empty: none
+  // Carried onto its line (images_received, revision_last_seen).
+  RouterPast past;
 };
 
 inline constexpr int DEFAULT_TIMEOUT_SECONDS = 600;
@@ -39,6 +44,11 @@ struct RunOptions {
   // How long each login waits for the router's first word (--connect-timeout;
   // 0: the run's own default).
   int nConnectTimeoutSeconds = 0;
+  // The image goes to each router once (--resume without --force): a
+  // router that received it before (its job's past; a fleet's child: as
+  // its parent tells it) is not sent it again, and its run reports any
+  // revision but the built-in one as not taken (not-verified).
+  bool bImageOnce = false;
 };
 
 // How long each login of a run waits for the router's first word.

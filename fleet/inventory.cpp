@@ -1,7 +1,5 @@
 #include "fleet/inventory.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "fleet/markup_text.h"
@@ -47,20 +45,6 @@ std::string CsvValue(const std::string& strKey, const Json& value) {
 }
 
 }  // namespace
-
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath) {
-  auto endsWith = [&](std::string_view strSuffix) {
-    if (strPath.size() <= strSuffix.size()) return false;
-    for (std::size_t i = 0; i < strSuffix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(strPath[strPath.size() - strSuffix.size() + i])) != strSuffix[i])
-        return false;
-    return true;
-  };
-  if (endsWith(".csv")) return InventoryFormat::Csv;
-  if (endsWith(".json")) return InventoryFormat::Json;
-  return std::nullopt;
-}
-
 
 std::string CsvField(std::string_view strValue) {
   std::string strText = PlainText(strValue);

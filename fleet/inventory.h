@@ -15,7 +15,6 @@
 // spreadsheet runs it as a formula.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +22,6 @@
 #include "fleet/report_history.h"
 
 namespace fleet {
-
-// The form of an inventory file, by the end of its name (.csv, .json, in
-// any case); nullopt for any other name.
-enum class InventoryFormat { Csv, Json };
-std::optional<InventoryFormat> InventoryFormatOf(const std::string& strPath);
 
 std::string InventoryCsv(const std::vector<RouterHistory>& vecRouters);
 std::string InventoryJson(const std::vector<RouterHistory>& vecRouters);

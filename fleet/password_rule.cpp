@@ -8,6 +8,7 @@
 namespace fleet {
 
 PasswordProblem CheckPassword(const std::string& strUtf8) {
+  if (strUtf8.find('\0') != std::string::npos) return PasswordProblem::HoldsNul;
   std::optional<std::string> sjis = platform::Utf8ToSjis(strUtf8);
   if (!sjis) return PasswordProblem::NotSjis;
   const std::size_t nBytes = sjis->size();

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,16 +10,14 @@
 #include <cstring>
 #include <utility>
 
+#include "fleet/child_spawn.h"
 #include "platform/fd_output.h"
-
-extern char** environ;
 
 namespace fleet {
 
 namespace {
 
 constexpr size_t MAX_LINE = 64 * 1024;
-constexpr size_t STDERR_KEPT = 2048;
 
 // The pipes of one child: its standard input, output and error.
 struct ChildPipes {
@@ -37,170 +33,91 @@ struct ChildPipes {
   }
 };
 
-// The last line of what the run wrote for people.
-std::string LastLine(std::string strTail) {
-  while (!strTail.empty() && (strTail.back() == '\n' || strTail.back() == '\r')) strTail.pop_back();
-  if (size_t n = strTail.rfind('\n'); n != std::string::npos) strTail.erase(0, n + 1);
-  return strTail;
-}
-
-// A descriptor of the child's own (Linux 5.3): readable once it has ended.
-int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
 class CProcessRun final : public IRun {
  public:
   CProcessRun(pid_t pid, int nPidFd, int nOut, int nErr, IRunListener& listener)
-      : m_pid(pid), m_nPidFd(nPidFd), m_nOut(nOut), m_nErr(nErr), m_listener(listener) {}
+      : m_child(pid, nPidFd), m_nOut(nOut), m_nErr(nErr), m_listener(listener) {}
   ~CProcessRun() override;
 
   void Descriptors(std::vector<pollfd>& vecFds) const override;
   bool OnReady(int nFd, short nEvents) override;
-  void Stop() override { Signal(SIGINT); }
-  void Kill() override { Signal(SIGKILL); }
+  // The whole group: the run and anything it started.
+  void Stop() override { m_child.Signal(SIGINT); }
+  void Kill() override { m_child.Signal(SIGKILL); }
 
  private:
-  // The whole group (the run and anything it started), while the run is
-  // not reaped: its number cannot have been given to another process.
-  void Signal(int nSignal) {
-    if (!m_bReaped) kill(-m_pid, nSignal);
-  }
   void ReadOutput();
   void ReadErrors();
   void Reap();
-  static void Close(int& nFd) {
-    if (nFd >= 0) close(std::exchange(nFd, -1));
-  }
 
-  pid_t m_pid;
-  int m_nPidFd;
+  CChild m_child;
   int m_nOut;
   int m_nErr;
   IRunListener& m_listener;
-  bool m_bReaped = false;
   std::string m_strOutBuf;
-  std::string m_strErrTail;
+  CErrorTail m_errTail;
 };
 
 CProcessRun::~CProcessRun() {
-  if (!m_bReaped) {
-    Signal(SIGKILL);
-    siginfo_t info{};
-    while (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED) < 0 && errno == EINTR) {
-    }
-  }
-  Close(m_nOut);
-  Close(m_nErr);
-  Close(m_nPidFd);
+  CloseFd(m_nOut);
+  CloseFd(m_nErr);
 }
 
 void CProcessRun::Descriptors(std::vector<pollfd>& vecFds) const {
   for (int nFd : {m_nOut, m_nErr})
     if (nFd >= 0) vecFds.push_back({nFd, POLLIN, 0});
-  if (!m_bReaped) vecFds.push_back({m_nPidFd, POLLIN, 0});
+  if (!m_child.IsReaped()) vecFds.push_back({m_child.PidFd(), POLLIN, 0});
 }
 
 bool CProcessRun::OnReady(int nFd, short) {
   if (nFd < 0) return false;
   if (nFd == m_nOut) ReadOutput();
   else if (nFd == m_nErr) ReadErrors();
-  else if (nFd == m_nPidFd && !m_bReaped) Reap();
+  else if (nFd == m_child.PidFd() && !m_child.IsReaped()) Reap();
   else return false;
   return true;
 }
 
 void CProcessRun::ReadOutput() {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(m_nOut, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) {
-      Close(m_nOut);  // a last line without its end is no whole line
-      return;
-    }
+  // A last line without its end is no whole line.
+  ReadPipe(m_nOut, [&](const char* pData, size_t nSize) {
     m_listener.OnRunAlive();
-    m_strOutBuf.append(buf, static_cast<size_t>(n));
+    m_strOutBuf.append(pData, nSize);
     size_t nStart = 0;
     for (size_t nEnd; (nEnd = m_strOutBuf.find('\n', nStart)) != std::string::npos; nStart = nEnd + 1)
       m_listener.OnRunEvent(ParseChildLine(m_strOutBuf.substr(nStart, nEnd - nStart)));
     m_strOutBuf.erase(0, nStart);
     if (m_strOutBuf.size() > MAX_LINE) m_strOutBuf.clear();  // no line is that long; drop it
-  }
+  });
 }
 
 void CProcessRun::ReadErrors() {
-  char buf[1024];
-  for (;;) {
-    ssize_t n = read(m_nErr, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return;
-    if (n <= 0) {
-      Close(m_nErr);
-      return;
-    }
+  ReadPipe(m_nErr, [&](const char* pData, size_t nSize) {
     m_listener.OnRunAlive();
-    m_strErrTail.append(buf, static_cast<size_t>(n));
-    if (m_strErrTail.size() > STDERR_KEPT) m_strErrTail.erase(0, m_strErrTail.size() - STDERR_KEPT);
-  }
+    m_errTail.Append(pData, nSize);
+  });
 }
 
 void CProcessRun::Reap() {
-  siginfo_t info{};
-  if (waitid(P_PIDFD, static_cast<id_t>(m_nPidFd), &info, WEXITED | WNOHANG) != 0 || info.si_pid == 0) return;
-  m_bReaped = true;
+  RunExit exit;
+  if (!m_child.Reap(exit)) return;
   // Whatever the run wrote before it ended is in its pipes now: read to
   // their end (or as far as they go when something else holds them).
-  if (m_nOut >= 0) ReadOutput();
-  if (m_nErr >= 0) ReadErrors();
-  Close(m_nOut);
-  Close(m_nErr);
-  RunExit exit;
-  exit.bSignaled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
-  exit.nValue = info.si_status;
-  exit.strLastErrorLine = LastLine(m_strErrTail);
+  ReadOutput();
+  ReadErrors();
+  CloseFd(m_nOut);
+  CloseFd(m_nErr);
+  exit.strLastErrorLine = m_errTail.LastLine();
   m_listener.OnRunExit(exit);
-}
-
-// The child's attributes: a process group of its own (Ctrl-C on the
-// terminal reaches the parent only, which passes it on), the stopping
-// signals at their defaults and none blocked.
-void SetChildAttributes(posix_spawnattr_t& attr) {
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGWINCH, SIGPIPE}) sigaddset(&defaults, nSignal);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-}
-
-// Spawns the child on the pipes; its pid, or -1 with errno.
-pid_t Spawn(const std::string& strExecutable, std::vector<std::string> vecArgs, const ChildPipes& pipes) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipes.in[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipes.out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipes.err[1], STDERR_FILENO);
-  posix_spawnattr_t attr;
-  SetChildAttributes(attr);
-  std::vector<char*> argv;
-  for (std::string& s : vecArgs) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int nRc = posix_spawn(&pid, strExecutable.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (nRc != 0) errno = nRc;
-  return nRc == 0 ? pid : -1;
 }
 
 }  // namespace
 
 std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunListener& listener, std::string& strWhy) {
   ChildPipes pipes;
-  const pid_t pid = pipes.Open() ? Spawn(m_strExecutable, m_kind.ChildArguments(m_strExecutable, request), pipes) : -1;
+  const pid_t pid = pipes.Open() ? SpawnChild(m_strExecutable, m_kind.ChildArguments(m_strExecutable, request),
+                                              {pipes.in[0], pipes.out[1], pipes.err[1]})
+                                 : -1;
   const int nPidFd = pid > 0 ? PidFdOf(pid) : -1;
   if (nPidFd < 0) {
     strWhy = strerror(errno);

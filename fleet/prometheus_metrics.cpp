@@ -79,7 +79,8 @@ std::string PrometheusText(const RolloutSummary& summary, std::size_t nUnreadabl
   metrics.Sample("built_in", "no", summary.nNotOnBuiltIn);
   metrics.Sample("built_in", "unknown", summary.nRevisionUnknown);
   metrics.Gauge("zb_firmcast_rollout_stops", "Times the rollout stopped starting routers, by why.");
-  for (StopCause cause : {StopCause::Canary, StopCause::FailureLimit, StopCause::Window, StopCause::Interrupt, StopCause::Unknown}) {
+  for (StopCause cause : {StopCause::Canary, StopCause::WaveGate, StopCause::FailureLimit, StopCause::Window,
+                          StopCause::Interrupt, StopCause::ReportLost, StopCause::Unknown}) {
     int nStops = 0;
     for (const StopMark& stop : summary.vecStops) nStops += stop.cause == cause ? 1 : 0;
     metrics.Sample("cause", StopCauseName(cause), nStops);

@@ -1,10 +1,12 @@
 #include "fleet/report_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "fleet/report_lock.h"
+#include "platform/bounded_open.h"
 
 namespace fleet {
 
@@ -14,12 +16,19 @@ CReportFile::~CReportFile() {
 
 int CReportFile::Open(const std::string& strPath) {
   if (strPath == "-") {
+    // The caller's own descriptor, shared with whatever else writes there:
+    // not locked (a lock on it would be the caller's, and outlive this run).
     m_nFd = STDOUT_FILENO;
     return 0;
   }
-  m_nFd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-  if (m_nFd < 0) return errno;
+  if (const int nErrno = platform::OpenToAppend(strPath, m_nFd); nErrno != 0) return nErrno;
   m_bOwnFd = true;
+  if (LockReport(m_nFd) == ReportLock::Held) {
+    ::close(m_nFd);
+    m_nFd = -1;
+    m_bOwnFd = false;
+    return REPORT_HELD;
+  }
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "fleet/router_past.h"
+
 namespace fleet {
 
 namespace {
@@ -22,18 +24,13 @@ std::uint32_t AddressNumber(const std::string& strAddress) {
 // When the line saw the revision it names: the verify's at the end, the
 // greeting's when the console phase ended (or the run began).
 std::optional<std::pair<std::string, WallTime>> RevisionSeen(const ReportLine& line) {
-  if (line.kind == LineKind::Check) {
-    if (line.revision) return std::pair(*line.revision, line.tEnded);
-    return std::nullopt;
-  }
-  if (line.revisionAfter) return std::pair(*line.revisionAfter, line.tEnded);
-  if (line.revisionBefore) {
-    WallTime tSeen = line.tStarted;
-    for (const PhaseSpan& span : line.vecPhases)
-      if (span.phase == TimedPhase::Console) tSeen = span.tEnded;
-    return std::pair(*line.revisionBefore, tSeen);
-  }
-  return std::nullopt;
+  std::optional<std::string> revision = RevisionSeenBy(line);
+  if (!revision) return std::nullopt;
+  if (line.kind == LineKind::Check || line.revisionAfter) return std::pair(*revision, line.tEnded);
+  WallTime tSeen = line.tStarted;
+  for (const PhaseSpan& span : line.vecPhases)
+    if (span.phase == TimedPhase::Console) tSeen = span.tEnded;
+  return std::pair(*revision, tSeen);
 }
 
 Trust TrustAfter(Trust before, HostAfter after) {
@@ -54,17 +51,6 @@ const char* TrustName(Trust trust) {
     case Trust::Yes: return "yes";
     case Trust::No: return "no";
     case Trust::Unknown: return "unknown";
-  }
-  return "unknown";
-}
-
-const char* StopCauseName(StopCause cause) {
-  switch (cause) {
-    case StopCause::Canary: return "canary";
-    case StopCause::FailureLimit: return "failure-limit";
-    case StopCause::Window: return "window";
-    case StopCause::Interrupt: return "interrupt";
-    case StopCause::Unknown: return "unknown";
   }
   return "unknown";
 }
@@ -133,10 +119,13 @@ RouterHistory CReportHistory::Fold(std::vector<Entry> vecEntries) const {
     }
     history.vecRuns.push_back(line);
     history.nTries += line.nTries;
-    if (InfoOf(line.result).bImageWritten) ++history.nImagesReceived;
+    if (ImageReceived(line)) ++history.nImagesReceived;
+    // What a line carried from a report read before it was written.
+    history.nImagesReceived = std::max(history.nImagesReceived, line.nImagesReceived);
     history.trust = TrustAfter(history.trust, line.tftpHostAfter);
   }
   history.word = history.vecRuns.empty() ? *pLastCheck : history.vecRuns.back();
+  if (!history.lastRevision) history.lastRevision = history.word.revisionLastSeen;
   if (history.lastRevision && m_rules.isBuiltIn) history.onBuiltIn = m_rules.isBuiltIn(*history.lastRevision);
   return history;
 }
@@ -183,7 +172,9 @@ RolloutSummary CReportHistory::Summarize(const std::vector<RouterHistory>& vecRo
   std::stable_sort(vecLeftOut.begin(), vecLeftOut.end(),
                    [](const ReportLine* a, const ReportLine* b) { return a->tEnded < b->tEnded; });
   for (const ReportLine* pLine : vecLeftOut) {
-    const StopCause cause = m_rules.stopCauseOf ? m_rules.stopCauseOf(*pLine) : StopCause::Unknown;
+    const StopCause cause = pLine->stop               ? *pLine->stop
+                            : m_rules.stopCauseOf ? m_rules.stopCauseOf(*pLine)
+                                                  : StopCause::Unknown;
     auto it = std::find_if(summary.vecStops.begin(), summary.vecStops.end(), [&](const StopMark& stop) {
       return stop.cause == cause && pLine->tEnded - stop.tAt <= STOP_SPREAD;
     });

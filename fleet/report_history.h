@@ -28,11 +28,6 @@ namespace fleet {
 enum class Trust { Yes, No, Unknown };
 const char* TrustName(Trust trust);  // "yes", "no", "unknown"
 
-// Why the rollout stopped starting routers, as a line of a router it never
-// started says.
-enum class StopCause { Canary, FailureLimit, Window, Interrupt, Unknown };
-const char* StopCauseName(StopCause cause);  // "canary", "failure-limit", "window", "interrupt", "unknown"
-
 // A stop of the rollout: when the routers it left out got their lines.
 struct StopMark {
   StopCause cause;
@@ -44,8 +39,9 @@ struct StopMark {
 struct HistoryRules {
   // The revision this program writes ("3.02.15"); none: nothing is.
   std::function<bool(std::string_view strRevision)> isBuiltIn;
-  // Why a router's line says it was never started (by its message, in
-  // either language of the program); none: Unknown.
+  // Why a router's line says it was never started, for a line without
+  // "stop" (by its message, in either language of the program); none:
+  // Unknown.
   std::function<StopCause(const ReportLine& line)> stopCauseOf;
 };
 
@@ -61,7 +57,7 @@ struct RouterHistory {
   std::optional<std::string> lastRevision;
   std::optional<WallTime> tRevisionSeen;
   std::optional<bool> onBuiltIn;  // lastRevision is the built-in one; nullopt: never seen
-  int nImagesReceived = 0;        // upgrade lines whose result wrote the image
+  int nImagesReceived = 0;        // upgrade lines whose run delivered the image (router_past.h)
   int nTries = 0;                 // over every upgrade line
   Trust trust = Trust::No;
 };

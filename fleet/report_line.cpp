@@ -17,6 +17,8 @@ using Json = nlohmann::ordered_json;
 constexpr const char* PHASE_NAMES[] = {"not-started", "console", "transfer", "flashing", "cleanup", "done"};
 constexpr const char* TIMED_PHASE_NAMES[] = {"console", "transfer", "flashing", "verify", "cleanup"};
 constexpr const char* HOST_AFTER_NAMES[] = {"unchanged", "this-pc", "none", "restored", "unknown"};
+constexpr const char* STOP_CAUSE_NAMES[] = {"canary",    "wave-gate",   "failure-limit", "window",
+                                            "interrupt", "report-lost", "unknown"};
 
 template <typename Enum, std::size_t N>
 std::optional<Enum> FromName(const char* const (&names)[N], std::string_view strName) {
@@ -82,9 +84,10 @@ class CFields {
       else m_bOk = false;
     }
   }
-  void WholeOrNull(const char* pszKey, std::optional<std::int64_t>& out) {
+  template <typename Number>
+  void WholeOrNull(const char* pszKey, std::optional<Number>& out) {
     if (const Json* p = Find(pszKey)) {
-      if (p->is_number_integer()) out = p->get<std::int64_t>();
+      if (p->is_number_integer()) out = p->get<Number>();
       else if (!p->is_null()) m_bOk = false;
     }
   }
@@ -133,6 +136,12 @@ class CFields {
     }
     std::stable_sort(out.begin(), out.end(), [](const PhaseSpan& a, const PhaseSpan& b) { return a.tBegan < b.tBegan; });
   }
+  // "stop": a cause this form does not know is Unknown, not a fault.
+  void Stop(const char* pszKey, std::optional<StopCause>& out) {
+    std::optional<std::string> name;
+    TextOrNull(pszKey, name);
+    if (name) out = FromName<StopCause>(STOP_CAUSE_NAMES, *name).value_or(StopCause::Unknown);
+  }
   template <typename Enum>
   void Named(const char* pszKey, Enum& out, std::optional<Enum> (*fromName)(std::string_view)) {
     if (const Json* p = Find(pszKey)) {
@@ -170,6 +179,8 @@ void ReadUpgradeFields(CFields& fields, ReportLine& line) {
   fields.TextOrNull("revision_before", line.revisionBefore);
   fields.TextOrNull("revision_after", line.revisionAfter);
   fields.Phases("phases", line.vecPhases);
+  fields.Whole("images_received", line.nImagesReceived);
+  fields.TextOrNull("revision_last_seen", line.revisionLastSeen);
 }
 
 void ReadCheckFields(const Json& json, CFields& fields, ReportLine& line) {
@@ -196,6 +207,7 @@ const char* HostAfterName(HostAfter after) { return HOST_AFTER_NAMES[static_cast
 std::optional<HostAfter> HostAfterFromName(std::string_view strName) {
   return FromName<HostAfter>(HOST_AFTER_NAMES, strName);
 }
+const char* StopCauseName(StopCause cause) { return STOP_CAUSE_NAMES[static_cast<std::size_t>(cause)]; }
 
 void SetTimes(ReportLine& line, WallTime tStarted, WallTime tEnded) {
   using namespace std::chrono;
@@ -223,6 +235,8 @@ std::string WriteReportLine(const ReportLine& line) {
     json["revision_before"] = OrNull(line.revisionBefore);
     json["revision_after"] = OrNull(line.revisionAfter);
     json["phases"] = PhasesJson(line.vecPhases);
+    json["images_received"] = line.nImagesReceived;
+    json["revision_last_seen"] = OrNull(line.revisionLastSeen);
   } else {
     json["plan"] = line.plan ? Json(PlanName(*line.plan)) : Json(nullptr);
     json["revision"] = OrNull(line.revision);
@@ -231,6 +245,8 @@ std::string WriteReportLine(const ReportLine& line) {
   }
   json["tries"] = line.nTries;
   json["site"] = OrNull(line.site);
+  json["wave"] = line.wave ? Json(*line.wave) : Json(nullptr);
+  json["stop"] = line.stop ? Json(StopCauseName(*line.stop)) : Json(nullptr);
   json["format"] = REPORT_FORMAT;
   return Dump(json);
 }
@@ -274,6 +290,8 @@ bool ReadReportLine(std::string_view strLine, ReportLine& line, ReadFault& fault
   fields.Real("seconds", line.dSeconds);
   fields.Whole("tries", line.nTries);
   fields.TextOrNull("site", line.site);
+  fields.WholeOrNull("wave", line.wave);
+  fields.Stop("stop", line.stop);
   line.nFormat = 1;
   fields.Whole("format", line.nFormat);
   if (json.contains("plan")) ReadCheckFields(json, fields, line);

@@ -4,10 +4,12 @@
 // written and read back; no password ever goes into it.
 //
 // Keys of every line: address, result, code, message, started, ended,
-// seconds, tries, site, format. An upgrade's line adds bytes, resends,
+// seconds, tries, site, wave, stop, format. An upgrade's line adds bytes, resends,
 // tftp_host_before, phase, tftp_host_after, revision_before,
-// revision_after and phases; a check's line adds plan, revision, tftp_host
-// and rtt_ms (its "plan" key tells the two apart).
+// revision_after, phases, images_received and revision_last_seen (what the
+// router went through, earlier runs included: router_past.h); a check's
+// line adds plan, revision, tftp_host and rtt_ms (its "plan" key tells the
+// two apart).
 //
 // "phases" holds when each part of the run the upgrade went through began
 // and ended, in the order they began, each at most once:
@@ -31,7 +33,8 @@ namespace fleet {
 // The form of the lines written now; the "format" key carries it, so that
 // scripts can tell a line they know how to read. Lines of the forms before
 // (1: no phase, tftp_host_after or format; 2: no tries or site; 3: no
-// phases) are read with those keys at their defaults.
+// phases; 4 before images_received and revision_last_seen came) are read
+// with those keys at their defaults.
 inline constexpr int REPORT_FORMAT = 4;
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -87,6 +90,15 @@ std::optional<HostAfter> HostAfterFromName(std::string_view strName);
 
 enum class LineKind { Upgrade, Check };
 
+// Why a rollout left a router out (never started it), as the line's "stop"
+// names it: a failed canary, a wave's gate that did not hold (its share of
+// routers done, or its soak), the failure limit, the end of the start
+// window, an interrupt, a report line that could not be written. Unknown: a
+// name this form does not know, or a line without "stop" whose message
+// tells nothing.
+enum class StopCause { Canary, WaveGate, FailureLimit, Window, Interrupt, ReportLost, Unknown };
+const char* StopCauseName(StopCause cause);  // "canary", "wave-gate", ..., "report-lost", "unknown"
+
 struct ReportLine {
   LineKind kind = LineKind::Upgrade;
   std::string strAddress;
@@ -100,6 +112,10 @@ struct ReportLine {
   // and its site (the fleet file's site=NAME; none: null).
   int nTries = 1;
   std::optional<std::string> site;
+  // A rollout in waves: the router's wave (from 1); none without waves.
+  std::optional<int> wave;
+  // A router the rollout left out (phase not-started): why; none otherwise.
+  std::optional<StopCause> stop;
 
   // An upgrade's facts.
   long long nBytes = 0;
@@ -116,6 +132,11 @@ struct ReportLine {
   // them: the single run from what it watched, a fleet from its child's
   // phase lines.
   std::vector<PhaseSpan> vecPhases;
+  // How many times the router received the image, this run and the earlier
+  // lines of the report its rollout read; the last revision it was seen
+  // with, this run's or else theirs (router_past.h).
+  int nImagesReceived = 0;
+  std::optional<std::string> revisionLastSeen;
 
   // A check's findings (kind Check).
   std::optional<Plan> plan;  // null: the check never ended

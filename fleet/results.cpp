@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
+
 namespace fleet {
 
 namespace {

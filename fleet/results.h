@@ -15,7 +15,7 @@ enum class Result {
   Skipped,        // it runs the built-in revision already
   Verified,       // upgraded, and the new revision proven
   Failed,         // the run failed
-  Refused,        // a downgrade the revision gate did not allow
+  Refused,        // left alone by policy: a downgrade the revision gate did not allow, another model
   NotVerified,    // upgraded, but the router came back with the old revision
   VerifyTimeout,  // upgraded, but the new revision was not seen in time
   VerifyUnknown,  // upgraded, but the router shows no revision
@@ -26,7 +26,7 @@ enum class Result {
 // What a result means for the rollout as a whole.
 enum class ResultClass {
   Done,         // the router is where it should be: --resume leaves it alone
-  Refused,      // left alone by the revision gate: no failure of the run itself
+  Refused,      // left alone by policy (the revision gate, the model): no failure of the rollout
   Failed,       // the run failed
   TimedOut,     // the run was stopped at its time limit
   Interrupted,  // the run was stopped by a signal

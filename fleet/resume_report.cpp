@@ -1,14 +1,16 @@
 #include "fleet/resume_report.h"
 
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <sstream>
+#include <string_view>
 
 #include "fleet/fleet_file.h"
 #include "fleet/report_line.h"
-#include "platform/bounded_read.h"
+#include "fleet/report_lock.h"
+#include "platform/bounded_open.h"
 
 namespace fleet {
 
@@ -20,44 +22,103 @@ bool Refuse(ResumeError& error, ResumeFault fault, int nErrno = 0) {
   return false;
 }
 
+// The line may be one of the router's: it names its address in quotes
+// (most lines of a large report are passed over without being parsed).
+bool MayName(std::string_view strLine, const std::string& strQuoted) {
+  return strQuoted.empty() || strLine.find(strQuoted) != std::string_view::npos;
+}
+
+std::string QuotedAddress(std::optional<std::uint32_t> nOnly) {
+  if (!nOnly) return "";
+  in_addr address{htonl(*nOnly)};
+  char szText[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &address, szText, sizeof szText);
+  return std::string("\"") + szText + "\"";
+}
+
+bool ReadText(int nFd, const struct stat& info, platform::CSignalPipe& signals, std::string& strText,
+              ResumeError& error) {
+  const platform::ReadOutcome read =
+      platform::ReadToEnd(nFd, info, signals, MAX_RESUME_MIB << 20, platform::PIPE_READ_LIMIT_MS, strText);
+  switch (read.end) {
+    case platform::ReadEnd::Whole: return true;
+    case platform::ReadEnd::TooLarge: return Refuse(error, ResumeFault::TooLarge);
+    case platform::ReadEnd::TimedOut: return Refuse(error, ResumeFault::TimedOut);
+    case platform::ReadEnd::Interrupted: error.nSignal = read.nSignal; return Refuse(error, ResumeFault::Interrupted);
+    case platform::ReadEnd::Failed: break;
+  }
+  return Refuse(error, ResumeFault::CannotRead, read.nErrno);
+}
+
 }  // namespace
 
-bool ParseResumeText(const std::string& strText, std::map<std::uint32_t, Result>& mapLastResult,
-                     ResumeError& error) {
-  mapLastResult.clear();
+bool ParseResumeText(const std::string& strText, RouterPasts& mapPasts, ResumeError& error,
+                     std::optional<std::uint32_t> nOnly) {
+  mapPasts.clear();
   error = ResumeError{};
-  std::istringstream in(strText);
-  std::string strLine;
-  int nLine = 0;
-  while (std::getline(in, strLine)) {
-    ++nLine;
+  const std::string strQuoted = QuotedAddress(nOnly);
+  std::string_view strRest = strText;
+  for (int nLine = 1; !strRest.empty(); ++nLine) {
+    const std::size_t nEnd = strRest.find('\n');
+    std::string_view strLine = strRest.substr(0, nEnd);
+    strRest.remove_prefix(nEnd == std::string_view::npos ? strRest.size() : nEnd + 1);
     while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
-      strLine.pop_back();
-    if (strLine.find_first_not_of(" \t") == std::string::npos) continue;
+      strLine.remove_suffix(1);
+    if (strLine.find_first_not_of(" \t") == std::string_view::npos || !MayName(strLine, strQuoted)) continue;
     ReportLine line;
     ReadFault fault{};
     if (!ReadReportLine(strLine, line, fault)) {
       error.nLine = nLine;
       return Refuse(error, ResumeFault::LineUnreadable);
     }
-    if (line.kind == LineKind::Check) continue;
-    mapLastResult[FleetAddressNumber(line.strAddress).value_or(0)] = line.result;
+    const std::uint32_t nAddress = FleetAddressNumber(line.strAddress).value_or(0);
+    if (nOnly && nAddress != *nOnly) continue;
+    AddToPast(mapPasts[nAddress], line);
   }
   return true;
 }
 
-bool ReadResumeReport(const std::string& strPath, std::map<std::uint32_t, Result>& mapLastResult,
-                      ResumeError& error) {
+namespace {
+
+// Reads and parses the report; with bRefuseHeld, one that a running rollout
+// holds is refused.
+bool ReadReport(const std::string& strPath, bool bRefuseHeld, platform::CSignalPipe& signals, RouterPasts& mapPasts,
+                ResumeError& error, std::optional<std::uint32_t> nOnly, std::string* pstrText) {
   error = ResumeError{};
-  int fd = open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Refuse(error, ResumeFault::CannotRead, errno);
+  int fd = -1;
+  struct stat info {};
+  if (const int nErrno = platform::OpenToRead(strPath, fd, info); nErrno != 0)
+    return Refuse(error, ResumeFault::CannotRead, nErrno);
+  // The lock is let go with the descriptor, before this rollout takes its own.
+  bool bRead = bRefuseHeld && LockReport(fd) == ReportLock::Held ? Refuse(error, ResumeFault::Held) : true;
   std::string strText;
-  int nErrno = 0;
-  const platform::ReadEnd end = platform::ReadToEnd(fd, MAX_RESUME_MIB << 20, -1, strText, nErrno);
-  close(fd);
-  if (end == platform::ReadEnd::TooLarge) return Refuse(error, ResumeFault::TooLarge);
-  if (end != platform::ReadEnd::Whole) return Refuse(error, ResumeFault::CannotRead, nErrno);
-  return ParseResumeText(strText, mapLastResult, error);
+  bRead = bRead && ReadText(fd, info, signals, strText, error);
+  ::close(fd);
+  if (!bRead || !ParseResumeText(strText, mapPasts, error, nOnly)) return false;
+  if (pstrText != nullptr) *pstrText = std::move(strText);
+  return true;
+}
+
+}  // namespace
+
+bool ReadResumeReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
+                      ResumeError& error, std::optional<std::uint32_t> nOnly, std::string* pstrText) {
+  return ReadReport(strPath, true, signals, mapPasts, error, nOnly, pstrText);
+}
+
+bool ReadAppendedReport(const std::string& strPath, platform::CSignalPipe& signals, RouterPasts& mapPasts,
+                        ResumeError& error, std::optional<std::uint32_t> nOnly) {
+  mapPasts.clear();
+  error = ResumeError{};
+  struct stat info {};
+  if (strPath.empty() || strPath == "-" || ::stat(strPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return true;
+  // This rollout holds it (report_lock.h): nobody appends to it meanwhile.
+  return ReadReport(strPath, false, signals, mapPasts, error, nOnly, nullptr);
+}
+
+void GivePast(const RouterPasts& mapPasts, FleetJob& job) {
+  auto it = mapPasts.find(FleetAddressNumber(job.strAddress).value_or(0));
+  job.past = it == mapPasts.end() ? RouterPast{} : it->second;
 }
 
 }  // namespace fleet

@@ -27,8 +27,9 @@ struct RouterEnd {
   std::chrono::milliseconds took{0};  // the try, on the engine's clock
 };
 
-// A line's meaning for the rollout: its result's class, and done, failed,
-// or failed because the console could not be reached at all.
+// A line's meaning for the rollout: its result's class, and done, refused
+// by policy, failed, or failed because the console could not be reached at
+// all.
 RouterEnd EndOfLine(const ReportLine& line, EndCause cause);
 
 }  // namespace fleet

@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 
+#include "console/console_errors.h"
 #include "fleet/error_line.h"
+#include "fleet/fleet_protocol.h"
 #include "fleet/run_facts.h"
 #include "platform/message_loop.h"
 #include "platform/sjis_text.h"
 #include "run/revision_gate.h"
 #include "run/run_states.h"
+#include "texts/shown_word.h"
 
 namespace fleet {
 
@@ -43,7 +46,8 @@ CRouterRun::CRouterRun(std::string address, bool separateAdmin, IRunDisplay& dis
 
 void CRouterRun::SetRevisionOptions(const RunOptions& options) {
   m_run.SetRevisionGate(
-      RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade});
+      RevisionGate{true, BuiltInRevision(m_session.Console().GetProfile()), options.bForce, options.bAllowDowngrade,
+                   options.bImageOnce});
   m_nVerifySeconds = options.nVerifySeconds;
   m_bRestoreTftpHost = options.bRestoreTftpHost;
 }
@@ -137,13 +141,29 @@ void CRouterRun::FillReport(ReportLine& report) const {
   } else if (m_run.WasSkipped() && nCode == 0) {
     report.result = Result::Skipped;
     report.strMessage = m_words.Skipped(m_run.GetRevisionBefore().value_or(""));
+  } else if (m_run.WasHeldBack() && nCode == 0) {
+    FillHeldBackReport(report);
   } else if (nCode == ERR_DOWNGRADE_REFUSED) {
     report.result = Result::Refused;
     report.strMessage = m_words.WithRevision(m_strEndMessage, m_run.GetRevisionBefore().value_or(""));
+  } else if (nCode == ERR_WRONG_MODEL) {
+    // Another model is left alone by policy, as a newer revision is.
+    report.result = Result::Refused;
+    report.strMessage = m_strEndMessage;
   } else {
     report.result = Result::Failed;
     report.strMessage = m_strEndMessage;
   }
+}
+
+void CRouterRun::FillHeldBackReport(ReportLine& report) const {
+  // As the verify would have found it: the old revision, or none shown.
+  const std::optional<std::string>& revision = m_run.GetRevisionBefore();
+  report.result = revision ? Result::NotVerified : Result::VerifyUnknown;
+  report.nCode = revision ? ERR_NOT_VERIFIED : ERR_VERIFY_UNKNOWN;
+  report.strMessage = (revision ? m_words.WithRevision(m_words.ErrorText(ERR_NOT_VERIFIED), *revision)
+                                : m_words.ErrorText(ERR_VERIFY_UNKNOWN)) +
+                      " <" + m_words.Say(RunSay::NotSentAgain) + ">";
 }
 
 void CRouterRun::FillVerifyReport(ReportLine& report) const {
@@ -201,6 +221,7 @@ void CRouterRun::StartVerify() {
   m_verify.Begin(m_verifyConnect, BuiltInRevision(m_session.Console().GetProfile()), m_nVerifySeconds, restore);
   m_verifyConnect.WipePasswords();
   ObservePhase();
+  TellProgress();
 }
 
 void CRouterRun::OnVerifyEnded() {
@@ -292,16 +313,16 @@ void CRouterRun::OnTimeLimit() {
 
 void CRouterRun::TellProgress() {
   if (!onProgress) return;
-  std::string strPhase = PhaseName(ReportPhaseOf(m_run.GetPhase()));
-  if (strPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
+  const char* pszPhase = m_verify.IsActive() ? CHILD_PHASE_VERIFY : PhaseName(ReportPhaseOf(m_run.GetPhase()));
+  if (pszPhase == m_strToldPhase && m_bToldTftpHost == m_run.HasOldTftpHost() &&
       m_bToldRevision == m_run.HasRevisionBefore())
     return;
-  m_strToldPhase = strPhase;
+  m_strToldPhase = pszPhase;
   m_bToldTftpHost = m_run.HasOldTftpHost();
   m_bToldRevision = m_run.HasRevisionBefore();
   ReportLine report;
   FillReport(report);
-  onProgress(report);
+  onProgress(report, pszPhase);
 }
 
 void CRouterRun::StopRun() {
@@ -342,16 +363,16 @@ void CRouterRun::ShowPercent(std::int16_t nPercent) { m_display.Percent(nPercent
 
 void CRouterRun::ReportError(int nCode, const char* pszExtra) {
   // The router's own text (a TFTP ERROR), or how long a silent console was
-  // waited for.
-  const std::string strText = pszExtra != nullptr ? m_words.ErrorText(nCode) + " <" + platform::SjisToUtf8(pszExtra) + ">"
+  // waited for. The report keeps the router's text as it came; the person
+  // sees it with its control bytes escaped.
+  const std::string strExtra = pszExtra != nullptr ? platform::SjisToUtf8(pszExtra) : "";
+  const std::string strText = pszExtra != nullptr ? m_words.ErrorText(nCode) + " <" + strExtra + ">"
                                                   : m_words.ErrorText(nCode, m_session.Console().GetExpiredWaitMs());
-  if (nCode == ERR_DOWNGRADE_REFUSED) {
-    // The revision that was not downgraded, as the report names it.
-    m_display.Message(
-        FormatErrorLine(nCode, m_words.WithRevision(m_words.ErrorText(nCode), m_run.GetRevisionBefore().value_or(""))));
-  } else {
-    m_display.Message(FormatErrorLine(nCode, strText));
-  }
+  std::string strShown = pszExtra != nullptr ? m_words.ErrorText(nCode) + " <" + ShownText(strExtra) + ">" : strText;
+  // The revision that was not downgraded, as the report names it.
+  if (nCode == ERR_DOWNGRADE_REFUSED)
+    strShown = m_words.WithRevision(m_words.ErrorText(nCode), m_run.GetRevisionBefore().value_or(""));
+  m_display.Message(FormatErrorLine(nCode, strShown));
   // The message of the code that ends the run (other console errors are
   // only shown).
   bool bEndCode = nCode == m_run.GetEndCode() || nCode == m_nRefusedCode;
@@ -360,6 +381,11 @@ void CRouterRun::ReportError(int nCode, const char* pszExtra) {
 
 void CRouterRun::RunEnded() {
   if (m_run.WasSkipped() && !m_run.WasStopped()) m_display.Status(m_words.Skipped(m_run.GetRevisionBefore().value_or("")));
+  if (m_run.WasHeldBack() && !m_run.WasStopped()) {
+    ReportLine report;
+    FillHeldBackReport(report);
+    m_display.Message(FormatErrorLine(report.nCode, report.strMessage));
+  }
   if (m_bCleanupOnly && m_run.GetTftpHostAfter() == TftpHostAfter::None) {
     m_bSucceeded = true;
     m_display.Message(m_words.Say(RunSay::CleanupDone));

@@ -82,10 +82,11 @@ class CRouterRun : public CWnd, public IRunView {
   // A stop that ends the program at once: called with the report so far
   // and the outcome; it does not return.
   std::function<void(const ReportLine&, const FleetOutcome&)> endNow;
-  // Called with the report so far whenever the run's phase changes or the
-  // router's TFTP host setting has been read (a fleet child tells its
-  // parent at once).
-  std::function<void(const ReportLine&)> onProgress;
+  // Called with the report so far and where the run is (a phase name of
+  // the report's, or "verify" once the verify step began) whenever that
+  // changes or the router's TFTP host setting has been read (a fleet child
+  // tells its parent at once).
+  std::function<void(const ReportLine&, const char* pszPhase)> onProgress;
 
   // The whole run's limit, in seconds of the loop's clock (0: none). Past
   // it the run is stopped as by Ctrl-C, and fails; if its clean-up is not
@@ -132,6 +133,8 @@ class CRouterRun : public CWnd, public IRunView {
   void StartVerify();
   void OnVerifyEnded();
   void FillVerifyReport(ReportLine& report) const;
+  // The gate held the router back: it had the image before (a resume).
+  void FillHeldBackReport(ReportLine& report) const;
 
   std::string m_strAddress;
   bool m_bSeparateAdmin;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fleet/child_spawn.h"
 #include "fleet/fleet_protocol.h"
 #include "fleet/fleet_settings.h"
 
@@ -19,14 +20,11 @@ struct RunRequest {
   const FleetJob& job;
   bool bCleanupOnly = false;  // the clean-up alone of a run that died
   int nTry = 1;
+  bool bSoakCheck = false;  // after its wave's soak: a check of the router, changing nothing
 };
 
 // How a run's process ended.
-struct RunExit {
-  bool bSignaled = false;
-  int nValue = 0;                // its exit status, or the signal that ended it
-  std::string strLastErrorLine;  // the last line it wrote for people ("": none)
-};
+using RunExit = ChildExit;
 
 // What a run tells. Called only from the run's OnReady, or by whoever
 // drives a run that has no descriptors; never from Stop or Kill.

@@ -23,6 +23,7 @@ enum class RunSay {
   CleanupDone,     // the clean-up alone: the router took "tftp host none"
   RestoreFailed,   // the TFTP host could not be set back after the verify
   RestoreUnknown,  // the setting before was never read whole: not set back
+  NotSentAgain,    // a resume held back a router that received the image before
 };
 
 class IRunWords {

@@ -1,7 +1,8 @@
 // The rollout of upgrades (upgrade --routers): each router's run is this
 // program's `upgrade ADDRESS ... --child`; a run that died while it may
 // have set its router's TFTP host gets a clean-up alone
-// (`... --child --cleanup-only`).
+// (`... --child --cleanup-only`). After a wave's soak each router of the
+// wave is checked again (`check ADDRESS ... --child`, soak_check.h).
 #pragma once
 
 #include "fleet/fleet_kind.h"

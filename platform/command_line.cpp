@@ -64,6 +64,14 @@ std::string Written(const CommandLineOption& option) {
   return option.pszValueName != nullptr ? std::string(option.pszName) + " " + option.pszValueName : option.pszName;
 }
 
+// In brackets, and "..." after them for an option given more than once.
+std::string Bracketed(const CommandLineOption& option, const std::string& strInside) {
+  return "[" + strInside + "]" + (option.bRepeats ? "..." : "");
+}
+
+// Written inside the brackets of the one option it goes with.
+bool IsInsideOther(const CommandLineOption& option) { return GoesWithNames(option).size() == 1; }
+
 // The short name where there is one (-q), as a group of switches shows it.
 std::string WrittenShort(const CommandLineOption& option) {
   return option.pszShortName != nullptr && option.pszValueName == nullptr ? option.pszShortName : Written(option);
@@ -113,13 +121,23 @@ const GivenOption* FirstNotTaken(const SplitWords& words, unsigned nForm) {
   return nullptr;
 }
 
+std::vector<std::string_view> GoesWithNames(const CommandLineOption& option) {
+  std::vector<std::string_view> vecNames;
+  for (std::string_view strRest = option.pszGoesWith != nullptr ? option.pszGoesWith : ""; !strRest.empty();) {
+    const std::size_t nBar = std::min(strRest.find('|'), strRest.size());
+    vecNames.push_back(strRest.substr(0, nBar));
+    strRest.remove_prefix(std::min(nBar + 1, strRest.size()));
+  }
+  return vecNames;
+}
+
 const GivenOption* FirstWithout(const SplitWords& words) {
   for (const GivenOption& given : words.vecGiven) {
-    const char* pszWith = given.pOption->pszGoesWith;
-    if (pszWith != nullptr && std::none_of(words.vecGiven.begin(), words.vecGiven.end(), [&](const GivenOption& other) {
-          return std::string_view(other.pOption->pszName) == pszWith;
-        }))
-      return &given;
+    const std::vector<std::string_view> vecWith = GoesWithNames(*given.pOption);
+    const bool bWithOne = std::any_of(words.vecGiven.begin(), words.vecGiven.end(), [&](const GivenOption& other) {
+      return std::find(vecWith.begin(), vecWith.end(), other.pOption->pszName) != vecWith.end();
+    });
+    if (!vecWith.empty() && !bWithOne) return &given;
   }
   return nullptr;
 }
@@ -197,7 +215,7 @@ std::vector<std::string> SynopsisParts(CommandLineTable table, unsigned nForm, c
   std::vector<std::string> vecParts = {pLead != nullptr ? Written(*pLead) : strLead};
   std::vector<int> vecGroupsWritten;
   for (const CommandLineOption* pOption : table) {
-    if (!Takes(*pOption, nForm) || pOption == pLead || pOption->pszGoesWith != nullptr) continue;
+    if (!Takes(*pOption, nForm) || pOption == pLead || IsInsideOther(*pOption)) continue;
     std::string strPart;
     if (pOption->nGroup != 0) {
       if (std::find(vecGroupsWritten.begin(), vecGroupsWritten.end(), pOption->nGroup) != vecGroupsWritten.end())
@@ -210,9 +228,9 @@ std::vector<std::string> SynopsisParts(CommandLineTable table, unsigned nForm, c
       strPart = Written(*pOption);
     }
     for (const CommandLineOption* pWith : table)
-      if (Takes(*pWith, nForm) && pWith->pszGoesWith != nullptr && pWith->pszGoesWith == std::string_view(pOption->pszName))
-        strPart += " [" + Written(*pWith) + "]";
-    vecParts.push_back("[" + strPart + "]");
+      if (Takes(*pWith, nForm) && IsInsideOther(*pWith) && GoesWithNames(*pWith)[0] == pOption->pszName)
+        strPart += " " + Bracketed(*pWith, Written(*pWith));
+    vecParts.push_back(Bracketed(*pOption, strPart));
   }
   return vecParts;
 }

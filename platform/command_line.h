@@ -30,11 +30,15 @@ struct CommandLineOption {
   // Options of one group (not 0) exclude each other.
   int nGroup = 0;
   // The option it goes with ("--verify" for "--restore-tftp-host"): it is
-  // refused without it and written inside its brackets in a synopsis.
+  // refused without it and written inside its brackets in a synopsis. Names
+  // separated by "|" ("--retry|--retry-until"): it goes with any of them
+  // (and stands in brackets of its own).
   const char* pszGoesWith = nullptr;
   // Listed in the synopsis, and offered for a misspelt name; an option for
   // the program's own use is not.
   bool bPublic = true;
+  // It may be given more than once ("[--on-event-arg ARG]...").
+  bool bRepeats = false;
 };
 
 using CommandLineTable = std::span<const CommandLineOption* const>;
@@ -71,6 +75,8 @@ const CommandLineOption* FindOption(CommandLineTable table, std::string_view str
 
 // The first option given that the form does not take, or nullptr.
 const GivenOption* FirstNotTaken(const SplitWords& words, unsigned nForm);
+// The names of the options it goes with (none: it goes alone).
+std::vector<std::string_view> GoesWithNames(const CommandLineOption& option);
 // The first option given without the one it goes with, or nullptr.
 const GivenOption* FirstWithout(const SplitWords& words);
 // The second option given of a group one of whose options came before

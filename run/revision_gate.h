@@ -30,4 +30,8 @@ struct RevisionGate {
   std::string strBuiltIn;        // the revision the run would write
   bool bForce = false;           // upgrade a router that runs it already
   bool bAllowDowngrade = false;  // upgrade a router that runs a newer one
+  // The router received the image in an earlier run (a resumed rollout's
+  // record): any revision but the built-in one means the image did not
+  // take, and it is not sent again unless bForce.
+  bool bImageReceivedBefore = false;
 };

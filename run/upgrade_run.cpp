@@ -41,6 +41,7 @@ int CUpgradeRun::Start(const ConnectParams& params, bool bSeparateAdmin, std::in
   m_revisionBefore.reset();
   m_bRevisionRead = false;
   m_bSkipped = false;
+  m_bHeldBack = false;
   m_bCleanupOnly = nFirstState == RUN_RECONNECT;
   // A clean-up alone does not know what the router's TFTP host is until
   // the router has taken "tftp host none".
@@ -70,7 +71,9 @@ bool CUpgradeRun::PassRevisionGate() {
       EndWith(ERR_DOWNGRADE_REFUSED, nullptr);
       return false;
     case RevisionVerdict::Upgrade:
-      return true;
+      if (!m_gate.bImageReceivedBefore || m_gate.bForce) return true;
+      m_bHeldBack = true;
+      return false;
   }
   return true;
 }

@@ -131,6 +131,9 @@ class CUpgradeRun {
   const std::optional<std::string>& GetRevisionBefore() const { return m_revisionBefore; }
   // The gate left the router alone: it runs the built-in revision already.
   bool WasSkipped() const { return m_bSkipped; }
+  // The gate held back a router that had received the image before and
+  // still runs another revision: nothing was sent.
+  bool WasHeldBack() const { return m_bHeldBack; }
 
  private:
   // Keeps the passwords and posts the first step of a run that starts at
@@ -184,6 +187,7 @@ class CUpgradeRun {
   std::optional<std::string> m_revisionBefore;
   bool m_bRevisionRead = false;
   bool m_bSkipped = false;
+  bool m_bHeldBack = false;
   bool m_bStopped = false;        // Stop() came during this run
   bool m_bStopRouted = false;     // ... and has been acted on
   bool m_bFlashWaitOnly = false;  // ... while the router wrote its flash

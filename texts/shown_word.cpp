@@ -25,9 +25,14 @@ std::string ShownWord(const std::string& strWord) {
     // Back to the start of the UTF-8 character that would be cut.
     while (nKept > 0 && (static_cast<unsigned char>(strWord[nKept]) & 0xC0) == 0x80) --nKept;
   }
-  std::string strShown;
-  for (std::size_t i = 0; i < nKept; ++i) AppendShownByte(strShown, static_cast<unsigned char>(strWord[i]));
+  std::string strShown = ShownText(strWord.substr(0, nKept));
   if (nKept < strWord.size()) strShown += "...";
   return strShown;
 }
 
+std::string ShownText(const std::string& strText) {
+  std::string strShown;
+  strShown.reserve(strText.size());
+  for (char c : strText) AppendShownByte(strShown, static_cast<unsigned char>(c));
+  return strShown;
+}

@@ -68,6 +68,40 @@ inline int PinToThisCore() {
   return ::sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
 }
 
+// The cores this process may run on, in order.
+inline std::vector<int> AllowedCores() {
+  std::vector<int> cores;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cores.push_back(cpu);
+  return cores;
+}
+
+// Keeps this process, and every process it starts from now on, on these
+// cores; false when it could not.
+inline bool PinToCores(const std::vector<int>& cores) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cores) CPU_SET(cpu, &set);
+  return !cores.empty() && ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+// "0-1", "0,2,5-7"
+inline std::string CoresText(const std::vector<int>& cores) {
+  std::string text;
+  for (std::size_t i = 0; i < cores.size();) {
+    std::size_t j = i;
+    while (j + 1 < cores.size() && cores[j + 1] == cores[j] + 1) ++j;
+    if (!text.empty()) text += ",";
+    text += std::to_string(cores[i]);
+    if (j > i) text += "-" + std::to_string(cores[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
 // The CPU time a process has had so far, in ms, to the nanosecond
 // (/proc/PID/schedstat); 0 when it cannot be read.
 inline double ProcessCpuMs(pid_t pid) {

@@ -1,7 +1,8 @@
 // bench-fleet: zb-firmcast-cli upgrading a fleet of simulated routers at
 // once against one router alone, inside a private network namespace
-// (bench/run starts it in tests/netns-run). Every simulated router holds its
-// final acknowledgement back for a short flash write (3 s).
+// (bench/run starts it in tests/netns-run). Every simulated router is a
+// router-sim process of its own (fleet_routers.h) and holds its final
+// acknowledgement back for a short flash write (3 s).
 //   one router: `zb-firmcast-cli upgrade 127.0.1.1` (wall, CPU);
 //   fleet:      `zb-firmcast-cli upgrade --routers FILE --jobs N` over
 //               127.0.1.1 ... 127.0.1.N (wall, CPU of the parent and all its
@@ -11,58 +12,72 @@
 // doing a router's bare console session and image write, all at once,
 // against the same simulated routers. Each side's least wall time is shown
 // (a floor is a lower bound) with the spread of all four, and where the CPU
-// time of the least fleet went (the parent, its runs, the simulated router)
+// time of the least fleet went (the parent, its runs, the simulated routers)
 // beside that of its floor; the targets stand on each round's fleet against
 // the floor taken beside it: the median of the rounds' ratios and its
 // interval (round_verdict.h). When the rounds do not decide, as many fleet
 // rounds again are taken.
-// Targets (32 routers, --jobs 32), each against what the floor reaches on
-// this machine:
+//
+// Where a fleet runs: on one core for every 16 of its routers (the first
+// cores this process may use; all of them when there are fewer): 2 for 32
+// routers, 8 for 128. The floor is a lower bound where the wall time follows
+// the work done, and it does so where the runs keep every core busy: there
+// the floor, which does less of every part, takes less. Given more cores,
+// the routers' lock-step exchanges leave cores idle between answers, and
+// the time then goes on waking idle virtual CPUs, which costs less the
+// busier a core was kept: 32 routers on 8 to 12 cores finish 20 to 30 ms
+// after one router, the program's fleet and its floor alike, by turns the
+// one or the other first, and no floor bounds that from below. One router
+// and its bare run, whose times the fleets' are taken beyond, run on the
+// first of those cores alone, with their simulated router: there each
+// takes the least it can, its wall time the work of the two processes
+// (bench_stats.h), so the program's is never under the floor's. Across two
+// cores a lone run takes about 3,030 ms or 3,100 ms, as the two processes
+// happen to share a core or not, and the medians of two sides could land
+// one on each.
+//
+// Targets (32 routers, --jobs 32; 128 routers, --jobs 128), each against
+// what the floor reaches on the same cores:
 //   wall: the fleet's time beyond one router's run <= 1.25 x the floor's
-//         time beyond one bare run (one router and one bare run: the medians
-//         of their rounds, which hardly spread). The fleet's wall time over
-//         one router's (its ratio) is shown beside the floor's; it has no bound of its
-//         own, because 32 bare runs alone already take about 1.44 x one bare
-//         run here, above the 1.3 once asked of the program;
-//   CPU:  <= 1.2 x 32 x one router's, times what running 32 at once costs
-//         this machine (the floor's CPU time over 32 x one bare run's),
-//         which comes to the fleet's CPU time over its floor's <= 1.2 x one
-//         router's CPU time over one bare run's (taken in rounds of their
-//         own, without the flash write; round_verdict.h's JudgeQuotient);
+//         time beyond one bare run, for either fleet (one router and one
+//         bare run: the medians of their rounds, which on one core hardly
+//         spread). At 16
+//         routers a core both fleets load their cores alike, so what the
+//         program adds per router stands to the floor as it does for 32; a
+//         parent whose work per router grows with the fleet shows at 128.
+//         The fleet's wall time over one router's (its ratio) is shown
+//         beside the floor's, with no bound of its own;
+//   CPU (32 routers): <= 1.2 x 32 x one router's, times what running 32 at
+//         once costs this machine (the floor's CPU time over 32 x one bare
+//         run's), which comes to the fleet's CPU time over its floor's <=
+//         1.2 x one router's CPU time over one bare run's (taken in rounds
+//         of their own, without the flash write; round_verdict.h's
+//         JudgeQuotient);
 //   each run's peak RSS <= 8 MB.
 // A floor is a lower bound: the fleet's time beyond one router below its
 // floor's, or its CPU time below its floor's, is a fault of the benchmark,
-// and fails it. A second fleet of 128 shows the scaling, with the CPU bound
-// of this machine beside it (the fleet's CPU time divided by the cores).
+// and fails it.
 // Exit status 1 when a target is missed, on a fault or when a run fails, 3
-// when the rounds did not settle. The last line (times: medians of the
+// when the rounds did not settle. The last two lines (times: medians of the
 // rounds; to floor: the median of the rounds' ratios):
-//   fleet: <n> routers, jobs <j>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
+//   fleet: <n> routers, jobs <j>, cores <list>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
 //   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB; <verdict>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
+// the first for 128 routers, the last for 32 with the verdict of both.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/common/bench_stats.h"
+#include "bench/common/measured_command.h"
 #include "bench/common/round_verdict.h"
 #include "fleet_floor.h"
-
-extern char** environ;
+#include "fleet_routers.h"
 
 namespace {
 
@@ -70,111 +85,23 @@ constexpr int kFlashMs = 3000;
 constexpr int kOneRounds = 7;
 constexpr int kOneCpuRounds = 21;
 constexpr int kFleetRounds = 9;
+constexpr int kRoutersPerCore = 16;
+constexpr double kWallTarget = 1.25;
+constexpr double kCpuTarget = 1.2;
+constexpr double kRssTargetMb = 8.0;
+const char* const kPassword = "demo";
 
-struct Usage {
-  int nExit = -1;
-  double dWallMs = 0;
-  double dCpuMs = 0;        // the process and all it waited for
-  double dSelfCpuMs = 0;    // the process alone (the fleet's parent)
-  double dMaxRssMb = 0;
+// The programs and the folder a benchmark run works with.
+struct Setup {
+  std::string strCli, strSim, strSelf, strDir;
 };
 
-// CPU time of a process from /proc/PID/stat: its own (fields 14, 15) or
-// that of the children it reaped (16, 17); -1 when unreadable.
-double ProcCpuMs(pid_t pid, bool bChildren) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string strStat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t nEnd = strStat.rfind(')');
-  if (nEnd == std::string::npos) return -1;
-  std::istringstream fields(strStat.substr(nEnd + 2));
-  std::string strField;
-  double dTicks = 0;
-  for (int nField = 3; fields >> strField && nField <= 17; ++nField) {
-    if ((!bChildren && (nField == 14 || nField == 15)) || (bChildren && (nField == 16 || nField == 17)))
-      dTicks += std::stod(strField);
-  }
-  return dTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+// The cores a fleet of nRouters runs on: the first of those allowed, one
+// for every kRoutersPerCore routers.
+std::vector<int> CoresFor(const std::vector<int>& vecAllowed, int nRouters) {
+  size_t nCores = static_cast<size_t>(std::max(1, (nRouters + kRoutersPerCore - 1) / kRoutersPerCore));
+  return std::vector<int>(vecAllowed.begin(), vecAllowed.begin() + std::min(nCores, vecAllowed.size()));
 }
-double Ms(const timeval& tv) { return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0; }
-
-pid_t Spawn(const std::vector<std::string>& vecArgs, int nStdout = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (nStdout >= 0) posix_spawn_file_actions_adddup2(&actions, nStdout, STDOUT_FILENO);
-  std::vector<char*> argv;
-  for (const std::string& s : vecArgs) argv.push_back(const_cast<char*>(s.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-// Runs a command to its end; wall time, and CPU and peak RSS of it and all
-// the processes it waited for.
-Usage Measure(const std::vector<std::string>& vecArgs) {
-  Usage u;
-  int nNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = Spawn(vecArgs, nNull);
-  close(nNull);
-  if (pid < 0) return u;
-  // Ended but not yet reaped, the process still shows its own CPU time.
-  siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0) u.dSelfCpuMs = ProcCpuMs(pid, false);
-  int nStatus = 0;
-  rusage ru{};
-  if (wait4(pid, &nStatus, 0, &ru) != pid) return u;
-  u.dWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  u.nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : 128 + WTERMSIG(nStatus);
-  u.dCpuMs = Ms(ru.ru_utime) + Ms(ru.ru_stime);
-  u.dMaxRssMb = ru.ru_maxrss / 1024.0;  // kilobytes
-  return u;
-}
-
-struct Sim {
-  pid_t pid = -1;
-  int nOut = -1;
-};
-
-// Simulated routers that hold their final acknowledgement back nFlashMs (0:
-// they answer it at once).
-Sim StartSim(const std::string& strSim, const std::string& strDir, int nRouters, int nFlashMs = kFlashMs) {
-  Sim sim;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return sim;
-  std::vector<std::string> vecArgs = {strSim, "--store-dir", strDir + "/store", "--login-password", "demo",
-                                      "--admin-password", "demo", "--fleet", std::to_string(nRouters)};
-  if (nFlashMs > 0) vecArgs.insert(vecArgs.end(), {"--tftp-delay-final-ack", std::to_string(nFlashMs)});
-  sim.pid = Spawn(vecArgs, fds[1]);
-  close(fds[1]);
-  sim.nOut = fds[0];
-  std::string strOut;
-  while (strOut.find('\n') == std::string::npos) {
-    pollfd p{sim.nOut, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) break;
-    char buf[256];
-    ssize_t n = read(sim.nOut, buf, sizeof buf);
-    if (n <= 0) break;
-    strOut.append(buf, static_cast<size_t>(n));
-  }
-  if (strOut.rfind("READY ", 0) != 0) {
-    fprintf(stderr, "bench-fleet: router-sim did not start: %s\n", strOut.c_str());
-    sim.pid = -1;
-  }
-  return sim;
-}
-
-void StopSim(Sim& sim) {
-  if (sim.pid > 0) {
-    kill(sim.pid, SIGTERM);
-    waitpid(sim.pid, nullptr, 0);
-  }
-  if (sim.nOut >= 0) close(sim.nOut);
-  sim = Sim{};
-}
-
-std::string Address(int n) { return "127.0.1." + std::to_string(n); }
 
 // Every report line says ok, one per router.
 bool AllOk(const std::string& strReport, int nRouters) {
@@ -185,39 +112,37 @@ bool AllOk(const std::string& strReport, int nRouters) {
   return nLines == nRouters && nOk == nRouters;
 }
 
-// Runs a fleet over the first nRouters addresses; the CPU time the
-// simulated router spent meanwhile in dSimCpuMs.
+// A run of the program; the CPU time the simulated routers spent meanwhile
+// in dSimCpuMs.
 struct FleetResult {
   Usage usage;
   bool bOk = false;
   double dSimCpuMs = 0;
 };
 
-void WriteList(const std::string& strList, int nRouters) {
-  std::ofstream out(strList);
-  for (int i = 1; i <= nRouters; ++i) out << Address(i) << "\n";
-}
-
-FleetResult RunFleet(const std::string& strCli, const Sim& sim, const std::string& strDir, int nRouters, int nJobs) {
+FleetResult RunFleet(const Setup& setup, const FleetRouters& routers, int nRouters) {
   FleetResult r;
-  std::string strList = strDir + "/routers-" + std::to_string(nRouters);
-  WriteList(strList, nRouters);
+  std::string strList = setup.strDir + "/routers-" + std::to_string(nRouters);
+  {
+    std::ofstream out(strList);
+    for (int i = 1; i <= nRouters; ++i) out << FleetAddress(i) << "\n";
+  }
   std::string strReport = strList + ".jsonl";
   unlink(strReport.c_str());
-  double dSim0 = ProcCpuMs(sim.pid, false);
-  r.usage = Measure({strCli, "upgrade", "--routers", strList, "--jobs", std::to_string(nJobs), "--password-file",
-                     strDir + "/pw", "--report", strReport});
-  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
+  double dSim0 = routers.CpuMs();
+  r.usage = MeasureCommand({setup.strCli, "upgrade", "--routers", strList, "--jobs", std::to_string(nRouters),
+                            "--password-file", setup.strDir + "/pw", "--report", strReport});
+  r.dSimCpuMs = routers.CpuMs() - dSim0;
   r.bOk = r.usage.nExit == 0 && AllOk(strReport, nRouters);
   if (!r.bOk) fprintf(stderr, "bench-fleet: the fleet of %d ended with status %d\n", nRouters, r.usage.nExit);
   return r;
 }
 
-FleetResult RunOne(const std::string& strCli, const Sim& sim, const std::string& strDir) {
+FleetResult RunOne(const Setup& setup, const FleetRouters& routers) {
   FleetResult r;
-  double dSim0 = ProcCpuMs(sim.pid, false);
-  r.usage = Measure({strCli, "upgrade", Address(1), "--password-file", strDir + "/pw"});
-  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
+  double dSim0 = routers.CpuMs();
+  r.usage = MeasureCommand({setup.strCli, "upgrade", FleetAddress(1), "--password-file", setup.strDir + "/pw"});
+  r.dSimCpuMs = routers.CpuMs() - dSim0;
   r.bOk = r.usage.nExit == 0;
   if (!r.bOk) fprintf(stderr, "bench-fleet: one router's run ended with status %d\n", r.usage.nExit);
   return r;
@@ -228,13 +153,13 @@ struct FloorResult {
   double dSimCpuMs = 0;
 };
 
-FloorResult RunFloor(const std::string& strSelf, const Sim& sim, int nRouters) {
+FloorResult RunFloor(const Setup& setup, const FleetRouters& routers, int nRouters) {
   std::vector<std::string> vecAddresses;
-  for (int i = 1; i <= nRouters; ++i) vecAddresses.push_back(Address(i));
+  for (int i = 1; i <= nRouters; ++i) vecAddresses.push_back(FleetAddress(i));
   FloorResult r;
-  double dSim0 = ProcCpuMs(sim.pid, false);
-  r.floor = MeasureFleetFloor(strSelf, vecAddresses, "demo", kFlashMs + 5000);
-  r.dSimCpuMs = ProcCpuMs(sim.pid, false) - dSim0;
+  double dSim0 = routers.CpuMs();
+  r.floor = MeasureFleetFloor(setup.strSelf, vecAddresses, kPassword, kFlashMs + 5000);
+  r.dSimCpuMs = routers.CpuMs() - dSim0;
   if (!r.floor.bOk) fprintf(stderr, "bench-fleet: the floor of %d failed\n", nRouters);
   return r;
 }
@@ -273,6 +198,11 @@ struct Rounds {
     for (const FloorResult& r : vecFloors) v.push_back(r.floor.dCpuMs);
     return v;
   }
+  double MaxRssMb() const {
+    double dMb = 0;
+    for (const FleetResult& r : vecRuns) dMb = std::max(dMb, r.usage.dMaxRssMb);
+    return dMb;
+  }
   void Append(const Rounds& more) {
     vecRuns.insert(vecRuns.end(), more.vecRuns.begin(), more.vecRuns.end());
     vecFloors.insert(vecFloors.end(), more.vecFloors.begin(), more.vecFloors.end());
@@ -280,70 +210,129 @@ struct Rounds {
   }
 };
 
-Rounds RunRounds(const std::string& strCli, const std::string& strSim, const std::string& strSelf,
-                 const std::string& strDir, int nRouters, int nRounds, int nFlashMs = kFlashMs) {
+Rounds RunRounds(const Setup& setup, int nRouters, int nRounds, int nFlashMs = kFlashMs) {
   Rounds rounds;
-  Sim sim = StartSim(strSim, strDir, nRouters, nFlashMs);
-  if (sim.pid < 0) {
+  FleetRouters routers(setup.strSim, setup.strDir + "/store", kPassword, nRouters, nFlashMs);
+  if (!routers.Ready()) {
+    fprintf(stderr, "bench-fleet: the simulated routers did not start\n");
     rounds.bOk = false;
     return rounds;
   }
   // Every other round the floor goes first: neither side always follows
-  // the other's load on the simulated router and the page cache.
+  // the other's load on the simulated routers and the page cache.
   for (int i = 0; i < nRounds && rounds.bOk; ++i) {
-    auto runProgram = [&] {
-      return nRouters == 1 ? RunOne(strCli, sim, strDir) : RunFleet(strCli, sim, strDir, nRouters, nRouters);
-    };
+    auto runProgram = [&] { return nRouters == 1 ? RunOne(setup, routers) : RunFleet(setup, routers, nRouters); };
     FleetResult run;
     FloorResult floor;
     if (i % 2 == 0) {
       run = runProgram();
-      floor = RunFloor(strSelf, sim, nRouters);
+      floor = RunFloor(setup, routers, nRouters);
     } else {
-      floor = RunFloor(strSelf, sim, nRouters);
+      floor = RunFloor(setup, routers, nRouters);
       run = runProgram();
     }
     rounds.bOk = run.bOk && floor.floor.bOk;
     rounds.vecRuns.push_back(run);
     rounds.vecFloors.push_back(floor);
   }
-  StopSim(sim);
   return rounds;
 }
 
-// The fleet's targets, from its rounds and one router's.
-struct FleetJudgement {
+// A fleet's time beyond one router against its floor's beyond one bare run.
+struct WallJudgement {
   std::vector<double> vecBeyond, vecFloorBeyond;  // by round, ms
-  MedianInterval wall;        // beyond one router over the floor's beyond one bare run
-  MedianInterval cpuToFloor;   // the fleet's CPU time over its floor's
-  MedianInterval oneOverBare;  // one router's CPU time over its bare run's
-  Verdict wallVerdict = Verdict::kNotSettled, cpuVerdict = Verdict::kNotSettled,
-          cpuFloorVerdict = Verdict::kNotSettled;
-  Verdict Overall() const { return Worst({wallVerdict, cpuVerdict, cpuFloorVerdict}); }
+  MedianInterval wall;                            // their ratios
+  Verdict verdict = Verdict::kNotSettled;
 };
 
-FleetJudgement JudgeFleet(const Rounds& one, const Rounds& oneCpu, const Rounds& fleet) {
-  FleetJudgement j;
-  // Wall: one router and one bare run by their medians, which hardly spread.
+WallJudgement JudgeWall(const Rounds& one, const Rounds& fleet) {
+  WallJudgement j;
   double dOneMs = one.RunWalls().median;
   double dOneFloorMs = one.FloorWalls().median;
   for (const FleetResult& r : fleet.vecRuns) j.vecBeyond.push_back(r.usage.dWallMs - dOneMs);
   for (const FloorResult& r : fleet.vecFloors) j.vecFloorBeyond.push_back(r.floor.dWallMs - dOneFloorMs);
   j.wall = MedianIntervalOf(RoundRatios(j.vecBeyond, j.vecFloorBeyond));
+  j.verdict = Judge(j.wall, 1.0, kWallTarget);
+  return j;
+}
+
+// The fleet of 32's targets, from its rounds and one router's.
+struct FleetJudgement {
+  WallJudgement wall;
+  MedianInterval cpuToFloor;   // the fleet's CPU time over its floor's
+  MedianInterval oneOverBare;  // one router's CPU time over its bare run's
+  Verdict cpuVerdict = Verdict::kNotSettled, cpuFloorVerdict = Verdict::kNotSettled;
+  Verdict Overall() const { return Worst({wall.verdict, cpuVerdict, cpuFloorVerdict}); }
+};
+
+FleetJudgement JudgeFleet(const Rounds& one, const Rounds& oneCpu, const Rounds& fleet) {
+  FleetJudgement j;
+  j.wall = JudgeWall(one, fleet);
   // CPU: each round's fleet over its floor, against one router over its
   // bare run, from rounds of their own.
   j.cpuToFloor = MedianIntervalOf(RoundRatios(fleet.RunCpu(), fleet.FloorCpu()));
   j.oneOverBare = MedianIntervalOf(RoundRatios(oneCpu.RunCpu(), oneCpu.FloorCpu()));
-  j.wallVerdict = Judge(j.wall, 1.0, 1.25);
-  j.cpuVerdict = JudgeQuotient(j.cpuToFloor, j.oneOverBare, 1.2);
+  j.cpuVerdict = JudgeQuotient(j.cpuToFloor, j.oneOverBare, kCpuTarget);
   j.cpuFloorVerdict = Judge(j.cpuToFloor, 1.0, kNoTarget);
   return j;
 }
 
-void PrintSpreadLine(const char* szWhat, const Spread& s) {
-  printf("  %-22s wall ", szWhat);
+// A fleet's rounds until they decide: kFleetRounds, then as many again when
+// judge(rounds) did not settle; the last judgement in judged.
+template <typename Judgement, typename JudgeFn, typename VerdictFn>
+Rounds FleetRoundsJudged(const Setup& setup, int nRouters, JudgeFn judge, VerdictFn verdictOf, Judgement& judged) {
+  Rounds fleet = RunRounds(setup, nRouters, kFleetRounds);
+  if (!fleet.bOk || fleet.vecRuns.empty()) return fleet;
+  judged = judge(fleet);
+  if (verdictOf(judged) == Verdict::kNotSettled) {
+    printf("bench-fleet: %d rounds of %d routers did not decide; %d rounds more\n", kFleetRounds, nRouters,
+           kFleetRounds);
+    fflush(stdout);
+    fleet.Append(RunRounds(setup, nRouters, kFleetRounds));
+    if (fleet.bOk) judged = judge(fleet);
+  }
+  return fleet;
+}
+
+void PrintSpreadLine(const std::string& strWhat, const Spread& s) {
+  printf("  %-22s wall ", strWhat.c_str());
   PrintSpread(stdout, s);
   printf(" ms\n");
+}
+
+void PrintWallSpreads(const Rounds& fleet, int nRouters) {
+  PrintSpreadLine("fleet of " + std::to_string(nRouters) + " (" + std::to_string(fleet.vecRuns.size()) + " runs)",
+                  fleet.RunWalls());
+  PrintSpreadLine("its floor", fleet.FloorWalls());
+}
+
+void PrintBeyondByRound(const Rounds& one, const Rounds& fleet, const WallJudgement& j) {
+  double dLeastToFloor = (fleet.LeastRun().usage.dWallMs - one.LeastRun().usage.dWallMs) /
+                         (fleet.LeastFloor().floor.dWallMs - one.LeastFloor().floor.dWallMs);
+  printf("  beyond one over the floor's, by round: ");
+  PrintSpread(stdout, SpreadOf(j.wall), 2);
+  printf(" (least of each side: %.2f)\n", dLeastToFloor);
+}
+
+void PrintWhereCpuWent(const Rounds& fleet, int nRouters) {
+  const FleetResult& run = fleet.LeastRun();
+  const FloorResult& floor = fleet.LeastFloor();
+  printf("  where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sims %.0f ms; "
+         "floor: %d bare runs %.0f ms, router-sims %.0f ms\n",
+         run.usage.dSelfCpuMs, nRouters, run.usage.dCpuMs - run.usage.dSelfCpuMs, run.dSimCpuMs, nRouters,
+         floor.floor.dCpuMs, floor.dSimCpuMs);
+}
+
+// "fleet: 32 routers, jobs 32, cores 0-1, wall ..., to floor 1.12, cpu ..., rss per run ...; met"
+void PrintFleetLine(int nRouters, const std::vector<int>& vecCores, const Rounds& one, const Rounds& fleet,
+                    const WallJudgement& j, Verdict verdict) {
+  double dOneMs = one.RunWalls().median;
+  double dFleetMs = fleet.RunWalls().median;
+  printf("fleet: %d routers, jobs %d, cores %s, wall %.0f ms, one router %.0f ms, ratio %.2f, beyond one %.0f ms, "
+         "floor beyond one %.0f ms, to floor %.2f, cpu %.0f ms, rss per run %.1f MB; %s\n",
+         nRouters, nRouters, CoresText(vecCores).c_str(), dFleetMs, dOneMs, dFleetMs / dOneMs,
+         SpreadOf(j.vecBeyond).median, SpreadOf(j.vecFloorBeyond).median, j.wall.median,
+         SpreadOf(fleet.RunCpu()).median, fleet.MaxRssMb(), VerdictWord(verdict));
 }
 
 }  // namespace
@@ -353,122 +342,119 @@ int main(int argc, char** argv) {
   char szSelf[4096];
   ssize_t nSelf = readlink("/proc/self/exe", szSelf, sizeof szSelf - 1);
   if (nSelf <= 0) return 2;
-  const std::string strSelf(szSelf, static_cast<size_t>(nSelf));
+  Setup setup;
+  setup.strSelf.assign(szSelf, static_cast<size_t>(nSelf));
   const char* szBuild = getenv("FIRMCAST_BUILD_DIR");
   std::string strBuild = szBuild ? szBuild : ".";
-  std::string strCli = strBuild + "/cli/zb-firmcast-cli";
-  std::string strSim = strBuild + "/tools/router-sim/router-sim";
+  setup.strCli = strBuild + "/cli/zb-firmcast-cli";
+  setup.strSim = strBuild + "/tools/router-sim/router-sim";
   int nRouters = argc > 1 ? atoi(argv[1]) : 32;
   int nLarge = argc > 2 ? atoi(argv[2]) : 128;
   if (!getenv("FIRMCAST_IN_NETNS")) {
     fprintf(stderr, "bench-fleet: run it inside tests/netns-run (bench/run does)\n");
     return 2;
   }
+  if (nRouters < 2 || nLarge < 2 || nRouters > 254 || nLarge > 254) {
+    fprintf(stderr, "usage: bench-fleet [ROUTERS [LARGE]]   (each 2 to 254; default 32 and 128)\n");
+    return 2;
+  }
+  const std::vector<int> vecAllowed = AllowedCores();
+  if (vecAllowed.empty()) {
+    fprintf(stderr, "bench-fleet: could not read the cores it may run on\n");
+    return 2;
+  }
   char szDir[] = "/tmp/bench-fleet-XXXXXX";
   if (!mkdtemp(szDir)) return 2;
-  std::string strDir = szDir;
-  mkdir((strDir + "/store").c_str(), 0700);
+  setup.strDir = szDir;
+  mkdir((setup.strDir + "/store").c_str(), 0700);
   {
-    std::ofstream(strDir + "/pw") << "demo\n";
-    chmod((strDir + "/pw").c_str(), 0600);
+    std::ofstream(setup.strDir + "/pw") << kPassword << "\n";
+    chmod((setup.strDir + "/pw").c_str(), 0600);
   }
-  long nCores = sysconf(_SC_NPROCESSORS_ONLN);
+  const std::vector<int> vecCores = CoresFor(vecAllowed, nRouters);
+  const std::vector<int> vecLargeCores = CoresFor(vecAllowed, nLarge);
 
-  // One router alone and its floor, kOneRounds rounds; their CPU time,
-  // kOneCpuRounds rounds without the flash write (it costs neither side CPU
-  // time, and one router's CPU time spreads more than its wall time); the
-  // fleet of 128 once, for the scaling; the fleet and its floor,
-  // kFleetRounds rounds, and as many again when they do not decide.
-  Rounds one = RunRounds(strCli, strSim, strSelf, strDir, 1, kOneRounds);
-  Rounds oneCpu = one.bOk ? RunRounds(strCli, strSim, strSelf, strDir, 1, kOneCpuRounds, 0) : Rounds{};
+  // On one core: one router alone and its floor, kOneRounds rounds; their
+  // CPU time, kOneCpuRounds rounds without the flash write (it costs
+  // neither side CPU time, and one router's CPU time spreads more than its
+  // wall time). Then each fleet and its floor on its own cores.
+  bool bPinned = PinToCores({vecCores.front()});
+  Rounds one = RunRounds(setup, 1, kOneRounds);
+  Rounds oneCpu = one.bOk ? RunRounds(setup, 1, kOneCpuRounds, 0) : Rounds{};
   one.bOk = one.bOk && oneCpu.bOk;
-  FleetResult large;
-  if (one.bOk) {
-    Sim sim = StartSim(strSim, strDir, nLarge);
-    if (sim.pid >= 0) large = RunFleet(strCli, sim, strDir, nLarge, nLarge);
-    StopSim(sim);
-  }
-  Rounds fleet = one.bOk && large.bOk ? RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds) : Rounds{};
+  bPinned = PinToCores(vecCores) && bPinned;
   FleetJudgement judged;
-  if (fleet.bOk && !fleet.vecRuns.empty()) {
-    judged = JudgeFleet(one, oneCpu, fleet);
-    if (judged.Overall() == Verdict::kNotSettled) {
-      printf("bench-fleet: %d rounds did not decide; %d rounds more\n", kFleetRounds, kFleetRounds);
-      fleet.Append(RunRounds(strCli, strSim, strSelf, strDir, nRouters, kFleetRounds));
-      if (fleet.bOk) judged = JudgeFleet(one, oneCpu, fleet);
-    }
-  }
-  std::string strCommand = "rm -rf " + strDir;
-  if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", strDir.c_str());
-  if (!one.bOk || !large.bOk || !fleet.bOk || fleet.vecRuns.empty()) {
+  Rounds fleet = one.bOk ? FleetRoundsJudged(
+                               setup, nRouters, [&](const Rounds& r) { return JudgeFleet(one, oneCpu, r); },
+                               [](const FleetJudgement& j) { return j.Overall(); }, judged)
+                         : Rounds{};
+  bool bFleetOk = fleet.bOk && !fleet.vecRuns.empty();
+  bPinned = PinToCores(vecLargeCores) && bPinned;
+  WallJudgement judgedLarge;
+  Rounds large = bFleetOk ? FleetRoundsJudged(
+                                setup, nLarge, [&](const Rounds& r) { return JudgeWall(one, r); },
+                                [](const WallJudgement& j) { return j.verdict; }, judgedLarge)
+                          : Rounds{};
+  std::string strCommand = "rm -rf " + setup.strDir;
+  if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", setup.strDir.c_str());
+  if (!bFleetOk || !large.bOk || large.vecRuns.empty()) {
     printf("fleet: a run or a floor failed\n");
     return 1;
   }
 
   const FleetResult& oneRun = one.LeastRun();
-  const FleetResult& fleetRun = fleet.LeastRun();
-  const FloorResult& fleetFloor = fleet.LeastFloor();
   double dOneMs = one.RunWalls().median;
   double dOneFloorMs = one.FloorWalls().median;
-  double dFleetMs = fleet.RunWalls().median;
-  double dBeyondMs = SpreadOf(judged.vecBeyond).median;
-  double dFloorBeyondMs = SpreadOf(judged.vecFloorBeyond).median;
-  double dLeastToFloor = (fleetRun.usage.dWallMs - oneRun.usage.dWallMs) /
-                         (fleetFloor.floor.dWallMs - one.LeastFloor().floor.dWallMs);
   double dOneCpu = SpreadOf(oneCpu.RunCpu()).median;
   double dOneBareCpu = SpreadOf(oneCpu.FloorCpu()).median;
   double dFleetCpu = SpreadOf(fleet.RunCpu()).median;
   double dFloorCpu = SpreadOf(fleet.FloorCpu()).median;
-  double dRssMb = 0;
-  for (const FleetResult& r : fleet.vecRuns) dRssMb = std::max(dRssMb, r.usage.dMaxRssMb);
-  double dRatio = dFleetMs / dOneMs;
-  double dFloorRatio = fleet.FloorWalls().median / dOneFloorMs;
+  double dRssMb = std::max(fleet.MaxRssMb(), large.MaxRssMb());
   // What running them all at once costs this machine in CPU time, beyond
   // running each alone: the floor's.
   double dAtOnce = dFloorCpu / (nRouters * dOneBareCpu);
-  bool bRssMet = dRssMb <= 8.0;
-  Verdict verdict = Worst({judged.Overall(), bRssMet ? Verdict::kMet : Verdict::kMissed});
-  int nRounds = static_cast<int>(fleet.vecRuns.size());
-  printf("bench-fleet: flash write %d ms; each round's fleet against the floor taken beside it, judged by the median "
-         "of the rounds' ratios and its interval\n",
-         kFlashMs);
-  PrintSpreadLine(("one router (" + std::to_string(kOneRounds) + " runs)").c_str(), one.RunWalls());
+  bool bRssMet = dRssMb <= kRssTargetMb;
+  Verdict verdict = Worst({judged.Overall(), judgedLarge.verdict, bRssMet ? Verdict::kMet : Verdict::kMissed});
+  printf("bench-fleet: flash write %d ms; one router-sim process per router; each round's fleet against the floor "
+         "taken beside it, judged by the median of the rounds' ratios and its interval; %d routers a core, of %s%s\n",
+         kFlashMs, kRoutersPerCore, CoresText(vecAllowed).c_str(), bPinned ? "" : " (NOT PINNED: could not set them)");
+  printf("one router on core %d:\n", vecCores.front());
+  PrintSpreadLine("one router (" + std::to_string(one.vecRuns.size()) + " runs)", one.RunWalls());
   PrintSpreadLine("one bare run (floor)", one.FloorWalls());
-  PrintSpreadLine(("fleet of " + std::to_string(nRouters) + " (" + std::to_string(nRounds) + " runs)").c_str(),
-                  fleet.RunWalls());
-  PrintSpreadLine("its floor", fleet.FloorWalls());
-  printf("  beyond one over the floor's, by round: ");
-  PrintSpread(stdout, SpreadOf(judged.wall), 2);
-  printf(" (least of each side: %.2f)\n", dLeastToFloor);
+  printf("%d routers on cores %s:\n", nRouters, CoresText(vecCores).c_str());
+  PrintWallSpreads(fleet, nRouters);
+  PrintBeyondByRound(one, fleet, judged.wall);
   printf("  cpu over the floor's, by round: ");
   PrintSpread(stdout, SpreadOf(judged.cpuToFloor), 2);
   printf("; one router over its bare run (%d rounds): ", kOneCpuRounds);
   PrintSpread(stdout, SpreadOf(judged.oneOverBare), 2);
   printf("\n");
-  printf("where the fleet's CPU time went (least run): parent %.0f ms, its %d runs %.0f ms, router-sim %.0f ms; "
-         "floor: %d bare runs %.0f ms, router-sim %.0f ms\n",
-         fleetRun.usage.dSelfCpuMs, nRouters, fleetRun.usage.dCpuMs - fleetRun.usage.dSelfCpuMs, fleetRun.dSimCpuMs,
-         nRouters, fleetFloor.floor.dCpuMs, fleetFloor.dSimCpuMs);
-  printf("cpu (medians): one router %.0f ms, one bare run %.0f ms; fleet %.0f ms, its floor %.0f ms (%.2f x %d bare "
+  PrintWhereCpuWent(fleet, nRouters);
+  printf("  cpu (medians): one router %.0f ms, one bare run %.0f ms; fleet %.0f ms, its floor %.0f ms (%.2f x %d bare "
          "runs alone); router-sim for one router %.0f ms, for one bare run %.0f ms\n",
          dOneCpu, dOneBareCpu, dFleetCpu, dFloorCpu, dAtOnce, nRouters, oneRun.dSimCpuMs, one.LeastFloor().dSimCpuMs);
-  printf("wall (medians): one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one "
+  printf("  wall (medians): one router %.0f ms, one bare run %.0f ms; fleet over one router %.2f, its floor over one "
          "bare run %.2f\n",
-         dOneMs, dOneFloorMs, dRatio, dFloorRatio);
-  printf("targets (%d routers): beyond one over the floor's ", nRouters);
-  PrintInterval(stdout, judged.wall);
-  printf(" <= 1.25: %s; cpu over the floor's ", VerdictWord(judged.wallVerdict));
+         dOneMs, dOneFloorMs, fleet.RunWalls().median / dOneMs, fleet.FloorWalls().median / dOneFloorMs);
+  printf("%d routers on cores %s:\n", nLarge, CoresText(vecLargeCores).c_str());
+  PrintWallSpreads(large, nLarge);
+  PrintBeyondByRound(one, large, judgedLarge);
+  PrintWhereCpuWent(large, nLarge);
+  printf("  wall (medians): fleet over one router %.2f, its floor over one bare run %.2f; cpu (medians): fleet "
+         "%.0f ms, its floor %.0f ms\n",
+         large.RunWalls().median / dOneMs, large.FloorWalls().median / dOneFloorMs, SpreadOf(large.RunCpu()).median,
+         SpreadOf(large.FloorCpu()).median);
+  printf("targets: %d routers: beyond one over the floor's ", nRouters);
+  PrintInterval(stdout, judged.wall.wall);
+  printf(" <= %.2f: %s; cpu over the floor's ", kWallTarget, VerdictWord(judged.wall.verdict));
   PrintInterval(stdout, judged.cpuToFloor);
-  printf(" >= 1: %s, and <= 1.2 x one router's over its bare run ", VerdictWord(judged.cpuFloorVerdict));
+  printf(" >= 1: %s, and <= %.1f x one router's over its bare run ", VerdictWord(judged.cpuFloorVerdict), kCpuTarget);
   PrintInterval(stdout, judged.oneOverBare);
-  printf(": %s; rss %.1f MB <= 8 MB %s\n", VerdictWord(judged.cpuVerdict), dRssMb, bRssMet ? "met" : "MISSED");
-  printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, cpu %.0f ms, rss per run %.1f MB, "
-         "cpu bound %.0f ms (%ld cores)\n",
-         nLarge, nLarge, large.usage.dWallMs, dOneMs, large.usage.dWallMs / dOneMs, large.usage.dCpuMs,
-         large.usage.dMaxRssMb, large.usage.dCpuMs / static_cast<double>(nCores), nCores);
-  printf("fleet: %d routers, jobs %d, wall %.0f ms, one router %.0f ms, ratio %.2f, beyond one %.0f ms, "
-         "floor beyond one %.0f ms, to floor %.2f, cpu %.0f ms, rss per run %.1f MB; %s\n",
-         nRouters, nRouters, dFleetMs, dOneMs, dRatio, dBeyondMs, dFloorBeyondMs, judged.wall.median, dFleetCpu, dRssMb,
-         VerdictWord(verdict));
+  printf(": %s; %d routers: beyond one over the floor's ", VerdictWord(judged.cpuVerdict), nLarge);
+  PrintInterval(stdout, judgedLarge.wall);
+  printf(" <= %.2f: %s; rss %.1f MB <= %.0f MB %s\n", kWallTarget, VerdictWord(judgedLarge.verdict), dRssMb,
+         kRssTargetMb, bRssMet ? "met" : "MISSED");
+  PrintFleetLine(nLarge, vecLargeCores, one, large, judgedLarge, judgedLarge.verdict);
+  PrintFleetLine(nRouters, vecCores, one, fleet, judged.wall, verdict);
   return ExitStatusOf(verdict);
 }

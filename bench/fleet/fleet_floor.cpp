@@ -1,6 +1,5 @@
 #include "fleet_floor.h"
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,15 +8,10 @@
 #include <cstdlib>
 
 #include "bench/common/console_ping_pong.h"
+#include "bench/common/measured_command.h"
 #include "bench/common/tftp_ping_pong.h"
 
-extern "C" char** environ;
-
 namespace {
-
-double Ms(const timeval& tv) { return tv.tv_sec * 1000.0 + tv.tv_usec / 1000.0; }
-
-
 
 // A router's run with nothing around it: the console lines the program
 // sends (its transcript on the simulated router), then the image.
@@ -50,15 +44,8 @@ FleetFloor MeasureFleetFloor(const std::string& strSelf, const std::vector<std::
   auto t0 = std::chrono::steady_clock::now();
   std::vector<pid_t> vecPids;
   const std::string strFinalAck = std::to_string(nFinalAckMs);
-  for (const std::string& strAddress : vecAddresses) {
-    std::vector<std::string> vecArgs = {strSelf, "--bare-run", strAddress, strPassword, strFinalAck};
-    std::vector<char*> argv;
-    for (std::string& a : vecArgs) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, strSelf.c_str(), nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    vecPids.push_back(pid);
-  }
+  for (const std::string& strAddress : vecAddresses)
+    vecPids.push_back(SpawnCommand({strSelf, "--bare-run", strAddress, strPassword, strFinalAck}));
   bool bOk = true;
   for (pid_t pid : vecPids) {
     int nStatus = 0;
@@ -67,7 +54,7 @@ FleetFloor MeasureFleetFloor(const std::string& strSelf, const std::vector<std::
   floor.dWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   rusage after{};
   getrusage(RUSAGE_CHILDREN, &after);
-  floor.dCpuMs = Ms(after.ru_utime) + Ms(after.ru_stime) - Ms(before.ru_utime) - Ms(before.ru_stime);
+  floor.dCpuMs = MsOf(after.ru_utime) + MsOf(after.ru_stime) - MsOf(before.ru_utime) - MsOf(before.ru_stime);
   floor.bOk = bOk;
   return floor;
 }

@@ -3,7 +3,7 @@
 // of its own, started as the fleet starts its runs: posix_spawn), each of
 // them going through a router's console session and image write over plain
 // sockets, every answer awaited in poll() as the program awaits it, against
-// the same simulated routers served from one process, the flash write's
+// the same simulated routers (one process each), the flash write's
 // held-back last acknowledgement included. What the program adds to this is
 // its own: the parent's bookkeeping, each run's start-up, loop and checks.
 #pragma once

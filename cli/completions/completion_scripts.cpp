@@ -15,7 +15,7 @@ constexpr const char* PROGRAM = "zb-firmcast-cli";
 // What follows an option on the command line.
 enum class ValueKind {
   None,      // a switch
-  File,      // a file's name (FILE, REPORT)
+  File,      // a file's name (FILE, REPORT, PROGRAM)
   Word,      // a number, a share or a time: nothing to offer
   Optional,  // [SECONDS]: the next word only when it is a number
 };
@@ -24,7 +24,7 @@ ValueKind ValueKindOf(const CliOption& option) {
   if (option.pszValueName == nullptr) return ValueKind::None;
   const std::string_view value = option.pszValueName;
   if (value.front() == '[') return ValueKind::Optional;
-  if (value == "FILE" || value == "REPORT") return ValueKind::File;
+  if (value == "FILE" || value == "REPORT" || value == "PROGRAM") return ValueKind::File;
   return ValueKind::Word;
 }
 

@@ -296,9 +296,10 @@ grep '^upgrade ' "$work/cli-argv" | while read -r line; do
     *) fail "an upgrade without --password-stdin: $line" ;;
   esac
 done
-# (--version, which the module asks for the built-in revision, names no router.)
-grep -v -e '^--version$' "$work/cli-argv" | grep -v -- ' -- 127\.0\.1\.[0-9]*$' &&
-  fail "a command line does not end its options before the address"
+# (--version, which the module asks for the built-in revision, names no
+# router; nor does report, which makes the inventory of the task's report.)
+grep -v -e '^--version$' -e '^report --inventory [^ ]*/inventory\.json -- [^ ]*/report\.jsonl$' "$work/cli-argv" |
+  grep -v -- ' -- 127\.0\.1\.[0-9]*$' && fail "a command line does not end its options before the address"
 no_password_in "$work/wrong-use.out" "$work/check.out" "$work/upgrade.out" "$work/ansible.log" "$work/cli-argv" \
   "$work/home" "$work/tmp" "$work/sims"/*.log "$work/sims"/*.err "$work/sims/127.0.1.3"
 
@@ -361,7 +362,10 @@ recap replan site-c 0 1
 recap replan site-d 0 0
 # One program run per site and round, each with its list on a pipe, the
 # site's passwords on standard input where a router has none of its own.
-[ "$(grep -c -v -e '^--version$' "$work/cli-argv")" -eq 8 ] || fail "each site should have run once a round: $(cat "$work/cli-argv")"
+[ "$(grep -c -v -e '^--version$' -e '^report ' "$work/cli-argv")" -eq 8 ] ||
+  fail "each site should have run once a round: $(cat "$work/cli-argv")"
+# Each with its inventory, made by report from the run's own report.
+[ "$(grep -c '^report --inventory ' "$work/cli-argv")" -eq 8 ] || fail "not every run's inventory was made: $(cat "$work/cli-argv")"
 [ "$(grep -c -e '--password-stdin' "$work/cli-argv")" -eq 8 ] || fail "not every run read standard input"
 [ "$(grep -c -e '--separate-admin' "$work/cli-argv")" -eq 4 ] || fail "only site-d has an administrator password"
 [ "$(wc -l <"$work/cli-routers")" -eq 8 ] || fail "not every run was given --routers"

@@ -23,6 +23,8 @@ COLLECTION = os.path.join(SOURCE, 'integrations', 'ansible')
 RESULT_TABLE = 'fleet/results.cpp'
 EXIT_STATUSES = 'cli/exit_status.h'
 MANUAL = 'packaging/man/zb-firmcast-cli.1'
+# The inventory's columns, defined once for both its forms.
+INVENTORY = 'fleet/inventory.cpp'
 
 
 def read(relative):
@@ -30,7 +32,7 @@ def read(relative):
         return handle.read()
 
 
-def load_module_utils(name):
+def load_module_util(name):
     path = os.path.join(COLLECTION, 'plugins', 'module_utils', name + '.py')
     spec = importlib.util.spec_from_file_location(name, path)
     module = importlib.util.module_from_spec(spec)
@@ -38,11 +40,12 @@ def load_module_utils(name):
     return module
 
 
-cli_results = load_module_utils('cli_results')
+cli_results = load_module_util('cli_results')
+cli_inventory = load_module_util('cli_inventory')
 
 
 # How the table's classes of results read in the collection's words.
-CLASSES = {'Done': cli_results.DONE, 'Refused': cli_results.FAILURE, 'Failed': cli_results.FAILURE,
+CLASSES = {'Done': cli_results.DONE, 'Refused': cli_results.REFUSED, 'Failed': cli_results.FAILURE,
            'TimedOut': cli_results.STOPPED, 'Interrupted': cli_results.STOPPED}
 
 
@@ -139,7 +142,7 @@ def manual_synopsis_forms():
 
 
 def test_the_module_passes_an_option_only_where_the_program_takes_it():
-    cli_options = load_module_utils('cli_options')
+    cli_options = load_module_util('cli_options')
     forms = manual_synopsis_forms()
     for option in cli_options.CLI_OPTIONS:
         if option.flag is None:
@@ -149,3 +152,11 @@ def test_the_module_passes_an_option_only_where_the_program_takes_it():
                 assert option.flag in forms[(command, form)], \
                     '%s: the module passes %s to %s with %s, which the program does not take' % (
                         option.name, option.flag, command, form)
+
+
+def test_the_inventory_s_columns_are_the_program_s_and_documented():
+    columns = tuple(re.findall(r'row\["([a-z_]+)"\] =', read(INVENTORY)))
+    assert 'address' in columns and 'trusts_this_pc' in columns, '%s: no row["column"] = ...; adapt this test' % INVENTORY
+    assert cli_inventory.INVENTORY_COLUMNS == columns
+    returned, _ = documented_report_keys()
+    assert tuple(returned['inventory']['contains']) == columns

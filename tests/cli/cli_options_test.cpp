@@ -121,19 +121,25 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "      [-q | -v]\n"
       "  zb-firmcast-cli check --routers FILE [--separate-admin]\n"
       "      [--password-file FILE | --password-stdin | --password-fd N] [--jobs N]\n"
-      "      [--report FILE] [--retry N [--retry-delay SECONDS]]\n"
-      "      [--stop-starting-at TIME] [--per-site N] [--connect-timeout SECONDS]\n"
-      "      [--force] [--allow-downgrade] [-q]\n"
+      "      [--report FILE] [--retry N] [--retry-delay SECONDS]\n"
+      "      [--retry-until TIME|DURATION] [--start-at TIME] [--stop-starting-at TIME]\n"
+      "      [--per-site N] [--connect-timeout SECONDS] [--force] [--allow-downgrade]\n"
+      "      [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
+      "      [--on-event PROGRAM [--on-event-arg ARG]...] [-q]\n"
       "  zb-firmcast-cli upgrade ADDRESS [--separate-admin]\n"
       "      [--password-file FILE | --password-stdin | --password-fd N]\n"
       "      [--report FILE] [--timeout SECONDS] [--connect-timeout SECONDS] [--force]\n"
       "      [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]] [-q | -v]\n"
       "  zb-firmcast-cli upgrade --routers FILE [--separate-admin]\n"
       "      [--password-file FILE | --password-stdin | --password-fd N] [--jobs N]\n"
-      "      [--report FILE] [--resume REPORT] [--retry N [--retry-delay SECONDS]]\n"
-      "      [--canary N] [--max-failures N|P%] [--stop-starting-at TIME]\n"
-      "      [--per-site N] [--timeout SECONDS] [--connect-timeout SECONDS] [--force]\n"
-      "      [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]] [-q]\n"
+      "      [--report FILE] [--resume REPORT] [--retry N] [--retry-delay SECONDS]\n"
+      "      [--retry-until TIME|DURATION] [--canary N | --waves LIST]\n"
+      "      [--wave-success P%] [--soak DURATION] [--max-failures N|P%]\n"
+      "      [--start-at TIME] [--stop-starting-at TIME] [--per-site N]\n"
+      "      [--timeout SECONDS] [--connect-timeout SECONDS] [--force]\n"
+      "      [--allow-downgrade] [--verify [SECONDS] [--restore-tftp-host]]\n"
+      "      [--html FILE] [--inventory FILE] [--junit FILE] [--metrics FILE]\n"
+      "      [--on-event PROGRAM [--on-event-arg ARG]...] [-q]\n"
       "  zb-firmcast-cli report FILE... [--html FILE] [--inventory FILE]\n"
       "      [--junit FILE] [--metrics FILE]\n"
       "  zb-firmcast-cli -h | --help | -V | --version\n"
@@ -165,9 +171,21 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "                       更新し、結果を REPORT に追記します (--report があればそのファイルに)\n"
       "  --retry N            コンソールにつながらなかったルータを列の最後に回し、あと N 回まで試します\n"
       "  --retry-delay SECONDS 最初の再試行までの秒数 (既定 30 秒、再試行のたびに倍)\n"
+      "  --retry-until TIME|DURATION コンソールにつながらなかったルータを、回数を決めずに TIME まで (または\n"
+      "                       開始から DURATION の間) 間隔を倍にしながら試し続けます。--retry もあれば\n"
+      "                       先に尽きた方まで\n"
       "  --canary N           一覧の最初の N 台だけを先に更新し、すべて ok か skipped (--verify では\n"
-      "                       verified か skipped) で終わったときだけ残りを始めます\n"
+      "                       verified か skipped) で終わったときだけ残りを始めます (--waves N,100%)\n"
+      "  --waves LIST         ウェーブに分けて更新します。LIST は各ウェーブまでの累計を台数か一覧の割合で\n"
+      "                       並べたもの (1,5%,25%,100%: 最初の 1 台、次に一覧の 5 % まで...)。最後は 100%\n"
+      "                       か一覧の台数。前のウェーブが終わり関門を通ったときだけ次を始めます\n"
+      "  --wave-success P%    次のウェーブを始めるのに要る、ウェーブのルータのうち ok, skipped, verified\n"
+      "                       で終わった割合 (既定 100%。refused はどちらにも数えません)\n"
+      "  --soak DURATION      ウェーブが終わってから DURATION (90s, 15m, 1h または秒数) 待ち、そのルータに\n"
+      "                       もう一度ログインして版を読みます。応答がないか古い版のルータは関門を通りません\n"
       "  --max-failures N|P%  失敗が N 台 (または一覧の P %) に達したら、新しいルータを始めません\n"
+      "  --start-at TIME      TIME (HH:MM はその次の時刻、または ISO 8601) になるまでどのルータも始めずに\n"
+      "                       待ちます。Ctrl-C で待つのをやめます\n"
       "  --stop-starting-at TIME TIME (HH:MM はその次の時刻、または ISO 8601) 以後はルータを始めません。\n"
       "                       実行中のルータは最後まで続けます\n"
       "  --per-site N         同じサイト (一覧の site=NAME) のルータを同時に N 台までにします\n"
@@ -184,15 +202,19 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "                       verify-unknown\n"
       "  --restore-tftp-host  確かめたログインでルータの TFTP ホスト設定を更新前の値に戻します\n"
       "                       (--verify と使います。指定がなければこの PC のままです)\n"
-      "  --html FILE          report: それだけで完結する HTML のページ (集計、タイムライン、失敗、\n"
-      "                       すべてのルータの表) を FILE に書きます\n"
-      "  --inventory FILE     report: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、この PC を\n"
-      "                       TFTP ホストとして信頼しているか) を FILE に書きます。\n"
+      "  --html FILE          report と --routers: それだけで完結する HTML のページ (集計、タイムライン、\n"
+      "                       失敗、すべてのルータの表) を FILE に書きます (--routers ではルータが終わるたびに)\n"
+      "  --inventory FILE     report と --routers: ルータごとに 1 行の一覧 (最後に見た版、内蔵の版か、結果、\n"
+      "                       この PC を TFTP ホストとして信頼しているか) を FILE に書きます。\n"
       "                       FILE の名前が .csv なら CSV、.json なら JSON\n"
-      "  --junit FILE         report: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
+      "  --junit FILE         report と --routers: CI が読む JUnit XML (サイトごとの testsuite、ルータごとの\n"
       "                       testcase) を FILE に書きます\n"
-      "  --metrics FILE       report: Prometheus のテキスト形式 (node_exporter の textfile collector\n"
-      "                       が読む形) を FILE に書きます\n"
+      "  --metrics FILE       report と --routers: Prometheus のテキスト形式 (node_exporter の textfile\n"
+      "                       collector が読む形) を FILE に書きます\n"
+      "  --on-event PROGRAM   --routers: ルータが終わるたび、ロールアウトが止まったとき、終わったときに\n"
+      "                       PROGRAM を実行し、出来事を 1 行の JSON で標準入力に渡します (シェルは使いません。\n"
+      "                       同時に 4 つまで、それぞれ 10 秒まで。失敗してもロールアウトは続けます)\n"
+      "  --on-event-arg ARG   --on-event の PROGRAM に渡す引数 (繰り返すと順に渡します)\n"
       "  -q, --quiet          エラーと最後のまとめだけを出力します\n"
       "  -v, --verbose        ルータのコンソールとのやりとりを標準エラー出力に書きます\n"
       "                       (パスワードは伏せ字)\n"
@@ -212,8 +234,7 @@ TEST(CliOptionTable, HelpListsEveryPublicOptionAndIsTheSameText) {
       "  1           済まないルータがある: failed, refused, not-verified, verify-timeout,\n"
       "              verify-unknown, timeout, interrupted、開始しなかったルータ、書けなかったレポートの行\n"
       "  2           使い方の誤り\n"
-      "  128+シグナル番号  プログラム自身が止められた (Ctrl-C は 130)\n"
-  );
+      "  128+シグナル番号  プログラム自身が止められた (Ctrl-C は 130)\n");
 }
 
 // What every option that would carry a password is answered with.
@@ -227,6 +248,11 @@ std::string Parse(const std::vector<std::string>& vecArgs, CliOptions& options) 
   return ParseArguments(vecArgs, options);
 }
 
+std::string FirstGoesWith(const CliOption& option) {
+  const std::string strGoesWith = option.pszGoesWith;
+  return strGoesWith.substr(0, strGoesWith.find('|'));
+}
+
 // The words of a form, with the option under test: what each form needs
 // besides (its address, its list, a report and an output to write), and
 // the option an option goes with.
@@ -237,7 +263,8 @@ std::vector<std::string> FormWords(const CliForm& form, const CliOption& option)
   if (std::string(form.pszLead) == "ADDRESS") vecWords.push_back("10.0.0.1");
   if (std::string(form.pszLead) == "--routers" && option.id != OptionId::Routers) vecWords.push_back("--routers=f");
   if (form.command == Command::Report) vecWords.insert(vecWords.end(), {"a.jsonl", "--html=h.html"});
-  if (option.pszGoesWith != nullptr) vecWords.push_back(std::string(option.pszGoesWith) + "=2");
+  // An option that goes with one of several ("--retry|--retry-until") is given the first.
+  if (option.pszGoesWith != nullptr) vecWords.push_back(FirstGoesWith(option) + "=2");
   std::string strValue;
   if (option.pszValueName != nullptr && option.pszValueName[0] != '[')
     strValue = option.pszValueName == std::string("TIME") ? "03:00" : option.pszValueName == std::string("N|P%") ? "5%"
@@ -267,9 +294,9 @@ TEST(CliOptionTable, EachFormsSynopsisAndParserFollowTheTable) {
       const std::string strSays = Parse(vecWords, o);
       EXPECT_EQ(strSays.empty(), bTaken) << option.pszName << ": " << strSays;
       // The refusal names the option (or the one it goes with, given before it).
-      const char* pszFirst = option.pszGoesWith != nullptr ? option.pszGoesWith : option.pszName;
+      const std::string strFirst = option.pszGoesWith != nullptr ? FirstGoesWith(option) : option.pszName;
       if (!bTaken) {
-        EXPECT_EQ(strSays.find(pszFirst), 0u) << option.pszName << ": " << strSays;
+        EXPECT_EQ(strSays.find(strFirst), 0u) << option.pszName << ": " << strSays;
       }
     }
     EXPECT_EQ(shown, taken);
@@ -426,6 +453,16 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_EQ(o.strJunitFile, "j.xml");
   EXPECT_TRUE(o.strHtmlFile.empty());
 
+  // A hook's program and its arguments, each a word as given, in order
+  // (one that looks like an option too).
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--on-event", "/usr/local/bin/notify", "--on-event-arg", "--to",
+                   "--html", "r.html", "--on-event-arg=ops@example.com"},
+                  o),
+            "");
+  EXPECT_EQ(o.strOnEvent, "/usr/local/bin/notify");
+  EXPECT_EQ(o.vecOnEventArgs, (std::vector<std::string>{"--to", "ops@example.com"}));
+  EXPECT_EQ(o.strHtmlFile, "r.html");
+
   ASSERT_EQ(Parse({"upgrade", "bogus", "--help"}, o), "");
   EXPECT_EQ(o.command, Command::Help);
   ASSERT_EQ(Parse({"--version"}, o), "");
@@ -439,6 +476,29 @@ TEST(CliParser, OptionsInAnyOrderWithTheirValues) {
   EXPECT_FALSE(o.bVerbose);
   ASSERT_EQ(Parse({"--verbose", "upgrade", "10.0.0.1"}, o), "");
   EXPECT_TRUE(o.bVerbose);
+}
+
+// The rollout's new options land in its rules as the plan reads them.
+TEST(CliParser, WavesWindowAndRetriesReachTheRules) {
+  CliOptions o;
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--waves=1,10%,100%", "--wave-success", "90", "--soak", "1h30m",
+                   "--retry-until", "45m"},
+                  o),
+            "");
+  EXPECT_EQ(o.fleet.rules.vecWaves, (std::vector<fleet::WaveStep>{{1, false}, {10, true}, {100, true}}));
+  EXPECT_EQ(o.fleet.rules.nWaveSuccessPercent, 90);
+  EXPECT_EQ(o.fleet.rules.soak, std::chrono::minutes(90));
+  EXPECT_EQ(o.fleet.rules.retryFor, std::chrono::minutes(45));
+  EXPECT_FALSE(o.fleet.rules.tRetryUntil);
+  // An ISO time for --retry-until is a moment, not a length.
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--retry-until", "2030-01-02T03:00Z"}, o), "");
+  EXPECT_TRUE(o.fleet.rules.tRetryUntil);
+  EXPECT_FALSE(o.fleet.rules.retryFor);
+  // A time of day for the window's end is the next one after its opening,
+  // whatever the clock says now: 20:00 to 00:30 is a window of four and a half hours.
+  ASSERT_EQ(Parse({"upgrade", "--routers", "f", "--start-at", "20:00", "--stop-starting-at", "00:30"}, o), "");
+  ASSERT_TRUE(o.fleet.rules.tStartAt && o.fleet.rules.tStopStarting);
+  EXPECT_EQ(*o.fleet.rules.tStopStarting - *o.fleet.rules.tStartAt, std::chrono::minutes(270));
 }
 
 TEST(CliParser, TheFleetsChildArgumentsReadBack) {
@@ -694,7 +754,7 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"upgrade", "10.0.0.1", "--canary", "1"}, "--canary は --routers と使います"},
       {{"check", "10.0.0.1", "--per-site", "1"}, "--per-site は --routers と使います"},
       {{"upgrade", "10.0.0.1", "--stop-starting-at", "03:00"}, "--stop-starting-at は --routers と使います"},
-      {{"upgrade", "--routers", "f", "--retry-delay", "5"}, "--retry-delay は --retry と使います"},
+      {{"upgrade", "--routers", "f", "--retry-delay", "5"}, "--retry-delay は --retry か --retry-until と使います"},
       {{"upgrade", "--routers", "f", "--resume", "-"}, "--resume にはレポートのファイルを指定してください (- は使えません)"},
       {{"upgrade", "--routers", "f", "--retry", "0"}, "--retry には 1 から 100 までの数を指定してください"},
       {{"upgrade", "--routers", "f", "--retry", "101"}, "--retry には 1 から 100 までの数を指定してください"},
@@ -714,6 +774,38 @@ TEST(CliParser, EachLimitHasOneMessage) {
        "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 3pm"},
       {{"upgrade", "--routers", "f", "--stop-starting-at", "25:00"},
        "--stop-starting-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 25:00"},
+      // Waves, their gate and soak, the window's opening, retries until a time.
+      {{"upgrade", "--routers", "f", "--waves", "1,5%,25%,100%", "--wave-success", "80%", "--soak", "15m",
+        "--start-at", "02:00", "--stop-starting-at", "05:30", "--retry-until", "2h", "--retry-delay", "0"},
+       ""},
+      {{"upgrade", "--routers", "f", "--canary", "2", "--soak", "90"}, ""},
+      {{"check", "--routers", "f", "--start-at", "03:00", "--retry-until", "04:00"}, ""},
+      {{"upgrade", "--routers", "f", "--waves", "2", "--canary", "2"},
+       "--waves と --canary は同時に使えません (--canary N は --waves N,100% と同じです)"},
+      {{"upgrade", "--routers", "f", "--soak", "1m"}, "--soak は --waves か --canary と使います"},
+      {{"upgrade", "--routers", "f", "--wave-success", "90%"}, "--wave-success は --waves か --canary と使います"},
+      {{"check", "--routers", "f", "--waves", "1,100%"}, "--waves は upgrade --routers のオプションです"},
+      {{"upgrade", "10.0.0.1", "--start-at", "03:00"}, "--start-at は --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--retry-until", "1h"}, "--retry-until は --routers と使います"},
+      {{"upgrade", "--routers", "f", "--waves", "5,3"},
+       "--waves には台数か割合 (1% から 100%) をコンマで区切り、同じ種類では前より大きく並べてください "
+       "(1,5%,25%,100% など): 5,3"},
+      {{"upgrade", "--routers", "f", "--waves", "1,200%"},
+       "--waves には台数か割合 (1% から 100%) をコンマで区切り、同じ種類では前より大きく並べてください "
+       "(1,5%,25%,100% など): 1,200%"},
+      {{"upgrade", "--routers", "f", "--waves", "1,100%", "--wave-success", "0%"},
+       "--wave-success には割合 (1% から 100%) を指定してください"},
+      {{"upgrade", "--routers", "f", "--waves", "1,100%", "--soak", "0"},
+       "--soak には 7 日までの時間 (90s, 15m, 1h, 1h30m または秒数) を指定してください: 0"},
+      {{"upgrade", "--routers", "f", "--waves", "1,100%", "--soak", "8d"},
+       "--soak には 7 日までの時間 (90s, 15m, 1h, 1h30m または秒数) を指定してください: 8d"},
+      {{"upgrade", "--routers", "f", "--retry-until", "soon"},
+       "--retry-until には時刻 (HH:MM か ISO 8601) か時間 (90s, 15m, 1h) を指定してください: soon"},
+      {{"upgrade", "--routers", "f", "--start-at", "3am"},
+       "--start-at には HH:MM か ISO 8601 の日時 (2026-12-16T03:00 など) を指定してください: 3am"},
+      {{"upgrade", "--routers", "f", "--start-at", "2030-01-02T03:00", "--stop-starting-at", "2030-01-02T02:00"},
+       "--stop-starting-at の時刻 2030-01-02T02:00 が --start-at の時刻 2030-01-02T03:00 より後ではありません "
+       "(開始できる時間がありません)"},
       // report: the reports to read, at least one output, nothing of a run.
       {{"report", "a.jsonl", "b.jsonl", "--html", "r.html", "--inventory=i.CSV", "--junit", "j.xml", "--metrics", "m.prom"}, ""},
       {{"report", "a.jsonl", "--inventory", "i.json"}, ""},
@@ -727,8 +819,13 @@ TEST(CliParser, EachLimitHasOneMessage) {
       {{"report", "a.jsonl", "--html", "r.html", "-q"}, "-q は report のオプションではありません"},
       {{"report", "a.jsonl", "--html", "r.html", "--password-file", "pw"},
        "--password-file は report のオプションではありません"},
-      {{"upgrade", "--routers", "f", "--html", "r.html"}, "--html は report のオプションです"},
-      {{"check", "10.0.0.1", "--metrics", "m.prom"}, "--metrics は report のオプションです"},
+      // The outputs, kept as a fleet goes; its hooks.
+      {{"upgrade", "--routers", "f", "--html", "r.html", "--on-event", "hook", "--on-event-arg", "--to=ops"}, ""},
+      {{"check", "--routers", "f", "--junit", "j.xml", "--metrics", "m.prom", "--inventory", "i.json"}, ""},
+      {{"check", "10.0.0.1", "--metrics", "m.prom"}, "--metrics は report か --routers と使います"},
+      {{"upgrade", "10.0.0.1", "--on-event", "hook"}, "--on-event は --routers と使います"},
+      {{"upgrade", "--routers", "f", "--on-event-arg", "x"}, "--on-event-arg は --on-event と使います"},
+      {{"report", "a.jsonl", "--html", "r.html", "--on-event", "hook"}, "--on-event は report のオプションではありません"},
   };
   for (const Case& c : cases) {
     std::string strLine;

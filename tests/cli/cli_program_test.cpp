@@ -8,10 +8,7 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,135 +22,14 @@
 
 #include "fleet/report_line.h"
 #include "tests/app/app_harness.h"
+#include "tests/cli/program_runner.h"
 
 namespace {
 
 constexpr char ADDRESS[] = "127.0.1.8";
 constexpr char PASSWORD[] = "Zq9#pw";
 
-std::string Program() {
-  const char* build = std::getenv("FIRMCAST_BUILD_DIR");
-  return std::string(build != nullptr ? build : ".") + "/cli/zb-firmcast-cli";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-void ReadInto(int fd, std::string& text) {
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-}
-
-std::vector<char*> Argv(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
-
-// The locale of a run: the messages locale is LANG alone.
-struct Locale {
-  const char* lang = nullptr;  // nullptr: as the test runs
-};
-
-// The descriptor a script hands the passwords on (--password-fd).
-constexpr int PASSWORD_FD = 9;
-
-// Runs the program with stdin text, stdout and stderr on pipes, in a
-// session of its own (so it has no terminal). With fdInput, descriptor
-// PASSWORD_FD is a pipe that carries that text.
-Outcome RunProgram(std::vector<std::string> args, const std::string& input = "",
-                   const std::optional<std::string>& fdInput = std::nullopt, Locale locale = {}) {
-  args.insert(args.begin(), Program());
-  int in[2], out[2], err[2], pw[2] = {-1, -1};
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  if (fdInput && ::pipe(pw) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setsid();
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], pw[1]})
-      if (fd > 2) ::close(fd);
-    if (pw[0] >= 0 && pw[0] != PASSWORD_FD) {
-      ::dup2(pw[0], PASSWORD_FD);
-      ::close(pw[0]);
-    }
-    // Nothing else of this test process: the program's own descriptors
-    // start at 3.
-    if (fdInput) {
-      ::close_range(3, PASSWORD_FD - 1, 0);
-      ::close_range(PASSWORD_FD + 1, ~0U, 0);
-    } else {
-      ::close_range(3, ~0U, 0);
-    }
-    if (locale.lang != nullptr) {
-      for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"}) ::unsetenv(name);
-      ::setenv("LANG", locale.lang, 1);
-    }
-    std::vector<char*> argv = Argv(args);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (!input.empty() && ::write(in[1], input.data(), input.size()) < 0) ADD_FAILURE() << "stdin";
-  ::close(in[1]);
-  if (fdInput) {
-    ::close(pw[0]);
-    if (!fdInput->empty() && ::write(pw[1], fdInput->data(), fdInput->size()) < 0) ADD_FAILURE() << "password fd";
-    ::close(pw[1]);
-  }
-  Outcome o;
-  ReadInto(out[0], o.out);
-  ReadInto(err[0], o.err);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
-
-// Runs the program in a pseudo-terminal; everything it wrote there. When it
-// asks for a password, typed is typed in (with the Enter key).
-Outcome RunInTerminal(std::vector<std::string> args, const std::string& typed = "") {
-  args.insert(args.begin(), Program());
-  int master = -1;
-  winsize size{};
-  size.ws_col = 160;
-  size.ws_row = 24;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    std::vector<char*> argv = Argv(args);
-    ::setenv("TERM", "xterm", 1);
-    ::execv(argv[0], argv.data());
-    std::_Exit(127);
-  }
-  Outcome o;
-  char buffer[4096];
-  bool bTyped = typed.empty();
-  for (;;) {
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the program has ended
-    o.out.append(buffer, static_cast<std::size_t>(n));
-    if (!bTyped && o.out.find("パスワード: ") != std::string::npos) {
-      bTyped = true;
-      std::string line = typed + "\r";
-      if (::write(master, line.data(), line.size()) < 0) ADD_FAILURE() << "typing";
-    }
-  }
-  ::close(master);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return o;
-}
+using namespace clitest;
 
 class CliProgramTest : public ::testing::Test {
  protected:
@@ -335,7 +211,10 @@ TEST_F(CliProgramTest, PipedOutputIsPlainLinesAndTheReportHasNoPassword) {
             std::string::npos)
       << json;
   EXPECT_NE(json.find("\"flashing\":{\"began\":"), std::string::npos) << json;
-  EXPECT_NE(json.find("}},\"tries\":1,\"site\":null,\"format\":4}\n"), std::string::npos) << json;
+  EXPECT_NE(json.find("}},\"images_received\":1,\"revision_last_seen\":\"3.01.07\",\"tries\":1,\"site\":null,"
+                      "\"wave\":null,\"stop\":null,\"format\":4}\n"),
+            std::string::npos)
+      << json;
   EXPECT_EQ((o.out + o.err + json).find(PASSWORD), std::string::npos);
   EXPECT_EQ(sim.Stored("exec").size(), 983040u);
 }
@@ -978,6 +857,25 @@ TEST_F(CliProgramTest, AVerifyProvesARouterSoonAfterItRestarts) {
   EXPECT_LT(acceptedMs - upMs, 5000) << log;
   // The run's own login and the login that proved it; none in between.
   EXPECT_EQ(LogLines(log, "console accepted").size(), 2u) << log;
+}
+
+// A fleet's child tells its verify step as a phase of its own, after the
+// flash write: a line its parent must write itself times it too.
+TEST_F(CliProgramTest, TheFleetChildTellsItsVerifyStepAsAPhase) {
+  apptest::RouterSim router({"--bind", "127.0.1.70", "--login-password", PASSWORD, "--admin-password", PASSWORD,
+                             "--restart-after-flash", "300"});
+  ASSERT_TRUE(router.Ready());
+  Outcome o = RunProgram({"upgrade", "127.0.1.70", "--verify", "60", "--child"}, std::string(PASSWORD) + "\n\n");
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> phases;
+  for (std::size_t start = 0; (start = o.out.find("phase\t", start)) != std::string::npos; start += 6)
+    if (start == 0 || o.out[start - 1] == '\n') phases.push_back(o.out.substr(start + 6, o.out.find('\n', start) - start - 6));
+  ASSERT_GE(phases.size(), 2u) << o.out;
+  EXPECT_EQ(phases.back(), "verify") << o.out;
+  EXPECT_EQ(std::count(phases.begin(), phases.end(), "verify"), 1) << o.out;
+  EXPECT_NE(std::find(phases.begin(), phases.end(), "flashing"), phases.end()) << o.out;
+  EXPECT_LT(o.out.rfind("phase\tverify"), o.out.find("report\t{")) << o.out;
+  EXPECT_NE(o.out.find("\"result\":\"verified\""), std::string::npos) << o.out;
 }
 
 // A "show tftp" reply cut by the router's pager, or too long to hold, in

@@ -30,10 +30,12 @@
 # child-killed: one run of a fleet killed with SIGKILL mid-transfer: the
 #   parent logs in to its router again in a clean-up alone and sets its TFTP
 #   host back to none; the report line says so (phase transfer,
-#   tftp_host_after none). The other router is upgraded as usual.
+#   tftp_host_after none) and times the console, the transfer and the
+#   clean-up. The other router is upgraded as usual.
 # child-killed-flashing: the runs killed while their routers write their
 #   flash: nothing more reaches the consoles, and the report says that the
-#   TFTP host is unknown.
+#   TFTP host is unknown; the lines time the console, the transfer and the
+#   flash write.
 # report-full: --report /dev/full (single run and fleet), and a 4 KiB tmpfs
 #   that fills midway through a fleet of 24's report: a message, status 1, and
 #   only whole, valid lines in the file.
@@ -96,6 +98,13 @@ stop_sim() {
 # field <key>: the value of a key in the (last) report line.
 field() { tail -n 1 "$work/report" | sed -n "s/.*\"$1\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'; }
 field_of() { grep "\"address\":\"$1\"" "$work/report" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\).*/\1/p" | tr -d '"'; }
+# The phases a router's line times, in their order: "console transfer cleanup".
+phases_of() {
+  grep "\"address\":\"$1\"" "$work/report" | /usr/bin/python3 -c '
+import json, sys
+for line in sys.stdin:
+    print("".join(name + " " for name in json.loads(line).get("phases", {})), end="")'
+}
 host_of() { sed -n 's/^tftp_host=//p' "$work/$1.state"; }
 # The number of "tftp host" lines typed on that router's console.
 tftp_lines() { tr '\r' '\n' <"$work/$1.typed" 2>/dev/null | grep -c '^tftp host' || true; }
@@ -334,6 +343,7 @@ child-killed)
   [ "$(field_of 127.0.1.1 phase)" = transfer ] || fail "phase $(field_of 127.0.1.1 phase)"
   [ "$(field_of 127.0.1.1 tftp_host_after)" = none ] ||
     fail "tftp_host_after $(field_of 127.0.1.1 tftp_host_after)"
+  [ "$(phases_of 127.0.1.1)" = "console transfer cleanup " ] || fail "phases $(phases_of 127.0.1.1)"
   [ "$(field_of 127.0.1.2 result)" = ok ] || fail "127.0.1.2: result $(field_of 127.0.1.2 result)"
   # What was typed after the kill: a login with the password, then "tftp host none" last.
   tail -c +"$((typed_before + 1))" "$work/127.0.1.1.typed" | tr '\r' '\n' | grep -v '^$' >"$work/after-kill"
@@ -360,6 +370,7 @@ child-killed-flashing)
   for a in 127.0.1.1 127.0.1.2; do
     [ "$(field_of $a phase)" = flashing ] || fail "$a: phase $(field_of $a phase)"
     [ "$(field_of $a tftp_host_after)" = unknown ] || fail "$a: tftp_host_after $(field_of $a tftp_host_after)"
+    [ "$(phases_of $a)" = "console transfer flashing " ] || fail "$a: phases $(phases_of $a)"
     [ "$(host_of $a)" = 127.0.0.1 ] || fail "$a: TFTP host $(host_of $a)"
   done
   cat "$work/127.0.1.1.typed" "$work/127.0.1.2.typed" | cmp -s - "$work/typed-before" ||

@@ -18,9 +18,16 @@
 #include "cli/cli_language.h"
 #include "cli/cli_options.h"
 #include "cli/cli_texts.h"
+#include "cli/file_texts.h"
 #include "cli/fleet_texts.h"
 #include "cli/passwords.h"
+#include "cli/plan_text.h"
+#include "fleet/fleet_file.h"
+#include "fleet/report_file.h"
+#include "fleet/resume_report.h"
+#include "platform/bounded_open.h"
 #include "platform/signal_pipe.h"
+#include "texts/shown_word.h"
 #include "console/console_errors.h"
 #include "tftp/tftp_errors.h"
 #include "texts/status_texts.h"
@@ -105,6 +112,57 @@ TEST_F(CliTextsTest, EveryTextFunctionHasAnEnglishForm) {
       {"PasswordFault(long)", [] { return PasswordFault("123456789", false); }},
       {"PasswordFault(not Shift_JIS)", [] { return PasswordFault("\xF0\x9F\x98\x80", true); }},
       {"ReportOpenFailedText", [] { return ReportOpenFailedText("/nonexistent-dir/report", ENOENT); }},
+      {"HookFailedText(status)",
+       [] { return HookFailedText({fleet::HookFailure::How::Status, 1, "router-ended", "127.0.1.1", "no route"}); }},
+      {"HookFailedText(timed out)",
+       [] { return HookFailedText({fleet::HookFailure::How::TimedOut, 9, "rollout-finished", "", ""}); }},
+      {"HookFailedText(cannot start)",
+       [] { return HookFailedText({fleet::HookFailure::How::CannotStart, 0, "rollout-stopped", "", "No such file"}); }},
+      {"HooksSummaryText", [] { return HooksSummaryText(14, 2, 3); }},
+      {"OnEventNotRunnableText", [] { return OnEventNotRunnableText("/usr/local/bin/notify"); }},
+      {"LiveProgressText", [] { return LiveProgressText({12, 40}); }},
+      {"PasswordFault(NUL)", [] { return PasswordFault(std::string("ab\0cd", 5), false); }},
+      {"PasswordFault(NUL, admin)", [] { return PasswordFault(std::string("ab\0cd", 5), true); }},
+      {"ReportHeldText", [] { return ReportHeldText("/x/report"); }},
+      {"ReportOpenFailedText(held)", [] { return ReportOpenFailedText("/x/report", fleet::CReportFile::REPORT_HELD); }},
+      {"ReadFailureText(timed out)", [] {
+         platform::ReadOutcome outcome;
+         outcome.end = platform::ReadEnd::TimedOut;
+         outcome.nLimitMs = platform::PIPE_READ_LIMIT_MS;
+         return ReadFailureText(outcome, 10);
+       }},
+      {"ReadFailureText(too large)", [] {
+         platform::ReadOutcome outcome;
+         outcome.end = platform::ReadEnd::TooLarge;
+         return ReadFailureText(outcome, 10);
+       }},
+      {"FleetFileErrorText(quote)", [] {
+         fleet::FleetFile file;
+         fleet::FleetFileError error;
+         fleet::ParseFleetText("10.0.0.1 'pw", file, error);
+         return FleetFileErrorText("routers", error);
+       }},
+      {"FleetFileErrorText(backslash)", [] {
+         fleet::FleetFile file;
+         fleet::FleetFileError error;
+         fleet::ParseFleetText("10.0.0.1 pw\\", file, error);
+         return FleetFileErrorText("routers", error);
+       }},
+      {"FleetFileErrorText(timed out)", [] {
+         fleet::FleetFileError error;
+         error.fault = fleet::FleetFileFault::TimedOut;
+         return FleetFileErrorText("routers", error);
+       }},
+      {"ResumeErrorText(held)", [] {
+         fleet::ResumeError error;
+         error.fault = fleet::ResumeFault::Held;
+         return ResumeErrorText("report", error);
+       }},
+      {"ResumeErrorText(timed out)", [] {
+         fleet::ResumeError error;
+         error.fault = fleet::ResumeFault::TimedOut;
+         return ResumeErrorText("report", error);
+       }},
   };
   // The words of the report lines the engine writes, each way a run dies.
   static const CFleetWords words;
@@ -171,6 +229,9 @@ TEST_F(CliTextsTest, EveryUsageErrorHasAnEnglishForm) {
       {"upgrade", "10.0.0.1", "--child", "--password-stdin"},
       {"upgrade", "10.0.0.1", "--child", "--password-fd", "3"},
       {"upgrade", "10.0.0.1", "--cleanup-only"},
+      {"check", "10.0.0.1", "--html", "r.html"},
+      {"upgrade", "10.0.0.1", "--on-event", "hook"},
+      {"upgrade", "--routers", "f", "--on-event-arg", "x"},
   };
   std::vector<std::pair<const char*, std::function<std::string()>>> makers;
   std::vector<std::string> names;
@@ -197,7 +258,8 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
     ::close(fds[1]);
     Passwords out;
     std::string strWhy;
-    ReadPasswordInput(fds[0], "fd 9", bSeparateAdmin, signals, out, strWhy);
+    int nSignal = 0;
+    ReadPasswordInput(fds[0], "fd 9", bSeparateAdmin, signals, out, strWhy, nSignal);
     ::close(fds[0]);
     return strWhy;
   };
@@ -206,7 +268,8 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
     if (::pipe(fds) != 0) return std::string("pipe");
     Passwords out;
     std::string strWhy;
-    ReadPasswordInput(fds[1], "fd 9", false, signals, out, strWhy);
+    int nSignal = 0;
+    ReadPasswordInput(fds[1], "fd 9", false, signals, out, strWhy, nSignal);
     ::close(fds[0]);
     ::close(fds[1]);
     return strWhy;
@@ -216,14 +279,38 @@ TEST_F(CliTextsTest, EveryPasswordInputMessageHasAnEnglishForm) {
        [&] {
          Passwords out;
          std::string strWhy;
-         ReadPasswordInput(1000, "fd 1000", false, signals, out, strWhy);
+         int nSignal = 0;
+         ReadPasswordInput(1000, "fd 1000", false, signals, out, strWhy, nSignal);
          return strWhy;
        }},
       {"write only", writeOnly},
       {"empty", [&] { return input("", false); }},
+      {"no line of the terminal", [] {
+         std::vector<std::string> vecLines;
+         Passwords out;
+         return TakePasswordLines(vecLines, false, Tr("端末", "the terminal"), out);
+       }},
       {"no second line", [&] { return input("login\n", true); }},
       {"too long", [&] { return input(std::string(5000, 'x'), false); }},
   });
+}
+
+// What a router sends (its TFTP ERROR text, the TFTP host its console
+// names) is shown with its control bytes escaped, and shown the same again.
+TEST_F(CliTextsTest, ARoutersWordsAreShownEscaped) {
+  const std::string hostile = "\x1b]0;pwned\x07\x1b[2J\x1b[31mred\r\n\x7f";
+  const std::string shown = "\\x1B]0;pwned\\x07\\x1B[2J\\x1B[31mred\\x0D\\x0A\\x7F";
+  EXPECT_EQ(ShownText(hostile), shown);
+  EXPECT_EQ(ShownText(shown), shown);
+  const std::string line = ErrorLine(ERR_TFTP_PEER_ERROR, hostile.c_str());
+  EXPECT_EQ(line.substr(line.find(" <")), " <" + shown + ">");
+  fleet::ReportLine check;
+  check.plan = fleet::Plan::Upgrade;
+  check.revision = "3.01.07";
+  check.tftpHost = fleet::TftpHostSetting{"address", hostile};
+  const std::string plan = PlanText(check, "");
+  EXPECT_NE(plan.find("TFTP ホスト " + shown), std::string::npos) << plan;
+  EXPECT_EQ(plan.find_first_of("\x1b\x07\r\n\x7f"), std::string::npos) << plan;
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # serving 127.0.1.1 ... 127.0.1.N) inside a private network namespace.
 #   fleet_cli_test.sh <zb-firmcast-cli> <router-sim> <image sha256 source> fleet8|ctrl-c|display|many|
 #                     resume|retry|canary|canary-verify|max-failures|stop-starting|per-site|
-#                     timeout|report-lost
+#                     timeout|remembers|report-lost|waves|soak|start-at|retry-until|behind|refusals|
+#                     live-outputs|on-event
 # fleet8: eight routers, two of them failing (another login password; a TFTP
 #   error at block 100). Exit 1; the report names exactly those two with
 #   their codes; the six others hold the image byte for byte; the failed
@@ -41,6 +42,14 @@
 #   held, and a child of another fleet is stopped by SIGTERM: the lines say
 #   timeout and interrupted, the summary names them apart, and the exit
 #   status is 1 (the fleet itself was not stopped).
+# remembers: what a router went through stays on its line. 127.0.1.1 never
+#   comes back after its flash write and the rollout is stopped (SIGTERM)
+#   while its verify waits; 127.0.1.2, before it, comes back with its old
+#   revision. Two
+#   resumes: every later line of .1 says images_received 1 and its last
+#   revision although it was never reached again; .2 is never sent the image
+#   again (images_written 1 on its side, no "tftp host" typed) and is
+#   not-verified each time; a resume with --force sends it again.
 # report-lost: --report /dev/full with eight routers, two at once: no router
 #   is contacted after the first line is lost (the routers' log), the two
 #   running finish, the exit status is 1, and the summary names the routers
@@ -52,6 +61,37 @@
 #   resume from a report that begins with a mark leaves its done router out;
 #   a writer that never ends is left at once by Ctrl-C, on standard input as
 #   in a FIFO named on the command line.
+# The rollout in waves, its window and the network's shape:
+# waves: --waves 1,11,100% --wave-success 80% with one failure in the ten of
+#   wave 2: wave 3 goes on, and no router of a wave is contacted before the
+#   wave before it has ended (the log); then a first wave that fails: no
+#   other router is ever contacted.
+# soak: --waves 2,100% --soak 1s: the soak's checks log into the first wave
+#   again a second after it ended; one of them never came back from its
+#   flash write, so the second wave is never contacted.
+# start-at: --start-at 3 s ahead: no router is contacted before the moment;
+#   then a wait of a minute that Ctrl-C ends at once (130), nobody contacted.
+# retry-until: --retry-until 4s: a router offline for its first 2.5 s is
+#   upgraded on a later try, one that stays offline is tried until the time
+#   and fails.
+# behind: routers behind others (behind=), with --verify: from the log, no
+#   router is contacted until every router behind it has ended its run and
+#   its proof; a loop and an unknown address are wrong usage before any
+#   router is contacted.
+# refusals: a router on a newer revision and one of another model are
+#   refused and trip no --max-failures 1; the rest are upgraded.
+# live-outputs: --html, --inventory, --junit and --metrics of a fleet of four
+#   with one router held in its flash write: before the rollout is over the
+#   files list the three routers that ended and the page says it goes on;
+#   after its Ctrl-C they are the files report makes of the same report
+#   (the page apart from the moment it was made); an output that is the
+#   report, the fleet file or the password file is refused before any
+#   router is contacted.
+# on-event: a hook that sleeps 60 s for one router and fails for another:
+#   the rollout takes the time it takes without hooks, both are told on
+#   standard error and in the summary, the sleeper is ended with its child
+#   10 s in, the hook read the events' JSON (checked by Python's json), and
+#   no password is anywhere in what the hooks saw, nor in their environment.
 set -eu
 cli=$1
 sim=$2
@@ -65,6 +105,8 @@ here=$(dirname "$0")
 scratch_dir firmcast-fleet
 export LC_ALL=C.UTF-8 LANGUAGE=
 PASSWORD=fl33tPw
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 . "$here/../support/sim_fleet_test.sh"
 
 # routers <n>: a fleet file of 127.0.1.1 ... 127.0.1.n with a comment and a blank line.
@@ -98,6 +140,28 @@ site_routers() {
   site=$1
   shift
   for i in "$@"; do echo "127.0.1.$i site=$site"; done
+}
+# upgrade_field <address> <key>: the same of the router's upgrade line (a
+# soak's check writes a check's line of the router too).
+upgrade_field() {
+  grep "\"address\":\"$1\"" "$work/report" | grep -v '"plan":' | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[0-9-]*\|null\).*/\1/p" | tr -d '"'
+}
+# first_contact <address>... / last_contact <address>...: the time of the
+# first or last line of the log that shows one of the routers contacted.
+first_contact() {
+  for a in "$@"; do contact_lines | grep "^[^ ]* $a "; done | cut -d' ' -f1 | sort | head -n 1
+}
+last_contact() {
+  for a in "$@"; do contact_lines | grep "^[^ ]* $a "; done | cut -d' ' -f1 | sort | tail -n 1
+}
+# not_after <time> <time>: the first is not later than the second (ISO times sort as text).
+not_after() {
+  [ -n "$1" ] && [ -n "$2" ] && [ "$(printf '%s\n%s\n' "$1" "$2" | sort | head -n 1)" = "$1" ]
+}
+# tenths_between <time> <time>: tenths of a second from the first (within one day).
+tenths_between() {
+  echo "$1 $2" | awk '{ split(substr($1, 12, 12), a, ":"); split(substr($2, 12, 12), b, ":");
+    print int(((b[1] * 3600 + b[2] * 60 + b[3]) - (a[1] * 3600 + a[2] * 60 + a[3])) * 10) }'
 }
 no_password_anywhere() {
   for f in out err report; do
@@ -547,6 +611,74 @@ timeout)
     fail "a child stopped: summary $(tail -n 1 "$work/out")"
   ;;
 
+remembers)
+  start_fleet --state "$work/{addr}.state" --fleet 2 --router 127.0.1.1 --restart-after-flash never \
+    --router 127.0.1.2 --restart-after-flash 1000 --keep-revision-after-flash
+  printf '127.0.1.2\n127.0.1.1\n' >"$work/routers"
+  state_field() { sed -n "s/^$2=//p" "$work/$1.state"; }
+  # last_line <address>: that router's last line in the report.
+  last_line() { grep "\"address\":\"$1\"" "$work/report" | tail -n 1; }
+  # expect_last <address> <key> <value>: a key of the router's last line.
+  expect_last() {
+    value=$(last_line "$1" | sed -n "s/.*\"$2\":\(\"[^\"]*\"\|null\|[0-9-]*\).*/\1/p" | tr -d '"')
+    [ "$value" = "$3" ] || fail "$1: $2 is '$value', expected '$3' ($(last_line "$1"))"
+  }
+  # One at a time: .2 proves nothing within its verify, then .1 goes.
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --verify 5 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  # .2 has come back with its old revision; .1 has written its flash and is gone.
+  second_ended() { grep -q '"address":"127.0.1.2","result":"not-verified"' "$work/report"; }
+  first_gone() { [ "$(state_field 127.0.1.1 console)" = gone ]; }
+  wait_for 300 second_ended || fail "127.0.1.2 did not end not-verified"
+  wait_for 300 first_gone || fail "127.0.1.1 did not go down after its flash write"
+  kill -TERM "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 143 ] || fail "the first run: exit status $status, expected 143"
+  expect_last 127.0.1.1 result interrupted
+  expect_last 127.0.1.1 phase done
+  for a in 127.0.1.1 127.0.1.2; do
+    expect_last $a images_received 1
+    expect_last $a revision_last_seen 3.01.07
+  done
+  for resume in 1 2; do
+    typed_before=$(wc -c <"$work/127.0.1.2.typed")
+    status=0
+    "$cli" upgrade --routers "$work/routers" --resume "$work/report" --jobs 2 --verify 5 --password-file "$work/pw" \
+      >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq 1 ] || fail "resume $resume: exit status $status, expected 1"
+    tail -n 1 "$work/out" | grep -q '^全体: 成功 0  失敗 2  実行中 0  待機中 0  経過 ' ||
+      fail "resume $resume: summary $(tail -n 1 "$work/out")"
+    # .1 was not reached again; its line still says what it went through.
+    expect_last 127.0.1.1 result failed
+    expect_last 127.0.1.1 revision_before null
+    expect_last 127.0.1.1 images_received 1
+    expect_last 127.0.1.1 revision_last_seen 3.01.07
+    # .2 logged in, showed its old revision, and was left as it was.
+    expect_last 127.0.1.2 result not-verified
+    expect_last 127.0.1.2 revision_before 3.01.07
+    expect_last 127.0.1.2 images_received 1
+    expect_last 127.0.1.2 tftp_host_after unchanged
+    last_line 127.0.1.2 | grep -q -- '--force' || fail "127.0.1.2: the message does not say how to send it again"
+    [ "$(state_field 127.0.1.2 images_written)" = 1 ] || fail "resume $resume: 127.0.1.2 wrote its flash again"
+    ! tail -c +"$((typed_before + 1))" "$work/127.0.1.2.typed" | grep -q 'tftp host' ||
+      fail "resume $resume: 127.0.1.2 was sent a tftp host command"
+  done
+  [ "$(wc -l <"$work/report")" -eq 6 ] || fail "the report does not hold 2 + 2 + 2 lines"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.1 1 127.0.1.2 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  # --force sends it again, and its line counts two.
+  status=0
+  "$cli" upgrade --routers "$work/routers" --resume "$work/report" --force --jobs 2 --verify 5 --password-file "$work/pw" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "resume with --force: exit status $status, expected 1"
+  [ "$(state_field 127.0.1.2 images_written)" = 2 ] || fail "--force: 127.0.1.2 wrote its flash $(state_field 127.0.1.2 images_written) times"
+  expect_last 127.0.1.2 result not-verified
+  expect_last 127.0.1.2 images_received 2
+  expect_last 127.0.1.1 images_received 1
+  ;;
+
 report-lost)
   start_fleet --fleet 8 --tftp-delay-final-ack 300
   routers 8
@@ -567,6 +699,302 @@ report-lost)
   [ "$without" = "127.0.1.1 127.0.1.2 127.0.1.3 127.0.1.4 127.0.1.5 127.0.1.6 127.0.1.7 127.0.1.8 " ] ||
     fail "routers without a line: '$without'"
   grep -q '^全体: 成功 2  失敗 0  中断 6  実行中 0  待機中 0  経過 ' "$work/out" || fail "summary: $(tail -n 4 "$work/out")"
+  ;;
+waves)
+  # The fifth takes another password: one failure among the ten of wave 2.
+  start_fleet --fleet 12 --router 127.0.1.5 --login-password other
+  routers 12
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 10 --waves 1,11,100% --wave-success 80% --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (one router failed)"
+  [ "$(wc -l <"$work/report")" -eq 12 ] || fail "the report does not hold 12 lines"
+  [ "$(report_field 127.0.1.5 code)" = 33074 ] || fail "127.0.1.5: code $(report_field 127.0.1.5 code)"
+  for i in 1 2 3 4 6 7 8 9 10 11 12; do
+    [ "$(report_field 127.0.1.$i result)" = ok ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  [ "$(report_field 127.0.1.1 wave)" = 1 ] || fail "127.0.1.1: wave $(report_field 127.0.1.1 wave)"
+  [ "$(report_field 127.0.1.7 wave)" = 2 ] || fail "127.0.1.7: wave $(report_field 127.0.1.7 wave)"
+  [ "$(report_field 127.0.1.12 wave)" = 3 ] || fail "127.0.1.12: wave $(report_field 127.0.1.12 wave)"
+  ! grep -q '"stop":"' "$work/report" || fail "a line has a stop: nothing was left out"
+  # On the routers' side: each wave after the one before it had ended.
+  wave2="127.0.1.2 127.0.1.3 127.0.1.4 127.0.1.5 127.0.1.6 127.0.1.7 127.0.1.8 127.0.1.9 127.0.1.10 127.0.1.11"
+  # shellcheck disable=SC2086
+  not_after "$(last_contact 127.0.1.1)" "$(first_contact $wave2)" || fail "wave 2 began before wave 1 ended"
+  # shellcheck disable=SC2086
+  not_after "$(last_contact $wave2)" "$(first_contact 127.0.1.12)" || fail "wave 3 began before wave 2 ended"
+  grep -q '^全体: ウェーブ 2/3 を始めます: ルータ 10 台$' "$work/out" || fail "no line for wave 2: $(cat "$work/out")"
+  # Waves that end short of the fleet: wrong usage before any contact.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  status=0
+  "$cli" upgrade --routers "$work/routers" --waves 1,5 --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null ||
+    status=$?
+  [ "$status" -eq 2 ] || fail "waves short of the fleet: exit status $status, expected 2"
+  grep -q '^zb-firmcast-cli: --waves の最後 (5 台) が一覧の 12 台に届きません' "$work/err" || fail "short waves: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for short waves"
+  # A first wave that fails: nothing else starts.
+  { echo 127.0.1.5; echo 127.0.1.1; echo 127.0.1.2; echo 127.0.1.3; } >"$work/routers"
+  cp "$work/sim.log" "$work/sim.log.before"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --waves 1,100% --password-file "$work/pw" \
+    --report "$work/report2" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "a failed first wave: exit status $status, expected 1"
+  new_contacts=$(diff "$work/sim.log.before" "$work/sim.log" | grep -E '^> [^ ]* [0-9.]+ (console|tftp) ' | awk '{ print $3 }' | sort -u | tr '\n' ' ')
+  [ "$new_contacts" = "127.0.1.5 " ] || fail "routers contacted after a failed first wave: $new_contacts"
+  [ "$(grep -c '"stop":"wave-gate"' "$work/report2")" -eq 3 ] || fail "not three lines left out by the wave's gate"
+  grep -q '^全体: ウェーブ 1/2 が関門を通らなかったので止めました: 成功 0/1 (0 %)、必要 100 % (--wave-success)。開始しなかったルータ 3 台$' \
+    "$work/out" || fail "no stop line: $(tail -n 3 "$work/out")"
+  ;;
+
+soak)
+  # Every router comes back from its flash write with the new revision
+  # 0.3 s after it, but the second never does.
+  start_fleet --restart-after-flash 300 --fleet 4 --router 127.0.1.2 --restart-after-flash never
+  routers 4
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --waves 2,100% --soak 1s --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$work/report")" -eq 6 ] || fail "the report does not hold 2 upgrades, 2 soak checks and 2 left out"
+  for i in 1 2; do
+    [ "$(upgrade_field 127.0.1.$i result)" = ok ] || fail "127.0.1.$i: its upgrade's line says $(upgrade_field 127.0.1.$i result)"
+  done
+  grep '"address":"127.0.1.1"' "$work/report" | grep -q '"plan":"skip","revision":"3.02.15"' ||
+    fail "127.0.1.1: no soak check that found the new revision"
+  grep '"address":"127.0.1.2"' "$work/report" | grep -q '"plan":"unreachable"' || fail "127.0.1.2: no soak check that found it gone"
+  for i in 3 4; do
+    [ "$(report_field 127.0.1.$i stop)" = wave-gate ] || fail "127.0.1.$i: stop $(report_field 127.0.1.$i stop)"
+    [ "$(contacts 127.0.1.$i)" -eq 0 ] || fail "127.0.1.$i was contacted"
+  done
+  # The soak's login came a second after the wave's end, and changed nothing.
+  [ "$(sim_events 127.0.1.1 'console accepted')" -eq 2 ] || fail "127.0.1.1 was not logged into twice"
+  wave_end=$(grep -E '^[^ ]* 127\.0\.1\.[12] tftp write complete' "$work/sim.log" | cut -d' ' -f1 | sort | tail -n 1)
+  soak_login=$(grep '^[^ ]* 127.0.1.1 console accepted' "$work/sim.log" | tail -n 1 | cut -d' ' -f1)
+  [ "$(tenths_between "$wave_end" "$soak_login")" -ge 10 ] || fail "the soak's check came before its second was over"
+  [ "$(sim_events 127.0.1.1 'console: tftp host set')" -eq 1 ] || fail "the soak's check changed the TFTP host"
+  grep -q '^全体: ウェーブ 1/2 が様子見の後の確認で関門を通らなかったので止めました: 成功 1/2 (50 %)、必要 100 % (--wave-success)。開始しなかったルータ 2 台$' \
+    "$work/out" || fail "no stop line: $(tail -n 4 "$work/out")"
+  grep -q '^127.0.1.2: ロールアウトを止めたルータ: 様子見の後の確認で関門を通りません: 計画: 応答なし、error ' "$work/out" ||
+    fail "the summary does not name the router gone: $(tail -n 2 "$work/out")"
+  ;;
+
+start-at)
+  start_fleet --fleet 2
+  routers 2
+  when=$(date -u -d '+3 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 2 --start-at "$when" --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  first=$(grep ' console accepted' "$work/sim.log" | head -n 1 | cut -d' ' -f1)
+  not_after "${when%Z}.000Z" "$first" || fail "a router was contacted at $first, before the window opened at $when"
+  grep -Eq '^全体: 開始を待っています: [0-9]{2}:[0-9]{2}(:[0-9]{2})? に開始 \(あと 0:0[1-3]\)$' "$work/out" ||
+    fail "no line for the wait: $(head -n 2 "$work/out")"
+  # A wait of a minute, ended by Ctrl-C at once.
+  cp "$work/sim.log" "$work/sim.log.before"
+  when=$(date -u -d '+60 seconds' +%Y-%m-%dT%H:%M:%SZ)
+  "$cli" upgrade --routers "$work/routers" --start-at "$when" --password-file "$work/pw" --report "$work/report2" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  wait_for 100 grep -q '開始を待っています' "$work/out" || fail "no line for the wait"
+  asked=$(date +%s)
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status after Ctrl-C, expected 130"
+  [ $(($(date +%s) - asked)) -le 2 ] || fail "the wait did not end at once"
+  [ "$(grep -c '"phase":"not-started".*"stop":"interrupt"' "$work/report2")" -eq 2 ] || fail "not two lines left out by the interrupt"
+  cmp -s "$work/sim.log.before" "$work/sim.log" || fail "a router was contacted during the wait"
+  ;;
+
+retry-until)
+  # From the start of the routers: the second is offline for 2.5 s, the third for ten minutes.
+  start_fleet --fleet 3 --router 127.0.1.2 --offline-for 2500 --router 127.0.1.3 --offline-for 600000
+  routers 3
+  began=$(date +%s)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 3 --retry-until 4s --retry-delay 1 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (the third never came)"
+  [ "$(wc -l <"$work/report")" -eq 3 ] || fail "the report does not hold one line per router"
+  [ "$(report_field 127.0.1.2 result)" = ok ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  [ "$(report_field 127.0.1.2 tries)" -ge 2 ] || fail "127.0.1.2: tries $(report_field 127.0.1.2 tries)"
+  sum=$(sha256sum "$work/store/127.0.1.2/exec" | cut -d' ' -f1)
+  [ "$sum" = "$image_sum" ] || fail "127.0.1.2 did not receive the image"
+  # It was served once it was up: the router's own word first.
+  up=$(grep '^[^ ]* 127.0.1.2 router up' "$work/sim.log" | cut -d' ' -f1)
+  not_after "$up" "$(first_contact 127.0.1.2)" || fail "127.0.1.2 was served before it came up"
+  [ "$(report_field 127.0.1.3 result)" = failed ] || fail "127.0.1.3: result $(report_field 127.0.1.3 result)"
+  [ "$(report_field 127.0.1.3 code)" = 32900 ] || fail "127.0.1.3: code $(report_field 127.0.1.3 code)"
+  [ "$(report_field 127.0.1.3 tries)" -ge 3 ] || fail "127.0.1.3: tries $(report_field 127.0.1.3 tries)"
+  [ $(($(date +%s) - began)) -le 9 ] || fail "the retries went on past their time"
+  grep -q '^127.0.1.3: 応答なし。[0-9]* 秒後に再試行 ([0-9]* 回目)$' "$work/out" || fail "no retry line: $(cat "$work/out")"
+  ;;
+
+behind)
+  # 2 and 3 sit behind 1, 4 behind 2, 6 behind 5; each proven by its new
+  # revision after a restart of 0.3 s.
+  start_fleet --restart-after-flash 300 --down-mode silent --fleet 6
+  { echo "127.0.1.1"; echo "127.0.1.2 behind=127.0.1.1"; echo "127.0.1.3 behind=127.0.1.1 site=a";
+    echo "127.0.1.4 behind=127.0.1.2"; echo "127.0.1.5"; echo "127.0.1.6 behind=127.0.1.5"; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --verify 30 --password-file "$work/pw" --report "$work/report" \
+    >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  for i in 1 2 3 4 5 6; do
+    [ "$(report_field 127.0.1.$i result)" = verified ] || fail "127.0.1.$i: result $(report_field 127.0.1.$i result)"
+  done
+  # Each front after every router behind it, its proving login included.
+  for pair in "127.0.1.1 127.0.1.2" "127.0.1.1 127.0.1.3" "127.0.1.1 127.0.1.4" "127.0.1.2 127.0.1.4" "127.0.1.5 127.0.1.6"; do
+    set -- $pair
+    not_after "$(last_contact "$2")" "$(first_contact "$1")" || fail "$1 was contacted while $2 behind it was not done"
+  done
+  # The leaves first: those behind nobody waiting started at once.
+  first=$(grep ' console accepted' "$work/sim.log" | head -n 3 | awk '{ print $2 }' | sort | tr '\n' ' ')
+  [ "$first" = "127.0.1.3 127.0.1.4 127.0.1.6 " ] || fail "the first routers contacted: $first"
+  # A loop, and an address no line names: wrong usage before any contact.
+  accepted=$(grep -c ' console accepted' "$work/sim.log")
+  { echo "127.0.1.1 behind=127.0.1.3"; echo "127.0.1.2"; echo "127.0.1.3 behind=127.0.1.1"; } >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "a loop: exit status $status, expected 2"
+  grep -q ': 1 行目: behind=127.0.1.3 でルータが互いの後ろに回ります (ループ)' "$work/err" || fail "a loop: $(cat "$work/err")"
+  echo "127.0.1.2 behind=127.0.1.9" >"$work/routers"
+  status=0
+  "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 2 ] || fail "an unknown front: exit status $status, expected 2"
+  grep -q ': 1 行目: behind=127.0.1.9 のルータは一覧にありません' "$work/err" || fail "an unknown front: $(cat "$work/err")"
+  [ "$(grep -c ' console accepted' "$work/sim.log")" -eq "$accepted" ] || fail "a router was contacted for a wrong file"
+  ;;
+
+refusals)
+  start_fleet --fleet 4 --router 127.0.1.1 --revision 3.03.01 --router 127.0.1.2 --model ZBN40
+  routers 4
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --max-failures 1 --password-file "$work/pw" \
+    --report "$work/report" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (refused routers are not done)"
+  [ "$(report_field 127.0.1.1 result)" = refused ] || fail "127.0.1.1: result $(report_field 127.0.1.1 result)"
+  [ "$(report_field 127.0.1.1 code)" = 32896 ] || fail "127.0.1.1: code $(report_field 127.0.1.1 code)"
+  [ "$(report_field 127.0.1.2 result)" = refused ] || fail "127.0.1.2: result $(report_field 127.0.1.2 result)"
+  [ "$(report_field 127.0.1.2 code)" = 33085 ] || fail "127.0.1.2: code $(report_field 127.0.1.2 code)"
+  [ "$(images_per_router | tr '\n' ' ')" = "127.0.1.3 1 127.0.1.4 1 " ] || fail "images: $(images_per_router | tr '\n' ' ')"
+  for i in 1 2; do
+    [ ! -e "$work/store/127.0.1.$i/exec" ] || fail "127.0.1.$i received an image"
+    ! grep -q "$(printf 'tftp host ')" "$work/127.0.1.$i.typed" || fail "127.0.1.$i was told a TFTP host"
+  done
+  ! grep -q '"phase":"not-started"' "$work/report" || fail "the failure limit stopped the rollout"
+  ! grep -q '失敗の上限' "$work/out" || fail "the summary names the failure limit"
+  tail -n 1 "$work/out" | grep -q '^全体: 成功 2  拒否 2  失敗 0  実行中 0  待機中 0  経過 ' || fail "summary: $(tail -n 1 "$work/out")"
+  ;;
+
+live-outputs)
+  start_fleet --fleet 4 --router 127.0.1.3 --login-password other --router 127.0.1.4 --tftp-delay-final-ack 600000
+  routers 4
+  # An output that is a file the run reads or appends to is refused before
+  # any router is contacted, and the file stays as it was.
+  sums=$(cat "$work/routers" "$work/pw" | cksum)
+  for output in "--metrics $work/report" "--html $work/routers" "--junit $work/pw"; do
+    status=0
+    # shellcheck disable=SC2086
+    "$cli" upgrade --routers "$work/routers" --password-file "$work/pw" --report "$work/report" $output \
+      >"$work/out" 2>"$work/err" </dev/null || status=$?
+    [ "$status" -eq 2 ] || fail "$output: exit status $status, expected 2"
+    grep -q 'このコマンドが読むか追記するファイルなので' "$work/err" || fail "$output: $(cat "$work/err")"
+  done
+  [ ! -e "$work/report" ] && [ "$(contacts 127.0.1.1)" -eq 0 ] || fail "a refused rollout wrote or contacted"
+  [ "$(cat "$work/routers" "$work/pw" | cksum)" = "$sums" ] || fail "a refused output changed a file the run reads"
+  mkdir "$work/live"
+  "$cli" upgrade --routers "$work/routers" --jobs 4 --password-file "$work/pw" --report "$work/report" \
+    --html "$work/live/r.html" --inventory "$work/live/i.csv" --junit "$work/live/j.xml" --metrics "$work/live/m.prom" \
+    >"$work/out" 2>"$work/err" </dev/null &
+  fleet_pid=$!
+  pids="$pids $fleet_pid"
+  three_shown() {
+    [ "$(wc -l <"$work/report")" -eq 3 ] && grep -q '^zb_firmcast_routers 3$' "$work/live/m.prom" &&
+      grep -q '127\.0\.1\.3' "$work/live/r.html"
+  }
+  wait_for 300 three_shown || fail "the outputs did not show the three routers that ended"
+  kill -0 "$fleet_pid" || fail "the rollout was over before its fourth router ended"
+  grep -q 'ロールアウトの途中です: 4 台中 3 台が終わりました' "$work/live/r.html" || fail "the page does not say the rollout goes on"
+  for a in 127.0.1.1 127.0.1.2 127.0.1.3; do grep -q "\"$a\"" "$work/live/i.csv" || fail "the inventory lacks $a"; done
+  ! grep -q '127\.0\.1\.4' "$work/live/i.csv" || fail "the inventory shows a router that has not ended"
+  grep -q '<testcase name="127.0.1.3"' "$work/live/j.xml" || fail "the JUnit file lacks 127.0.1.3"
+  kill -INT "$fleet_pid"
+  status=0
+  wait "$fleet_pid" || status=$?
+  [ "$status" -eq 130 ] || fail "exit status $status after Ctrl-C, expected 130"
+  [ "$(wc -l <"$work/report")" -eq 4 ] || fail "the report does not hold 4 lines"
+  ls -a "$work/live" | grep -q '\.tmp' && fail "a temporary file was left"
+  # The final files are report's own of the same report.
+  "$cli" report "$work/report" --html "$work/r.html" --inventory "$work/i.csv" --junit "$work/j.xml" \
+    --metrics "$work/m.prom" 2>>"$work/err" || fail "report failed"
+  for f in i.csv j.xml m.prom; do cmp -s "$work/live/$f" "$work/$f" || fail "the final $f is not report's"; done
+  grep -v 'に作成: ' "$work/live/r.html" >"$work/live.html"
+  grep -v 'に作成: ' "$work/r.html" >"$work/report.html"
+  cmp -s "$work/live.html" "$work/report.html" || fail "the final page is not report's: $(diff "$work/live.html" "$work/report.html" | head -5)"
+  ! grep -q 'ロールアウトの途中です' "$work/live/r.html" || fail "the final page says the rollout goes on"
+  grep -q '^zb_firmcast_routers 4$' "$work/live/m.prom" || fail "the final metrics do not count 4 routers"
+  ;;
+
+on-event)
+  start_fleet --fleet 3 --tftp-delay-final-ack 500
+  routers 3
+  mkdir "$work/events"
+  # The hook keeps each event, and its environment; for 127.0.1.1 it sleeps
+  # (with a child of its own), for 127.0.1.2 it fails.
+  cat >"$work/hook" <<HOOK
+#!/bin/sh
+file=\$(mktemp "$work/events/event-XXXXXX")
+cat >"\$file"
+env >>"$work/events/environment"
+case \$(cat "\$file") in
+  *'"address":"127.0.1.1"'*) sleep 60 & echo \$! >"$work/sleeper.pid"; wait ;;
+  *'"address":"127.0.1.2"'*) echo "hook says no" >&2; exit 1 ;;
+esac
+exit 0
+HOOK
+  chmod 755 "$work/hook"
+  # Without hooks, for the time the rollout takes.
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --password-file "$work/pw" >"$work/out.plain" 2>&1 </dev/null ||
+    fail "the rollout without hooks failed"
+  plain=$(sed -n 's/^全体: 成功 3 .* 経過 \([0-9]*\):\([0-9]*\)$/\1 \2/p' "$work/out.plain" | awk '{ print $1 * 60 + $2 }')
+  started=$(date +%s)
+  status=0
+  "$cli" upgrade --routers "$work/routers" --jobs 1 --password-file "$work/pw" --report "$work/report" \
+    --on-event "$work/hook" --on-event-arg "an argument" >"$work/out" 2>"$work/err" </dev/null || status=$?
+  took=$(($(date +%s) - started))
+  [ "$status" -eq 0 ] || fail "exit status $status: the hooks changed the rollout's outcome"
+  hooked=$(sed -n 's/^全体: 成功 3 .* 経過 \([0-9]*\):\([0-9]*\)$/\1 \2/p' "$work/out" | awk '{ print $1 * 60 + $2 }')
+  [ -n "$plain" ] && [ -n "$hooked" ] && [ "$hooked" -le $((plain + 2)) ] ||
+    fail "the rollout took ${hooked}s with hooks, ${plain}s without"
+  [ "$took" -lt 25 ] || fail "the program took ${took}s: it waited for the sleeping hook"
+  grep -q '^zb-firmcast-cli: --on-event (router-ended 127.0.1.2): 終了ステータス 1 で終了: hook says no$' "$work/err" ||
+    fail "the failing hook was not told: $(cat "$work/err")"
+  grep -q '^zb-firmcast-cli: --on-event (router-ended 127.0.1.1): 10 秒を過ぎたので終了させました$' "$work/err" ||
+    fail "the sleeping hook was not told: $(cat "$work/err")"
+  grep -q '^全体: --on-event: 4 回のうち 2 回失敗$' "$work/out" || fail "no hooks' summary: $(tail -n 3 "$work/out")"
+  # The sleeper's child went with it.
+  sleeper=$(cat "$work/sleeper.pid")
+  state=$(awk '{ print $3 }' "/proc/$sleeper/stat" 2>/dev/null || echo gone)
+  [ "$state" = gone ] || [ "$state" = Z ] || fail "the sleeping hook's child still runs ($state)"
+  "$python" - "$work/events" "$work/report" <<'CHECK' || fail "the events are not what the rollout did"
+import glob, json, sys
+events = [json.load(open(f)) for f in sorted(glob.glob(sys.argv[1] + '/event-*'))]
+report = [json.loads(line) for line in open(sys.argv[2])]
+ended = sorted((e for e in events if e['event'] == 'router-ended'), key=lambda e: e['report']['address'])
+assert [e['report'] for e in ended] == sorted(report, key=lambda r: r['address']), ended
+finished = [e for e in events if e['event'] == 'rollout-finished']
+assert len(finished) == 1 and len(events) == 4, events
+f = finished[0]
+assert f['routers'] == 3 and f['counts']['ok'] == 3 and f['counts']['failed'] == 0, f
+assert f['exit_status'] == 0 and f['stop'] is None and f['report_complete'] is True, f
+CHECK
+  # The password is in the test's whole folder only where it must be: its
+  # password file, and what the simulated routers were typed.
+  leaked=$(grep -rl -- "$PASSWORD" "$work" | grep -v -e "^$work/pw\$" -e '\.typed$' || true)
+  [ -z "$leaked" ] || fail "the password is in $leaked"
   ;;
 *)
   fail "unknown case $case_name"

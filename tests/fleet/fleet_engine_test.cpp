@@ -12,6 +12,7 @@
 
 #include "fleet/check_fleet.h"
 #include "fleet/fleet_engine.h"
+#include "fleet/observer_fan.h"
 #include "fleet/upgrade_fleet.h"
 #include "platform/general_errors.h"
 #include "tests/fleet/stand_in_launcher.h"
@@ -82,6 +83,22 @@ class CRecorder final : public IFleetObserver {
     Add(s);
   }
   void ReportSinkFailed(const std::string& strWhy) override { Add("report failed: " + strWhy); }
+  void WavesPlanned(const std::vector<int>& vecWaveOf, int nWaves) override {
+    std::string s = "waves " + std::to_string(nWaves) + ":";
+    for (int n : vecWaveOf) s += " " + std::to_string(n);
+    Add(s);
+  }
+  void WaveStarted(int nWave, int nWaves) override { Add("wave " + std::to_string(nWave) + "/" + std::to_string(nWaves)); }
+  void RolloutWaiting(const RolloutWait& wait) override {
+    const auto nSeconds = std::chrono::duration_cast<std::chrono::seconds>(wait.tWallUntil - m_wallStart).count();
+    Add(std::string(wait.why == RolloutWait::Why::Window ? "window" : "soak of wave " + std::to_string(wait.nWave)) +
+        " until +" + std::to_string(nSeconds) + " s");
+  }
+  void SoakCheckStarted(size_t n) override { Add("soak check " + A(n)); }
+  void SoakChecked(size_t n, const SoakCheckEnd& end) override {
+    Add("soak checked " + A(n) + (end.bPassed ? " passed" : " failed"));
+  }
+  IFleetClock::WallTime m_wallStart{};
   void FleetFinished(const FleetOutcome&) override { Add("finished"); }
 
   std::vector<std::string> vecEvents;
@@ -98,7 +115,7 @@ class CRecorder final : public IFleetObserver {
 
 std::vector<FleetJob> Jobs(int nRouters) {
   std::vector<FleetJob> vec;
-  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "pw", "", false, ""});
+  for (int i = 1; i <= nRouters; ++i) vec.push_back({"10.0.0." + std::to_string(i), "pw", "", false, "", {}, {}});
   return vec;
 }
 
@@ -123,6 +140,7 @@ class FleetEngine : public ::testing::Test {
     m_pKind = bCheck ? std::unique_ptr<IFleetKind>(new CCheckFleet(m_settings.run))
                      : std::unique_ptr<IFleetKind>(new CUpgradeFleet(m_settings.run));
     m_pRecorder = std::make_unique<CRecorder>(m_vecJobs);
+    m_pRecorder->m_wallStart = m_clock.WallNow();
     m_pEngine = std::make_unique<CFleetEngine>(m_vecJobs, m_settings,
                                                FleetParts{*m_pKind, m_launcher, *m_pRecorder, m_sink, m_words, m_clock});
     m_pEngine->Start();
@@ -145,7 +163,15 @@ class FleetEngine : public ::testing::Test {
   }
   std::vector<std::string> Started() const {
     std::vector<std::string> vec;
-    for (const auto& run : m_launcher.Runs()) vec.push_back(run->strAddress + (run->bCleanupOnly ? " cleanup" : ""));
+    for (const auto& run : m_launcher.Runs())
+      vec.push_back(run->strAddress + (run->bCleanupOnly ? " cleanup" : run->bSoakCheck ? " soak" : ""));
+    return vec;
+  }
+  // The report's lines of the router, in the order they came.
+  std::vector<ReportLine> LinesOf(const std::string& strAddress) const {
+    std::vector<ReportLine> vec;
+    for (const ReportLine& line : m_sink.m_vecLines)
+      if (line.strAddress == strAddress) vec.push_back(line);
     return vec;
   }
   // A fleet of its own for the next case of a table.
@@ -328,6 +354,50 @@ TEST_F(FleetEngine, ADeadRunGetsACleanupAloneOnlyWhenItMayHaveSetTheHost) {
   }
 }
 
+// A line the engine writes itself carries the phases its run told, on the
+// engine's clock: each phase from its line to the next, the clean-up alone
+// after it as the clean-up; the verify step as verify, while the line's
+// phase stays done; a phase name it does not know is passed over.
+TEST_F(FleetEngine, ADeadRunsLineCarriesThePhasesItWentThrough) {
+  m_settings.rules.nJobs = 2;
+  Make(2);
+  const WallTime t0 = m_clock.WallNow();
+  auto say = [&](const char* pszAddress, const char* pszPhase, std::chrono::milliseconds after) {
+    CStandInLauncher::Say(Run(pszAddress), ChildEvent::PHASE, pszPhase);
+    Advance(after);
+  };
+  say("10.0.0.1", "console", 1000ms);
+  say("10.0.0.2", "console", 0ms);
+  say("10.0.0.1", "transfer", 2000ms);
+  say("10.0.0.2", "transfer", 0ms);
+  say("10.0.0.2", "flashing", 500ms);
+  say("10.0.0.2", "done", 0ms);
+  say("10.0.0.2", "verify", 0ms);
+  say("10.0.0.2", "rebooting", 1500ms);
+  // 10.0.0.1 dies in its transfer at 5 s: its clean-up alone takes 1 s.
+  CStandInLauncher::End(Run("10.0.0.1"), std::nullopt, true, SIGKILL);
+  // 10.0.0.2 dies in its verify step at 5 s: no clean-up after a flash write.
+  CStandInLauncher::End(Run("10.0.0.2"), std::nullopt, false, 1);
+  Advance(1000ms);
+  ReportLine cleanup = Line("10.0.0.1", Result::Ok);
+  cleanup.tftpHostAfter = HostAfter::None;
+  CStandInLauncher::End(Run("10.0.0.1"), cleanup);
+  ASSERT_TRUE(m_pEngine->IsOver());
+  auto at = [&](int nMs) { return t0 + std::chrono::milliseconds(nMs); };
+  EXPECT_EQ(LineOf("10.0.0.1").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(0), at(1000)},
+                                    {TimedPhase::Transfer, at(1000), at(5000)},
+                                    {TimedPhase::Cleanup, at(5000), at(6000)}}));
+  EXPECT_EQ(LineOf("10.0.0.1").phase, ReportPhase::Transfer);
+  EXPECT_EQ(LineOf("10.0.0.2").vecPhases,
+            (std::vector<PhaseSpan>{{TimedPhase::Console, at(1000), at(3000)},
+                                    {TimedPhase::Transfer, at(3000), at(3000)},
+                                    {TimedPhase::Flashing, at(3000), at(3500)},
+                                    {TimedPhase::Verify, at(3500), at(5000)}}));
+  EXPECT_EQ(LineOf("10.0.0.2").phase, ReportPhase::Done);
+  EXPECT_EQ(Started().size(), 3u) << "a clean-up after the verify";
+}
+
 // The first stop starts nothing more and passes itself on to the running
 // runs, naming the routers that write their flash ROM; the second kills
 // every run at once, and no clean-up follows.
@@ -436,6 +506,210 @@ TEST_F(FleetEngine, TheCheckKindCountsPlansAndNeverCleansUp) {
   const FleetOutcome& outcome = m_pEngine->Outcome();
   EXPECT_EQ(outcome.Count(ResultClass::Done), 2);
   EXPECT_EQ(outcome.Count(ResultClass::Failed), 1);
+}
+
+// The soak's check of a router, as its check child ends: planned as the
+// router stands.
+ReportLine SoakLine(const std::string& strAddress, Plan plan) {
+  ReportLine line = Line(strAddress, plan == Plan::Unreachable ? Result::Failed : Result::Ok,
+                         plan == Plan::Unreachable ? ERR_CONSOLE_UNREACHABLE : 0);
+  line.kind = LineKind::Check;
+  line.plan = plan;
+  line.revision = plan == Plan::Skip ? std::optional<std::string>("3.02.15") : std::nullopt;
+  return line;
+}
+
+// Waves with a soak: the first wave alone, its soak waited out on the
+// engine's clock, its routers checked again through the launcher; the
+// checks' lines go to the report beside the routers' own, and a router the
+// soak finds gone holds every later wave.
+TEST_F(FleetEngine, AWavesSoakChecksItsRoutersAndARouterGoneStopsTheNext) {
+  for (bool bGone : {false, true}) {
+    SCOPED_TRACE(bGone ? "gone" : "still there");
+    Reset();
+    m_settings.rules.nJobs = 4;
+    m_settings.rules.vecWaves = {{1, false}, {100, true}};
+    m_settings.rules.soak = 60s;
+    Make(3);
+    EXPECT_EQ(Started(), (std::vector<std::string>{"10.0.0.1"}));
+    Ok("10.0.0.1");
+    EXPECT_EQ(Started().size(), 1u) << "the next wave before the soak";
+    EXPECT_EQ(m_pEngine->NextDeadline(), m_clock.Now() + 60s);
+    Advance(59s);
+    EXPECT_EQ(Started().size(), 1u);
+    Advance(1s);
+    ASSERT_EQ(Started(), (std::vector<std::string>{"10.0.0.1", "10.0.0.1 soak"}));
+    CStandInLauncher::End(Run("10.0.0.1"), SoakLine("10.0.0.1", bGone ? Plan::Unreachable : Plan::Skip));
+    std::vector<ReportLine> vecFirst = LinesOf("10.0.0.1");
+    ASSERT_EQ(vecFirst.size(), 2u);
+    EXPECT_EQ(vecFirst[0].result, Result::Ok);  // its upgrade's line stands
+    EXPECT_EQ(vecFirst[1].kind, LineKind::Check);
+    EXPECT_EQ(vecFirst[0].wave, 1);
+    EXPECT_EQ(vecFirst[1].wave, 1);
+    const std::string strSoak = "soak checked 10.0.0.1 " + std::string(bGone ? "failed" : "passed");
+    EXPECT_EQ(m_pRecorder->Count(strSoak), 1);
+    EXPECT_EQ(m_pRecorder->Count("soak of wave 1 until +60 s"), 1);
+    if (!bGone) {
+      EXPECT_EQ(Started(), (std::vector<std::string>{"10.0.0.1", "10.0.0.1 soak", "10.0.0.2", "10.0.0.3"}));
+      Ok("10.0.0.2");
+      Ok("10.0.0.3");
+      ASSERT_TRUE(m_pEngine->IsOver());
+      EXPECT_EQ(LineOf("10.0.0.3").wave, 2);
+      EXPECT_EQ(m_pRecorder->Count("wave 2/2"), 1);
+      EXPECT_TRUE(m_pEngine->Outcome().AllDone()) << "a soak's line is no router's end";
+      continue;
+    }
+    ASSERT_TRUE(m_pEngine->IsOver());
+    EXPECT_EQ(Started().size(), 2u);
+    for (const char* psz : {"10.0.0.2", "10.0.0.3"}) {
+      EXPECT_EQ(LineOf(psz).phase, ReportPhase::NotStarted);
+      EXPECT_EQ(LineOf(psz).stop, StopCause::WaveGate);
+      EXPECT_EQ(LineOf(psz).wave, 2);
+    }
+    EXPECT_FALSE(vecFirst[0].stop) << "only a router left out has a stop";
+    const FleetOutcome& outcome = m_pEngine->Outcome();
+    EXPECT_EQ(outcome.stop, RolloutStop::WAVE_GATE);
+    ASSERT_TRUE(outcome.waveGate);
+    EXPECT_EQ(outcome.waveGate->vecSoakFailed, (std::vector<size_t>{0}));
+    EXPECT_EQ(outcome.waveGate->nWave, 1);
+    EXPECT_EQ(outcome.vecStoppedBy, (std::vector<size_t>{0}));
+    EXPECT_EQ(outcome.Count(ResultClass::Done), 1);
+    EXPECT_EQ(outcome.nNotStarted, 2u);
+  }
+}
+
+// --start-at: nothing starts before the window opens, the engine's deadline
+// is its opening (the host sleeps till then), and a stop meanwhile ends the
+// rollout at once with every router left out.
+TEST_F(FleetEngine, TheWindowsOpeningIsWaitedForAndAStopEndsTheWait) {
+  for (bool bStop : {true, false}) {
+    SCOPED_TRACE(bStop ? "stopped" : "opened");
+    Reset();
+    m_settings.rules.tStartAt = m_clock.WallNow() + 90s;
+    Make(2);
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(m_pEngine->NextDeadline(), m_clock.Now() + 90s);
+    EXPECT_EQ(m_pRecorder->Count("window until +90 s"), 1);
+    Advance(30s);
+    EXPECT_TRUE(Started().empty());
+    if (!bStop) {
+      Advance(60s);
+      EXPECT_EQ(Started(), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+      continue;
+    }
+    m_pEngine->Stop(SIGINT);
+    ASSERT_TRUE(m_pEngine->IsOver());
+    EXPECT_TRUE(Started().empty());
+    for (const char* psz : {"10.0.0.1", "10.0.0.2"}) {
+      EXPECT_EQ(LineOf(psz).phase, ReportPhase::NotStarted);
+      EXPECT_EQ(LineOf(psz).stop, StopCause::Interrupt);
+      EXPECT_FALSE(LineOf(psz).wave);
+    }
+    EXPECT_EQ(m_pEngine->Outcome().nStopSignal, SIGINT);
+    EXPECT_EQ(m_pEngine->Outcome().nNotStarted, 2u);
+  }
+}
+
+// Refused by policy (a newer revision, another model) is no failure of the
+// rollout: --max-failures 1 is not tripped by two of them, and a wave
+// that needs all its routers done passes with them. A refused password is.
+TEST_F(FleetEngine, RefusalsByPolicyTripNoLimitAndFailNoGate) {
+  m_settings.rules.nJobs = 1;
+  m_settings.rules.nMaxFailures = 1;
+  m_settings.rules.vecWaves = {{2, false}, {100, true}};
+  Make(5);
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Refused, 32896, ReportPhase::Console));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Refused, 33085, ReportPhase::Console));
+  ASSERT_EQ(Started().size(), 3u) << "the next wave";
+  CStandInLauncher::End(Run("10.0.0.3"), Line("10.0.0.3", Result::Failed, ERR_BAD_LOGIN, ReportPhase::Console));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  EXPECT_EQ(Started().size(), 3u);
+  const FleetOutcome& outcome = m_pEngine->Outcome();
+  EXPECT_EQ(outcome.stop, RolloutStop::FAILURE_LIMIT);
+  EXPECT_EQ(outcome.vecStoppedBy, (std::vector<size_t>{2}));
+  EXPECT_EQ(outcome.Count(ResultClass::Refused), 2);
+  EXPECT_EQ(LineOf("10.0.0.5").stop, StopCause::FailureLimit);
+  EXPECT_FALSE(outcome.AllDone());
+}
+
+// behind=: the routers behind a router start first, and it waits until
+// every one of them has ended (a retry still to come included).
+TEST_F(FleetEngine, ARouterWaitsForTheRoutersBehindIt) {
+  m_settings.rules.nJobs = 4;
+  m_settings.rules.tRetryUntil = m_clock.WallNow() + 1h;
+  m_settings.rules.retryDelay = 5s;
+  m_vecJobs = Jobs(3);
+  std::vector<FleetJob> vecJobs = Jobs(3);
+  vecJobs[1].strBehind = "10.0.0.1";
+  vecJobs[2].strBehind = "10.0.0.1";
+  m_vecJobs = vecJobs;
+  m_pKind = std::make_unique<CUpgradeFleet>(m_settings.run);
+  m_pRecorder = std::make_unique<CRecorder>(m_vecJobs);
+  m_pEngine = std::make_unique<CFleetEngine>(m_vecJobs, m_settings,
+                                             FleetParts{*m_pKind, m_launcher, *m_pRecorder, m_sink, m_words, m_clock});
+  m_pEngine->Start();
+  EXPECT_EQ(Started(), (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+  Ok("10.0.0.2");
+  CStandInLauncher::End(Run("10.0.0.3"), Unreachable("10.0.0.3"));
+  EXPECT_EQ(m_pRecorder->Count("waiting 10.0.0.3 try 2/0 in 5000 ms"), 1) << "tried until a time: no count";
+  EXPECT_EQ(Started().size(), 2u) << "the front before its last leaf";
+  Advance(5s);
+  EXPECT_EQ(Started(), (std::vector<std::string>{"10.0.0.2", "10.0.0.3", "10.0.0.3"}));
+  Ok("10.0.0.3");
+  EXPECT_EQ(Started().back(), "10.0.0.1");
+  Ok("10.0.0.1");
+  EXPECT_TRUE(m_pEngine->IsOver());
+  EXPECT_TRUE(m_pEngine->Outcome().AllDone());
+}
+
+// The fan hands every event of the observer's to each observer behind it, in
+// the order they were added: a front end that shows the rollout in several
+// ways misses none of them.
+TEST(ObserverFan, EveryEventReachesEveryObserver) {
+  struct CRecorder final : IFleetObserver {
+    std::vector<std::string> vecSeen;
+    void RouterStarted(size_t, int) override { vecSeen.push_back("started"); }
+    void RouterProgressed(size_t, const RouterProgress&) override { vecSeen.push_back("progressed"); }
+    void RouterWaiting(size_t, const RouterEnd&, int, int, std::chrono::milliseconds) override {
+      vecSeen.push_back("waiting");
+    }
+    void CleanupStarted(size_t, const RouterEnd&) override { vecSeen.push_back("cleanup"); }
+    void RouterEnded(size_t, const RouterEnd&) override { vecSeen.push_back("ended"); }
+    void RolloutStopped(const RolloutStopInfo&) override { vecSeen.push_back("stopped"); }
+    void FlashingAtStop(const std::vector<size_t>&) override { vecSeen.push_back("flashing"); }
+    void ReportSinkFailed(const std::string&) override { vecSeen.push_back("sink"); }
+    void WavesPlanned(const std::vector<int>&, int) override { vecSeen.push_back("waves"); }
+    void WaveStarted(int, int) override { vecSeen.push_back("wave"); }
+    void RolloutWaiting(const RolloutWait&) override { vecSeen.push_back("rollout-waiting"); }
+    void SoakCheckStarted(size_t) override { vecSeen.push_back("soak-started"); }
+    void SoakChecked(size_t, const SoakCheckEnd&) override { vecSeen.push_back("soak-checked"); }
+    void FleetFinished(const FleetOutcome&) override { vecSeen.push_back("finished"); }
+  };
+  CRecorder first, second;
+  CObserverFan fan;
+  fan.Add(first);
+  fan.Add(second);
+  IFleetObserver& observer = fan;
+  const RouterEnd end;
+  observer.RouterStarted(0, 1);
+  observer.RouterProgressed(0, RouterProgress{});
+  observer.RouterWaiting(0, end, 2, 3, std::chrono::milliseconds(100));
+  observer.CleanupStarted(0, end);
+  observer.RouterEnded(0, end);
+  observer.RolloutStopped(RolloutStopInfo{});
+  observer.FlashingAtStop({0});
+  observer.ReportSinkFailed("full");
+  observer.WavesPlanned({1, 2}, 2);
+  observer.WaveStarted(1, 2);
+  observer.RolloutWaiting(RolloutWait{});
+  observer.SoakCheckStarted(0);
+  observer.SoakChecked(0, SoakCheckEnd{});
+  observer.FleetFinished(FleetOutcome{});
+  const std::vector<std::string> vecAll = {"started", "progressed", "waiting", "cleanup", "ended", "stopped",
+                                           "flashing", "sink", "waves", "wave", "rollout-waiting", "soak-started",
+                                           "soak-checked", "finished"};
+  EXPECT_EQ(first.vecSeen, vecAll);
+  EXPECT_EQ(second.vecSeen, vecAll);
 }
 
 }  // namespace

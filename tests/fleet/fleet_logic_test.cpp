@@ -13,6 +13,7 @@
 #include "fleet/child_reporter.h"
 #include "fleet/fleet_file.h"
 #include "fleet/fleet_protocol.h"
+#include "platform/signal_pipe.h"
 #include "cli/fleet_table.h"
 #include "cli/fleet_texts.h"
 #include "cli/cli_language.h"
@@ -36,7 +37,8 @@ bool Parse(const std::string& strText, FleetFile& f, std::string& strError) {
 
 bool Read(const std::string& strPath, FleetFile& f, std::string& strError) {
   FleetFileError error;
-  const bool bRead = ReadFleetFile(strPath, f, error);
+  platform::CSignalPipe signals;
+  const bool bRead = ReadFleetFile(strPath, signals, f, error);
   strError = bRead ? "" : FleetFileErrorText(strPath, error);
   return bRead;
 }
@@ -168,24 +170,25 @@ TEST(FleetFile, AByteOrderMarkAtTheStartIsPassedOver) {
 
 // The list on standard input (--routers -): read from the descriptor under
 // the rules of a file, and a writer that never ends is no reason to wait
-// once the stop descriptor (the signal pipe) speaks.
-TEST(FleetFile, ReadFromADescriptorUntilItEndsOrAStop) {
-  int list[2], stop[2];
+// once a signal that stops a run has come.
+TEST(FleetFile, ReadFromADescriptorUntilItEndsOrASignal) {
+  int list[2];
   ASSERT_EQ(pipe(list), 0);
-  ASSERT_EQ(pipe(stop), 0);
   ASSERT_EQ(write(list[1], "10.0.0.1 secret\n", 16), 16);
-  ASSERT_EQ(write(stop[1], "x", 1), 1);
+  platform::CSignalPipe signals;
+  ASSERT_TRUE(signals.IsOpen());
+  ASSERT_EQ(::raise(SIGTERM), 0);
   FleetFile f;
   FleetFileError error;
-  EXPECT_FALSE(ReadFleetInput(list[0], stop[0], f, error));
-  EXPECT_EQ(error.fault, FleetFileFault::Stopped);
+  EXPECT_FALSE(ReadFleetInput(list[0], signals, f, error));
+  EXPECT_EQ(error.fault, FleetFileFault::Interrupted);
+  EXPECT_EQ(error.nSignal, SIGTERM);
   close(list[1]);
-  close(stop[1]);
-  EXPECT_TRUE(ReadFleetInput(list[0], -1, f, error));
+  error = {};
+  EXPECT_TRUE(ReadFleetInput(list[0], signals, f, error));
   ASSERT_EQ(f.vecRouters.size(), 1u);
   EXPECT_EQ(f.vecRouters[0].strLogin, "secret");
   close(list[0]);
-  close(stop[0]);
 }
 
 TEST(FleetChildLine, EventsOfTheMachineLines) {
@@ -258,8 +261,8 @@ TEST(FleetChildLine, TheChildsPercentIsThinnedAndNothingIsLost) {
   line.strAddress = "10.0.0.1";
   line.revisionBefore = "3.01.07";
   line.phase = fleet::ReportPhase::Transfer;
-  child.Progress(line, true);
-  child.Progress(line, true);
+  child.Progress(line, "transfer", true);
+  child.Progress(line, "verify", true);
   child.Percent(13, 1200);
   child.Finish(1250);
   child.Report(line);
@@ -268,7 +271,7 @@ TEST(FleetChildLine, TheChildsPercentIsThinnedAndNothingIsLost) {
   close(nFd);
   EXPECT_EQ(strText.substr(0, strText.find("report\t")),
             "status\tsending\npercent\t1\npercent\t3\npercent\t10\npercent\t11\npercent\t12\nstatus\twriting\n"
-            "flash\t3\nrevision\t3.01.07\nphase\ttransfer\nphase\ttransfer\npercent\t13\n");
+            "flash\t3\nrevision\t3.01.07\nphase\ttransfer\nphase\tverify\npercent\t13\n");
   EXPECT_EQ(strText.find("report\t"), strText.rfind('\n', strText.size() - 2) + 1) << strText;
 }
 
@@ -428,7 +431,7 @@ TEST(FleetTable, TheColumnsFitEightyAndHundredTwentyColumns) {
   for (const Case& c : cases) {
     SetCliLanguage(c.language);
     SCOPED_TRACE(std::to_string(c.nWidth) + (c.bUpgrade ? " upgrade" : " check"));
-    const std::vector<std::string> vecLines = TableLines(c.bUpgrade ? UpgradeRows() : CheckRows(), c.nWidth, 30, 75,
+    const std::vector<std::string> vecLines = TableLines(c.bUpgrade ? UpgradeRows() : CheckRows(), c.nWidth, 30, 75, "",
                                                          c.bUpgrade);
     EXPECT_EQ(vecLines, c.vecLines);
     for (const std::string& s : vecLines) {
@@ -454,6 +457,8 @@ TEST(FleetTable, AShortTerminalAndTheFlashWait) {
   std::vector<RouterRow> flash = {rows[4]};
   flash[0].nFlashSeconds = 180;
   const std::string strFlash = TableLines(flash, 80, 50, 0)[0];
+  // The rollout's wave or wait goes before the counts of the summary line.
+  EXPECT_EQ(TableLines(rows, 80, 50, 75, "ウェーブ 2/4").back().rfind("ウェーブ 2/4  成功 1  失敗 2  ", 0), 0u);
   EXPECT_EQ(strFlash.substr(strFlash.size() - 28), "書き込み待ち 180/180 s") << strFlash;
   // A narrow terminal cuts every line to its width.
   for (const std::string& s : TableLines(rows, 40, 50, 0)) EXPECT_LE(DisplayWidth(s), 40) << s;

@@ -24,6 +24,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/fleet_loop.h"
+#include "fleet/observer_fan.h"
 #include "cli/fleet_texts.h"
 #include "cli/fleet_view.h"
 #include "fleet/process_launcher.h"
@@ -81,7 +82,7 @@ class FleetSignals : public ::testing::Test {
   // The fleet run as the command line runs it: its exit status.
   int Run(const std::vector<std::string>& vecAddresses, int nJobs, int nDisplayFd = -1, bool bTerminal = false) {
     std::vector<FleetJob> jobs;
-    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, ""});
+    for (const std::string& a : vecAddresses) jobs.push_back({a, "pw", "", false, "", {}, {}});
     FleetSettings settings;
     settings.rules.nJobs = nJobs;
     if (m_rollout) m_rollout(settings);
@@ -98,7 +99,8 @@ class FleetSignals : public ::testing::Test {
     if (bTerminal) view = std::make_unique<CLiveTable>(setup, jobs);
     else view = std::make_unique<CPlainLines>(setup, jobs);
     fleet::CFleetEngine engine(jobs, settings, {kind, launcher, *view, report, words, clock});
-    EXPECT_EQ(DriveFleet(engine, *view), "");
+    fleet::CObserverFan none;
+    EXPECT_EQ(DriveFleet(engine, *view, none), "");
     if (nDisplayFd < 0) close(fd);
     return ExitStatusOf(engine.Outcome());
   }

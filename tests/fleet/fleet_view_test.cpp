@@ -59,7 +59,7 @@ class FleetView : public ::testing::Test {
   // The view of an upgrade (or a check) fleet: plain lines, or the live
   // table (its file is no terminal: 80 x 24).
   void Make(const std::vector<std::string>& vecAddresses, bool bQuiet = false, bool bLive = false, bool bCheck = false) {
-    for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, ""});
+    for (const std::string& a : vecAddresses) m_vecJobs.push_back({a, "pw", "", false, "", {}, {}});
     const FleetViewSetup setup{m_settings, m_nFd, bQuiet, bCheck ? &m_checks : nullptr};
     if (bLive) m_pView = std::make_unique<CLiveTable>(setup, m_vecJobs);
     else m_pView = std::make_unique<CPlainLines>(setup, m_vecJobs);
@@ -254,6 +254,55 @@ TEST_F(FleetView, BelowACheckTheRoutersNotPlannedUpgrade) {
   EXPECT_EQ(vecBelow[3], "全体: " + PlanCountsText(1, 1, 0, 1));
   // The table of a check has no bar.
   for (const std::string& l : Shown()) EXPECT_EQ(l.find("[--"), std::string::npos) << l;
+}
+
+ReportLine SoakCheckLine(const std::string& strAddress) {
+  ReportLine line = Line(strAddress, Result::Ok);
+  line.kind = fleet::LineKind::Check;
+  line.plan = fleet::Plan::Skip;
+  line.revision = "3.02.15";
+  return line;
+}
+
+// A rollout in waves that waits for its window and soaks its first wave:
+// each wait is a line with its countdown, each wave's start one, each soak's
+// check one per router; refusals are counted apart from failures.
+TEST_F(FleetView, TheWindowTheWavesAndTheSoakEachSayWhatTheyWaitFor) {
+  m_settings.rules.nJobs = 4;
+  m_settings.rules.vecWaves = {{1, false}, {100, true}};
+  m_settings.rules.soak = 90s;
+  m_settings.rules.tStartAt = m_clock.WallNow() + 1h + 23min + 45s;
+  Make({"10.0.0.1", "10.0.0.2", "10.0.0.3"});
+  std::vector<std::string> vecShown = Shown();
+  ASSERT_EQ(vecShown.size(), 1u);
+  EXPECT_EQ(vecShown[0].rfind("全体: 開始を待っています: ", 0), 0u) << vecShown[0];
+  EXPECT_NE(vecShown[0].find(" に開始 (あと 1:23:45)"), std::string::npos) << vecShown[0];
+  m_clock.Advance(1h + 23min + 45s);
+  m_pEngine->OnTime();
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Ok));
+  m_clock.Advance(90s);
+  m_pEngine->OnTime();
+  CStandInLauncher::End(Run("10.0.0.1"), SoakCheckLine("10.0.0.1"));
+  CStandInLauncher::End(Run("10.0.0.2"), Line("10.0.0.2", Result::Refused, 32896, "newer"));
+  CStandInLauncher::End(Run("10.0.0.3"), Line("10.0.0.3", Result::Ok));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  vecShown = Shown();
+  const std::vector<std::string> vecExpected = {
+      "全体: ウェーブ 1/2 を始めます: ルータ 1 台",
+      "10.0.0.1: 開始しました",
+      "10.0.0.1: 成功 (0.0 秒)",
+      "全体: ウェーブ 1 の様子見: あと 1:30 でそのルータをもう一度確かめます",
+      "10.0.0.1: 様子見の後の確認",
+      "10.0.0.1: 様子見の後の確認: 版 3.02.15",
+      "全体: ウェーブ 2/2 を始めます: ルータ 2 台",
+      "10.0.0.2: 開始しました",
+      "10.0.0.3: 開始しました",
+      "10.0.0.2: error 32896 (0x8080): newer",
+      "10.0.0.3: 成功 (0.0 秒)",
+  };
+  ASSERT_EQ(vecShown.size(), vecExpected.size() + 2) << vecShown.back();
+  for (size_t i = 0; i < vecExpected.size(); ++i) EXPECT_EQ(vecShown[i + 1], vecExpected[i]);
+  EXPECT_EQ(WithoutElapsed(vecShown.back()), "全体: 成功 2  拒否 1  失敗 0  実行中 0  待機中 0");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "console/console_errors.h"
 #include "fleet/report_line.h"
+#include "fleet/router_past.h"
 #include "fleet/results.h"
 #include "fleet/unreachable.h"
 
@@ -42,7 +43,8 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"bytes\":0,\"resends\":0,\"tftp_host_before\":null,\"phase\":\"not-started\","
             "\"tftp_host_after\":\"unchanged\",\"revision_before\":null,\"revision_after\":null,\"phases\":{},"
-            "\"tries\":1,\"site\":null,\"format\":4}");
+            "\"images_received\":0,\"revision_last_seen\":null,\"tries\":1,\"site\":null,\"wave\":null,"
+            "\"stop\":null,\"format\":4}");
   // Every fact survives the round trip.
   line.result = Result::Verified;
   line.nBytes = 983040;
@@ -54,6 +56,9 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   line.revisionAfter = "3.02.15";
   line.nTries = 3;
   line.site = "tokyo";
+  line.wave = 2;
+  line.nImagesReceived = 2;
+  line.revisionLastSeen = "3.02.15";
   const ReportLine back = Read(WriteReportLine(line));
   EXPECT_EQ(WriteReportLine(back), WriteReportLine(line));
   EXPECT_EQ(back.kind, LineKind::Upgrade);
@@ -61,7 +66,35 @@ TEST(ReportLine, AnUpgradesLineInItsForm) {
   EXPECT_EQ(back.tEnded, line.tEnded);
   EXPECT_EQ(back.tftpHostBefore, line.tftpHostBefore);
   EXPECT_EQ(back.site.value_or("-"), "tokyo");
+  EXPECT_EQ(back.wave, 2);
+  EXPECT_EQ(back.nImagesReceived, 2);
+  EXPECT_EQ(back.revisionLastSeen.value_or("-"), "3.02.15");
   EXPECT_EQ(back.nFormat, REPORT_FORMAT);
+}
+
+TEST(ReportLine, ALeftOutRoutersStopIsNamedAndEveryNameReadsBack) {
+  ReportLine line = Upgrade();
+  line.result = Result::Interrupted;
+  line.nTries = 0;
+  line.wave = 3;
+  for (StopCause cause : {StopCause::Canary, StopCause::WaveGate, StopCause::FailureLimit, StopCause::Window,
+                          StopCause::Interrupt, StopCause::ReportLost}) {
+    line.stop = cause;
+    const std::string strLine = WriteReportLine(line);
+    EXPECT_NE(strLine.find(std::string("\"wave\":3,\"stop\":\"") + StopCauseName(cause) + "\","), std::string::npos)
+        << strLine;
+    EXPECT_EQ(Read(strLine).stop, cause);
+  }
+  EXPECT_EQ(std::string(StopCauseName(StopCause::WaveGate)), "wave-gate");
+  EXPECT_EQ(std::string(StopCauseName(StopCause::ReportLost)), "report-lost");
+  // A reason of a later form is no fault; a stop of another type is.
+  EXPECT_EQ(Read("{\"address\":\"10.0.0.1\",\"result\":\"interrupted\",\"stop\":\"moon-phase\"}").stop,
+            StopCause::Unknown);
+  EXPECT_FALSE(Read("{\"address\":\"10.0.0.1\",\"result\":\"interrupted\"}").stop);
+  ReportLine bad;
+  ReadFault fault{};
+  EXPECT_FALSE(ReadReportLine("{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"stop\":7}", bad, fault));
+  EXPECT_FALSE(ReadReportLine("{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"wave\":\"2\"}", bad, fault));
 }
 
 TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
@@ -78,7 +111,7 @@ TEST(ReportLine, ACheckLineCarriesThePlanAndNullWhereUnknown) {
             "{\"address\":\"10.0.0.3\",\"result\":\"ok\",\"code\":0,\"message\":\"A router answered\","
             "\"started\":\"2026-12-15T13:45:01.250Z\",\"ended\":\"2026-12-15T13:45:02.750Z\",\"seconds\":1.5,"
             "\"plan\":\"upgrade\",\"revision\":\"3.01.07\",\"tftp_host\":{\"mode\":\"address\",\"address\":"
-            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"format\":4}");
+            "\"192.168.0.7\"},\"rtt_ms\":4,\"tries\":1,\"site\":null,\"wave\":null,\"stop\":null,\"format\":4}");
   const ReportLine back = Read(WriteReportLine(check));
   EXPECT_EQ(back.kind, LineKind::Check);
   EXPECT_EQ(back.plan, Plan::Upgrade);
@@ -258,6 +291,84 @@ TEST(Unreachable, FailedAtTheConsoleWithAConnectionsErrorBeforeTheTftpHostWasRea
     if (c.bHostRead) line.tftpHostBefore = TftpHostSetting{"none", ""};
     EXPECT_EQ(IsUnreachable(line), c.bUnreachable) << c.nCode << " " << PhaseName(c.phase);
   }
+}
+
+// Whether a line's run delivered the image, by where it ended: the result
+// alone does not say it (a run stopped in its verify, a router held back by
+// a resume).
+TEST(RouterPast, TheImageWentOverOnceTheRunWasPastTheTransfer) {
+  const struct {
+    Result result;
+    ReportPhase phase;
+    bool bReceived;
+  } cases[] = {
+      {Result::Ok, ReportPhase::Done, true},
+      {Result::Verified, ReportPhase::Done, true},
+      {Result::VerifyTimeout, ReportPhase::Done, true},
+      {Result::Interrupted, ReportPhase::Done, true},      // stopped while the router restarted
+      {Result::Interrupted, ReportPhase::Flashing, true},  // stopped while it wrote its flash ROM
+      {Result::Failed, ReportPhase::Flashing, true},       // its final answer never came
+      {Result::Timeout, ReportPhase::Flashing, true},
+      {Result::Skipped, ReportPhase::Done, false},         // on the built-in revision already
+      {Result::NotVerified, ReportPhase::Console, false},  // held back by a resume: nothing sent
+      {Result::Failed, ReportPhase::Transfer, false},
+      {Result::Interrupted, ReportPhase::Cleanup, false},
+      {Result::Refused, ReportPhase::Console, false},
+      {Result::Interrupted, ReportPhase::NotStarted, false},
+  };
+  for (const auto& c : cases) {
+    ReportLine line = Upgrade();
+    line.result = c.result;
+    line.phase = c.phase;
+    EXPECT_EQ(ImageReceived(line), c.bReceived) << ResultName(c.result) << " " << PhaseName(c.phase);
+  }
+  ReportLine check = Upgrade();
+  check.kind = LineKind::Check;
+  check.phase = ReportPhase::Done;
+  EXPECT_FALSE(ImageReceived(check));
+}
+
+// A router's lines in their order: the count of images and the last
+// revision seen, carried onto its next line; a line that saw nothing keeps
+// what the earlier ones saw, and what a line carried counts as well.
+TEST(RouterPast, EarlierLinesAreCarriedOntoTheNext) {
+  RouterPast past;
+  ReportLine flashed = Upgrade();
+  flashed.result = Result::Interrupted;
+  flashed.phase = ReportPhase::Done;
+  flashed.revisionBefore = "3.01.07";
+  CarryPast(past, flashed);
+  EXPECT_EQ(flashed.nImagesReceived, 1);
+  EXPECT_EQ(flashed.revisionLastSeen.value_or("-"), "3.01.07");
+  AddToPast(past, flashed);
+
+  ReportLine unreachable = Upgrade();  // failed at the console, nothing seen
+  unreachable.phase = ReportPhase::Console;
+  CarryPast(past, unreachable);
+  EXPECT_EQ(unreachable.nImagesReceived, 1);
+  EXPECT_EQ(unreachable.revisionLastSeen.value_or("-"), "3.01.07");
+  EXPECT_NE(WriteReportLine(unreachable).find("\"images_received\":1,\"revision_last_seen\":\"3.01.07\","),
+            std::string::npos);
+  AddToPast(past, unreachable);
+  EXPECT_EQ(past.lastResult, Result::Failed);
+
+  ReportLine check = Upgrade();
+  check.kind = LineKind::Check;
+  check.revision = "3.02.15";
+  AddToPast(past, check);
+  EXPECT_EQ(past.lastResult, Result::Failed);  // a check is no upgrade
+  EXPECT_EQ(past.revisionLastSeen.value_or("-"), "3.02.15");
+  CarryPast(past, check);
+  EXPECT_EQ(check.nImagesReceived, 0);  // a check's line has no such keys
+
+  // A line written from another report carries more than this one holds.
+  RouterPast fresh;
+  ReportLine carried = Upgrade();
+  carried.nImagesReceived = 2;
+  carried.revisionLastSeen = "3.01.07";
+  AddToPast(fresh, carried);
+  EXPECT_EQ(fresh.nImagesReceived, 2);
+  EXPECT_EQ(fresh.revisionLastSeen.value_or("-"), "3.01.07");
 }
 
 TEST(IsoTime, WrittenAndReadInMilliseconds) {

@@ -29,7 +29,8 @@ ReportLine Upgrade(const char* pszAddress, Result result, WallTime tStarted, int
   ReportLine line;
   line.strAddress = pszAddress;
   line.result = result;
-  line.phase = IsDone(result) ? ReportPhase::Done : ReportPhase::Console;
+  // Where such a run ends: past the transfer when it wrote the image.
+  line.phase = IsDone(result) || InfoOf(result).bImageWritten ? ReportPhase::Done : ReportPhase::Console;
   SetTimes(line, tStarted, tStarted + seconds(nSeconds));
   return line;
 }

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   std::string strPassword;
   std::getline(std::cin, strPassword);
   std::vector<fleet::FleetJob> vecJobs;
-  for (int i = 4; i < argc; ++i) vecJobs.push_back({argv[i], strPassword, "", false, ""});
+  for (int i = 4; i < argc; ++i) vecJobs.push_back({argv[i], strPassword, "", false, "", {}, {}});
   fleet::FleetSettings settings;
   settings.rules.nJobs = std::atoi(argv[3]);
   fleet::CUpgradeFleet kind(settings.run);

@@ -32,6 +32,7 @@ class CTestClock final : public fleet::IFleetClock {
 struct StandInRun {
   std::string strAddress;
   bool bCleanupOnly = false;
+  bool bSoakCheck = false;
   int nTry = 0;
   fleet::IRunListener* pListener = nullptr;
   bool bStopped = false;  // the first stop reached it
@@ -50,6 +51,7 @@ class CStandInLauncher final : public fleet::IRunLauncher {
     auto run = std::make_shared<StandInRun>();
     run->strAddress = request.job.strAddress;
     run->bCleanupOnly = request.bCleanupOnly;
+    run->bSoakCheck = request.bSoakCheck;
     run->nTry = request.nTry;
     run->pListener = &listener;
     m_vecRuns.push_back(run);

@@ -91,7 +91,8 @@ for l in below:
         fail('a router below the table without its plan: %r' % l)
 fleet = 'fleet: ' if en else '全体: '
 tail = [l for l in joined if l.startswith(fleet)]
-summary = (done + ' 3  ' + ('failed 4' if en else '失敗 4')) if command == 'upgrade' else (done + ' 7  ' + ('failed 0' if en else '失敗 0'))
+# The router on a newer revision is refused by policy, not failed.
+summary = (done + ' 3  ' + ('refused 1  failed 3' if en else '拒否 1  失敗 3')) if command == 'upgrade' else (done + ' 7  ' + ('failed 0' if en else '失敗 0'))
 if not tail or not tail[0].startswith(fleet + summary):
     fail('the summary: %r' % tail)
 if command == 'check' and not tail[-1].startswith(fleet + ('plans: upgrade 3  skip 1  refuse 2  unreachable 1' if en else '計画: 更新 3  スキップ 1  拒否 2  応答なし 1')):

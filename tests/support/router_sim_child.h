@@ -1,6 +1,7 @@
 // The simulated router (tools/router-sim) as a child process of a test or a
-// benchmark. It starts with the given command line plus --exit-on-stdin-eof,
-// its READY line is read, and it ends when this object goes (standard input
+// benchmark. It starts with the given command line plus --exit-on-stdin-eof
+// (put first, where it belongs in a fleet's command line too: before any
+// --router), its READY line is read, and it ends when this object goes (standard input
 // closed, then SIGTERM).
 #pragma once
 
@@ -17,7 +18,7 @@ class RouterSimChild {
  public:
   // argv[0]: the simulator's binary (see DefaultBinary), then its options.
   explicit RouterSimChild(std::vector<std::string> argv) {
-    argv.push_back("--exit-on-stdin-eof");
+    if (!argv.empty()) argv.insert(argv.begin() + 1, "--exit-on-stdin-eof");
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return;
     if (::pipe2(out, O_CLOEXEC) != 0) {

@@ -20,11 +20,12 @@ BOTH_FORMS = (SINGLE, FLEET)
 class CliOption(object):
     """One row: the module's option name and its argument spec, the
     program's option, the commands (upgrade, check) and forms (router,
-    routers) that pass it on, and the option it needs to be given with.
+    routers) that pass it on, and the option it needs to be given with (a
+    name, or a tuple of names of which any one will do).
 
     A boolean option is a flag, given when true. Any other option is given
     as --option=VALUE, so that a value can never be read as an option of its
-    own. value_of names the option whose flag takes this one's value
+    own; a list's option once for each of its values, in order. value_of names the option whose flag takes this one's value
     (verify_timeout is the SECONDS of --verify); such a row has no flag of
     its own."""
 
@@ -40,6 +41,9 @@ class CliOption(object):
     def is_flag(self):
         return self.spec.get('type') == 'bool'
 
+    def is_list(self):
+        return self.spec.get('type') == 'list'
+
 
 CLI_OPTIONS = (
     CliOption('force', dict(type='bool', default=False), '--force', commands=BOTH_COMMANDS),
@@ -53,12 +57,32 @@ CLI_OPTIONS = (
     CliOption('max_failures', dict(type='str'), '--max-failures', forms=(FLEET,)),
     CliOption('canary', dict(type='int'), '--canary', forms=(FLEET,)),
     CliOption('retry', dict(type='int'), '--retry', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('retry_until', dict(type='str'), '--retry-until', commands=BOTH_COMMANDS, forms=(FLEET,)),
     CliOption('retry_delay', dict(type='int'), '--retry-delay', commands=BOTH_COMMANDS, forms=(FLEET,),
-              needs='retry'),
+              needs=('retry', 'retry_until')),
+    CliOption('waves', dict(type='str'), '--waves', forms=(FLEET,)),
+    CliOption('wave_success', dict(type='str'), '--wave-success', forms=(FLEET,), needs=('waves', 'canary')),
+    CliOption('soak', dict(type='str'), '--soak', forms=(FLEET,), needs=('waves', 'canary')),
     CliOption('per_site', dict(type='int'), '--per-site', commands=BOTH_COMMANDS, forms=(FLEET,)),
+    CliOption('start_at', dict(type='str'), '--start-at', commands=BOTH_COMMANDS, forms=(FLEET,)),
     CliOption('stop_starting_at', dict(type='str'), '--stop-starting-at', commands=BOTH_COMMANDS,
               forms=(FLEET,)),
+    # Files on the managed host kept as the upgrade goes, and its event hook
+    # there (never in check mode: they would change the host).
+    CliOption('html_file', dict(type='path'), '--html', forms=(FLEET,)),
+    CliOption('inventory_file', dict(type='path'), '--inventory', forms=(FLEET,)),
+    CliOption('junit_file', dict(type='path'), '--junit', forms=(FLEET,)),
+    CliOption('metrics_file', dict(type='path'), '--metrics', forms=(FLEET,)),
+    CliOption('on_event', dict(type='path'), '--on-event', forms=(FLEET,)),
+    CliOption('on_event_args', dict(type='list', elements='str'), '--on-event-arg', forms=(FLEET,), needs='on_event'),
 )
+
+
+def needed(option):
+    """The names of the options any one of which this one needs."""
+    if option.needs is None:
+        return ()
+    return option.needs if isinstance(option.needs, tuple) else (option.needs,)
 
 
 def cli_argument_spec():
@@ -68,7 +92,7 @@ def cli_argument_spec():
 
 def is_given(option, params):
     value = params.get(option.name)
-    return bool(value) if option.is_flag() else value is not None
+    return bool(value) if option.is_flag() or option.is_list() else value is not None
 
 
 def option_faults(params, form):
@@ -80,8 +104,9 @@ def option_faults(params, form):
         faults.append('%s: only with %s, not with %s' % (', '.join(wrong_form), FLEET if form == SINGLE else SINGLE, form))
     by_name = dict((option.name, option) for option in CLI_OPTIONS)
     for option in given:
-        if option.needs is not None and not is_given(by_name[option.needs], params):
-            faults.append('%s goes with %s' % (option.name, option.needs))
+        names = needed(option)
+        if names and not any(is_given(by_name[name], params) for name in names):
+            faults.append('%s goes with %s' % (option.name, ' or '.join(names)))
     return faults
 
 
@@ -101,6 +126,8 @@ def program_options(params, command, form):
                 args.append('%s=%s' % (option.flag, params[value_option.name]))
             else:
                 args.append(option.flag)
+        elif option.is_list():
+            args.extend('%s=%s' % (option.flag, value) for value in params[option.name])
         else:
             args.append('%s=%s' % (option.flag, params[option.name]))
     return args

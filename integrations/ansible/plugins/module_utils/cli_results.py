@@ -18,10 +18,14 @@ EXIT_SIGNAL_BASE = 128  # 128 + the signal that stopped the program
 EXIT_INTERRUPTED = 130  # Ctrl-C (SIGINT)
 
 # What a result means. DONE: the router is where the run wanted it (a
-# success). FAILURE: the run failed the router. Neither: the run was
-# stopped (a signal, its time limit). WRITTEN: the router was sent the new
-# image and acknowledged it, whatever the verify found after.
+# success). REFUSED: left alone by policy (a newer revision, another
+# model): not done, yet no failure of the rollout (it fails no wave's gate
+# and counts toward no failure limit). FAILURE: the run failed the router.
+# STOPPED: the run was stopped (a signal, its time limit). WRITTEN: the
+# router was sent the new image and acknowledged it, whatever the verify
+# found after.
 DONE = 'done'
+REFUSED = 'refused'
 FAILURE = 'failure'
 STOPPED = 'stopped'
 
@@ -31,7 +35,7 @@ RESULT_TABLE = (
     ('skipped', DONE, False),
     ('verified', DONE, True),
     ('failed', FAILURE, False),
-    ('refused', FAILURE, False),
+    ('refused', REFUSED, False),
     ('not-verified', FAILURE, True),
     ('verify-timeout', FAILURE, True),
     ('verify-unknown', FAILURE, True),

@@ -14,6 +14,7 @@ import shutil
 import stat
 import tempfile
 
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_inventory import inventory_rows
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import read_report_file
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_results import CLI_NAME
 
@@ -102,8 +103,9 @@ class CliRunner(object):
 
     def run(self, command, args, data=None, list_pipe=None):
         """Runs `program command --quiet --report FILE args...` in a private
-        directory, which holds only the report; returns rc, stdout, stderr
-        and the report's lines. --quiet leaves the output to the failures
+        directory, which holds only the report and its inventory; returns
+        rc, stdout, stderr, the report's lines and the inventory's rows
+        (None when there is none). --quiet leaves the output to the failures
         and the summary: the report has the rest."""
         work = tempfile.mkdtemp(prefix='zb_firmcast-', dir=self.module.tmpdir)
         try:
@@ -114,11 +116,26 @@ class CliRunner(object):
             if list_pipe is not None:
                 kwargs.update(pass_fds=(list_pipe.read_fd,), before_communicate_callback=list_pipe.started)
             rc, stdout, stderr = self.module.run_command(argv, **kwargs)
-            return rc, stdout, stderr, read_report_file(report_path)
+            lines = read_report_file(report_path)
+            return rc, stdout, stderr, lines, self.inventory(report_path, work) if lines else None
         finally:
             if list_pipe is not None:
                 list_pipe.close()
             shutil.rmtree(work, ignore_errors=True)
+
+    def inventory(self, report_path, work):
+        """The program's own inventory of the report (report --inventory),
+        as rows; None when it could not make one."""
+        inventory_path = os.path.join(work, 'inventory.json')
+        argv = [self.cli, 'report', '--inventory', inventory_path, '--', report_path]
+        rc, stdout, stderr = self.module.run_command(argv, check_rc=False, environ_update=self.environment)
+        if rc != 0:
+            return None
+        try:
+            with open(inventory_path, 'rb') as handle:
+                return inventory_rows(handle.read())
+        except (IOError, OSError):
+            return None
 
 
 def own_complaint(stdout, stderr):

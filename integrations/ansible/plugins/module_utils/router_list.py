@@ -1,9 +1,9 @@
 # -*- coding: utf-8 -*-
 #
 # The routers of a task: plain addresses or entries with their own
-# passwords and site, checked as zb-firmcast-cli takes them, and written as
-# the list of routers it reads (--routers). No message here ever shows a
-# password.
+# passwords, site and the router they sit behind, checked as zb-firmcast-cli
+# takes them, and written as the list of routers it reads (--routers). No
+# message here ever shows a password.
 
 from __future__ import absolute_import, division, print_function
 __metaclass__ = type
@@ -19,6 +19,7 @@ IPV4_DOTTED = re.compile(r'\A%s(?:\.%s){3}\Z' % (_OCTET, _OCTET))
 # The blanks that part the words of a line of the list of routers.
 LIST_BLANKS = ' \t\n\v\f\r'
 SITE_PREFIX = 'site='
+BEHIND_PREFIX = 'behind='
 
 
 def as_entries(routers):
@@ -47,16 +48,40 @@ def address_fault(address, what):
 
 def list_word_fault(value, password=True):
     """Why a word cannot stand in a line of the list of routers, or None: the
-    line's words are parted by blanks, "#" starts a comment, and a word
-    "site=NAME" is the router's site."""
+    line's words are parted by blanks, "#" starts a comment, and the words
+    "site=NAME" and "behind=ADDRESS" are the router's tags."""
     if value == '':
         return 'must not be empty'
     if any(c in LIST_BLANKS or ord(c) < 0x20 or ord(c) == 0x7f for c in value):
         return 'must not contain a blank, a line break or a control character'
     if value.startswith('#'):
         return 'must not start with #'
-    if password and value.startswith(SITE_PREFIX):
-        return 'must not start with %s' % SITE_PREFIX
+    for prefix in (SITE_PREFIX, BEHIND_PREFIX):
+        if password and value.startswith(prefix):
+            return 'must not start with %s' % prefix
+    return None
+
+
+def behind_fault(routers):
+    """Why the routers' behind cannot be run, or None: each names a router
+    of the list, and no router is behind itself, however far round."""
+    front = dict((entry['address'], entry.get('behind')) for entry in routers)
+    for index, entry in enumerate(routers):
+        behind = entry.get('behind')
+        if behind is None:
+            continue
+        where = 'routers[%d] (%s)' % (index, entry['address'])
+        fault = address_fault(behind, '%s: behind' % where)
+        if fault:
+            return fault
+        if behind not in front:
+            return '%s: behind names %s, which is not in routers' % (where, behind)
+        seen = set([entry['address']])
+        while behind is not None:
+            if behind in seen:
+                return '%s: behind makes a loop of routers behind each other' % where
+            seen.add(behind)
+            behind = front.get(behind)
     return None
 
 
@@ -89,7 +114,7 @@ def routers_fault(routers):
                 return '%s: site %s' % (where, why)
     if not seen:
         return 'routers must list at least one router'
-    return None
+    return behind_fault(routers)
 
 
 def some_without_passwords(routers):
@@ -113,5 +138,7 @@ def list_text(routers, separate_admin):
                 words.append(entry['login_password'])
         if entry.get('site') is not None:
             words.append(SITE_PREFIX + entry['site'])
+        if entry.get('behind') is not None:
+            words.append(BEHIND_PREFIX + entry['behind'])
         lines.append(' '.join(words))
     return ''.join(line + '\n' for line in lines).encode('utf-8')

@@ -107,6 +107,17 @@ options:
         description:
           - The site the router belongs to, for I(per_site) (one word, no blank).
         type: str
+      behind:
+        description:
+          - The address of the router of the same list that this one sits
+            behind (its way to the managed host goes through that one). An
+            upgrade upgrades the routers behind a router before it, and starts
+            that router only once every router behind it has ended, its
+            verify included (C(behind=) in the program's list). An address
+            not in I(routers), or a loop of routers behind each other, fails
+            the task before the program runs. A check takes no heed of it.
+        type: str
+        version_added: "1.0.0"
   login_password:
     description:
       - The router's login password (at most 8 bytes; may be empty). With
@@ -196,7 +207,9 @@ options:
   allow_downgrade:
     description:
       - Upgrade a router that runs a newer revision than the built-in one
-        (C(--allow-downgrade)); without it such a router is refused and fails.
+        (C(--allow-downgrade)); without it such a router is refused and fails
+        (though it counts toward no I(max_failures) and fails no wave's
+        gate).
     type: bool
     default: false
     version_added: "0.8.1"
@@ -204,7 +217,9 @@ options:
     description:
       - With I(routers), start no further router once this many have failed
         (C(--max-failures)); a number such as C(2) or a share of the list such
-        as C(20%).
+        as C(20%). A router refused by policy (a newer revision, another
+        model) is no failure here; with I(waves), the failures of all waves
+        count together.
       - It counts routers of this task's list; Ansible's C(max_fail_percentage)
         counts the site hosts whose task failed.
     type: str
@@ -212,9 +227,35 @@ options:
   canary:
     description:
       - With I(routers), upgrade the first N routers of the list alone, and go
-        on with the rest only when all of them succeeded (C(--canary)).
+        on with the rest only when all of them succeeded (C(--canary)), the
+        same as I(waves) C(N,100%). Not with I(waves).
     type: int
     version_added: "0.8.1"
+  waves:
+    description:
+      - With I(routers), upgrade in waves (C(--waves)), such as
+        C(1,5%,25%,100%) (the first router alone, then up to 5 % of the
+        list, and so on); the last must be C(100%) or the list's count. A
+        wave starts only once the one before it has ended and its gate held
+        (I(wave_success), I(soak)). Each router's report line carries its
+        C(wave).
+    type: str
+    version_added: "1.0.0"
+  wave_success:
+    description:
+      - With I(waves) or I(canary), the share of a wave's routers that must
+        end C(ok), C(skipped) or C(verified) for the next wave to start, such
+        as C(90%) (C(--wave-success); the program's default is C(100%)). A
+        router refused by policy counts neither way.
+    type: str
+    version_added: "1.0.0"
+  soak:
+    description:
+      - With I(waves) or I(canary), wait this long after a wave (C(--soak),
+        such as C(15m), C(1h) or seconds), then log into its routers again;
+        one that does not answer or shows the old revision fails the gate.
+    type: str
+    version_added: "1.0.0"
   retry:
     description:
       - With I(routers), try a router whose console could not be reached up to
@@ -222,10 +263,18 @@ options:
         check of check mode retries as well.
     type: int
     version_added: "0.8.1"
+  retry_until:
+    description:
+      - With I(routers), try a router whose console could not be reached
+        again, with a doubling wait, until this time (C(HH:MM) or ISO 8601)
+        or for this long (such as C(2h)) rather than a number of times
+        (C(--retry-until)); with I(retry) as well, whichever ends first.
+    type: str
+    version_added: "1.0.0"
   retry_delay:
     description:
-      - With I(retry), the first wait in seconds before a router is tried
-        again, doubled each time (C(--retry-delay)).
+      - With I(retry) or I(retry_until), the first wait in seconds before a
+        router is tried again, doubled each time (C(--retry-delay)).
     type: int
     version_added: "0.8.1"
   per_site:
@@ -234,6 +283,12 @@ options:
         once (C(--per-site)).
     type: int
     version_added: "0.8.1"
+  start_at:
+    description:
+      - With I(routers), start no router before this moment, local time
+        C(HH:MM) or ISO 8601 (C(--start-at)); the program waits until then.
+    type: str
+    version_added: "1.0.0"
   stop_starting_at:
     description:
       - With I(routers), start no router after this moment, local time
@@ -241,6 +296,55 @@ options:
         finish.
     type: str
     version_added: "0.8.1"
+  html_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the rollout's self-contained HTML page, written as it starts, anew as
+        routers end and a last time at its end (C(--html)); not in check mode.
+      - A file the program cannot write is said in I(stderr); the upgrade
+        goes on.
+    type: path
+    version_added: "1.0.0"
+  inventory_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        the inventory of its routers (C(--inventory)), CSV for a name ending
+        in C(.csv), JSON for C(.json), as I(html_file); not in check mode.
+      - The result's I(inventory) holds the same rows in any case.
+    type: path
+    version_added: "1.0.0"
+  junit_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host as
+        JUnit XML, a test case per router (C(--junit)), as I(html_file); not
+        in check mode.
+    type: path
+    version_added: "1.0.0"
+  metrics_file:
+    description:
+      - With I(routers), the upgrade keeps this file on the managed host in
+        the Prometheus text format (C(--metrics)), as I(html_file), for the
+        host's node_exporter textfile collector (a name ending in C(.prom));
+        not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event:
+    description:
+      - With I(routers), the program on the managed host that the upgrade
+        runs for each router that ends, when the rollout stops starting
+        routers and when it ends, with the event as one line of JSON on its
+        standard input (C(--on-event); no shell). At most four run at once,
+        each for at most 10 seconds; one that fails is said in I(stderr), and
+        the upgrade goes on. Not in check mode.
+    type: path
+    version_added: "1.0.0"
+  on_event_args:
+    description:
+      - With I(on_event), its program's arguments, each as given, in order
+        (C(--on-event-arg)).
+    type: list
+    elements: str
+    version_added: "1.0.0"
 notes:
   - Check mode runs the router check only, and its verdict is the upgrade's
     to be. A router planned C(upgrade) shows as changed; one planned C(skip)
@@ -248,8 +352,8 @@ notes:
     C(refuse) (a newer revision without I(allow_downgrade), another model, a
     refused login or administrator password) or C(unreachable) fails, as the
     upgrade would. Each router's plan is in I(routers) of the result.
-  - I(max_failures), I(canary), I(per_site) and I(jobs) count routers of the
-    task's list; Ansible's C(serial) and C(max_fail_percentage) count the
+  - I(max_failures), I(canary), I(waves), I(per_site) and I(jobs) count
+    routers of the task's list; Ansible's C(serial) and C(max_fail_percentage) count the
     site hosts that run the task. The collection's README shows how they
     work together.
   - The upgrade takes about a minute per router and may wait up to three more
@@ -318,6 +422,24 @@ EXAMPLES = r'''
     max_failures: 1
   register: site_upgrade
 
+- name: The site in waves in the night's window, the access router after the routers behind it
+  zbfirmcast.router.zb_firmcast:
+    routers:
+      - 192.168.20.1
+      - address: 192.168.20.11
+        behind: 192.168.20.1
+      - address: 192.168.20.12
+        behind: 192.168.20.1
+      - 192.168.20.13
+    login_password: "{{ vault_site_login }}"
+    waves: "1,50%,100%"
+    wave_success: "90%"
+    soak: 10m
+    verify: true
+    start_at: "02:00"
+    stop_starting_at: "05:00"
+    retry_until: "04:30"
+
 - name: One line per router
   ansible.builtin.debug:
     msg: "{{ item.address }}: {{ item.result }} {{ item.revision_before }} -> {{ item.revision_after }} {{ item.message }}"
@@ -348,7 +470,8 @@ routers:
         - The result of the router's report line, or null when the program
           wrote none for it.
         - For an upgrade C(ok), C(skipped) (it ran the built-in revision
-          already), C(verified), C(failed), C(refused) (a downgrade),
+          already), C(verified), C(failed), C(refused) (left alone by
+          policy, as a newer revision or another model),
           C(not-verified), C(verify-timeout), C(verify-unknown),
           C(interrupted) (also for a router of the list the run never started)
           or C(timeout); for a check C(ok) (planned), C(failed) or
@@ -373,8 +496,9 @@ routers:
         - Whether the router's run failed; in check mode, whether the upgrade
           would fail it; with I(check_only), whether it did not answer.
         - A router the run never started (the rollout stopped first, as after
-          I(max_failures) or I(stop_starting_at)) is not failed; its report
-          line's C(phase) is C(not-started), and the task's C(msg) names it.
+          I(max_failures), a wave's gate or I(stop_starting_at)) is not
+          failed; its report line's C(phase) is C(not-started), its C(stop)
+          says why, and the task's C(msg) names it.
       type: bool
       sample: false
     code:
@@ -440,9 +564,9 @@ routers:
           type: float
           sample: 36.77
         format:
-          description: The version of the line's form (now 3).
+          description: The version of the line's form (now 4).
           type: int
-          sample: 3
+          sample: 4
         tries:
           description:
             - How many times the fleet run tried the router (more with
@@ -454,6 +578,18 @@ routers:
           description: The router's site, or null. Only in a fleet run's line.
           type: str
           sample: osaka
+        wave:
+          description:
+            - The router's wave (from 1) with I(waves) or I(canary), or null.
+          type: int
+          sample: 2
+        stop:
+          description:
+            - Why the rollout left the router out (its C(phase) is
+              C(not-started)) - C(canary), C(wave-gate), C(failure-limit),
+              C(window), C(interrupt) or C(report-lost) - or null.
+          type: str
+          sample: wave-gate
         bytes:
           description: Upgrade only. Image bytes the router acknowledged.
           type: int
@@ -511,6 +647,21 @@ routers:
           description: Upgrade only. The revision the verify read last, or null (no I(verify)).
           type: str
           sample: "3.02.15"
+        images_received:
+          description:
+            - Upgrade only. How many times the router received the firmware image,
+              this run and the earlier lines of the report the program read for
+              it; the task's report is fresh, so here it counts this run alone
+              (0 or 1). Missing in lines written before the key came.
+          type: int
+          sample: 1
+        revision_last_seen:
+          description:
+            - Upgrade only. The last revision the router was seen with, this
+              run's (I(revision_after), else I(revision_before)) or else that of
+              the earlier lines the program read; null when none was.
+          type: str
+          sample: "3.01.07"
         plan:
           description:
             - Check only. C(upgrade), C(skip), C(refuse) or C(unreachable), or
@@ -584,6 +735,68 @@ diff:
       description: The router's revision and TFTP host after the run (in check mode, as the upgrade would leave them).
       type: str
       sample: "revision: 3.02.15\ntftp_host: this-pc\n"
+inventory:
+  description:
+    - One row per router of the task that the program wrote a report line
+      for, in the order of the list; the row of C(zb-firmcast-cli report
+      --inventory), which the program makes from the task's report, with
+      the same columns.
+    - Which routers still run an old revision is C(built_in) not true.
+  returned: when the program wrote a report line
+  type: list
+  elements: dict
+  version_added: "1.0.0"
+  contains:
+    address:
+      description: The router's address.
+      type: str
+      sample: 192.168.10.1
+    site:
+      description: The router's site, or null.
+      type: str
+      sample: osaka
+    revision:
+      description:
+        - The revision the router was last seen with (the verify's, else the
+          greeting's before the run, else a check's), or null when none was
+          seen.
+      type: str
+      sample: "3.02.15"
+    revision_seen:
+      description: When it was seen with it (UTC, with milliseconds), or null.
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    built_in:
+      description: Whether that is the revision built into the program; null when no revision was seen.
+      type: bool
+      sample: true
+    result:
+      description: The result of the router's latest line (as I(result) of I(routers)).
+      type: str
+      sample: verified
+    ended:
+      description: When the router's latest line ended (UTC, with milliseconds).
+      type: str
+      sample: "2026-12-15T13:45:38.020Z"
+    plan:
+      description: In check mode or with I(check_only), the check's plan; else null.
+      type: str
+      sample: upgrade
+    images_received:
+      description: How many times the router received the image (0 or 1 for one task).
+      type: int
+      sample: 1
+    tries:
+      description: How many times the program tried the router.
+      type: int
+      sample: 1
+    trusts_this_pc:
+      description:
+        - Whether the router trusts the managed host as its TFTP host after
+          the run; null when that is not known (a clean-up that did not get
+          through).
+      type: bool
+      sample: true
 rc:
   description: Exit status of zb-firmcast-cli (0 success, 1 a router failed, 2 wrong usage, 128 + the signal when stopped, 130 for Ctrl-C).
   returned: when the program ran
@@ -621,6 +834,7 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 
+from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_inventory import task_inventory
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
     CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
@@ -643,6 +857,7 @@ def argument_spec():
             login_password=dict(type='str', no_log=True),
             admin_password=dict(type='str', no_log=True),
             site=dict(type='str'),
+            behind=dict(type='str'),
         )),
         login_password=dict(type='str', no_log=True),
         admin_password=dict(type='str', no_log=True),
@@ -770,14 +985,16 @@ def main():
     entries, call_args, data, list_data = call(module, kind)
     command = UPGRADE_COMMAND if kind == UPGRADE else CHECK
     runner = CliRunner(module, find_cli(module), params['language'])
-    rc, stdout, stderr, lines = run_program(runner, command, program_options(params, command, form) + call_args,
-                                            data, list_data)
+    rc, stdout, stderr, lines, rows = run_program(runner, command, program_options(params, command, form) + call_args,
+                                                  data, list_data)
 
     built_in = built_in_revision(runner.version_text()) if needs_built_in_revision(lines, kind) else None
     last = last_line_of_each(lines)
     items = [router_entry(entry, last.get(entry['address']), kind, built_in) for entry in entries]
     result = dict(changed=any(item['changed'] for item in items), routers=items, rc=rc, stdout=stdout,
                   stderr=stderr)
+    if rows is not None:
+        result['inventory'] = task_inventory(entries, rows)
     if form == SINGLE and items[0]['report'] is not None:
         item = items[0]
         result.update(code=item['code'] if item['code'] is not None else 0, message=item['message'],

@@ -8,7 +8,7 @@ __metaclass__ = type
 import pytest
 
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
-    CHECK, CLI_OPTIONS, FLEET, SINGLE, UPGRADE, cli_argument_spec, option_faults, program_options)
+    CHECK, CLI_OPTIONS, FLEET, SINGLE, UPGRADE, cli_argument_spec, needed, option_faults, program_options)
 
 
 def params(**given):
@@ -42,6 +42,20 @@ def params(**given):
      CHECK, SINGLE, ['--force', '--allow-downgrade']),
     (dict(jobs=3, max_failures='1', canary=2, retry=1, retry_delay=5, per_site=1, stop_starting_at='05:30'),
      CHECK, FLEET, ['--jobs=3', '--retry=1', '--retry-delay=5', '--per-site=1', '--stop-starting-at=05:30']),
+    # Waves, their gate and soak, the window's opening, retries until a time;
+    # a check takes the window and the retries, not the waves.
+    (dict(waves='1,5%,100%', wave_success='90%', soak='15m', start_at='02:00', retry_until='2h', retry_delay=0),
+     UPGRADE, FLEET, ['--retry-until=2h', '--retry-delay=0', '--waves=1,5%,100%', '--wave-success=90%',
+                      '--soak=15m', '--start-at=02:00']),
+    (dict(waves='1,100%', soak='1m', start_at='02:00', retry_until='04:00'), CHECK, FLEET,
+     ['--retry-until=04:00', '--start-at=02:00']),
+    # The files kept as the upgrade goes and its hook, with each of the
+    # hook's arguments as given, in order; none in check mode.
+    (dict(html_file='/srv/www/r.html', metrics_file='/var/lib/node_exporter/zb.prom', on_event='/usr/local/bin/hook',
+          on_event_args=['--to', 'ops@example.com']), UPGRADE, FLEET,
+     ['--html=/srv/www/r.html', '--metrics=/var/lib/node_exporter/zb.prom', '--on-event=/usr/local/bin/hook',
+      '--on-event-arg=--to', '--on-event-arg=ops@example.com']),
+    (dict(html_file='r.html', junit_file='j.xml', inventory_file='i.csv', on_event='hook'), CHECK, FLEET, []),
 ])
 def test_program_options(given, command, form, expected):
     assert program_options(params(**given), command, form) == expected
@@ -55,8 +69,15 @@ def test_program_options(given, command, form, expected):
     (dict(verify_timeout=60), SINGLE, ['verify_timeout goes with verify']),
     (dict(restore_tftp_host=True), FLEET, ['restore_tftp_host goes with verify']),
     (dict(verify=True, verify_timeout=60, restore_tftp_host=True), SINGLE, []),
-    (dict(retry_delay=5), FLEET, ['retry_delay goes with retry']),
+    (dict(retry_delay=5), FLEET, ['retry_delay goes with retry or retry_until']),
     (dict(retry=0, retry_delay=5), FLEET, []),
+    (dict(retry_until='1h', retry_delay=5), FLEET, []),
+    (dict(soak='1m'), FLEET, ['soak goes with waves or canary']),
+    (dict(canary=1, soak='1m', wave_success='50%'), FLEET, []),
+    (dict(waves='1,100%'), SINGLE, ['waves: only with routers, not with router']),
+    (dict(html_file='r.html', on_event='hook'), SINGLE, ['html_file, on_event: only with routers, not with router']),
+    (dict(on_event_args=['x']), FLEET, ['on_event_args goes with on_event']),
+    (dict(on_event_args=[]), FLEET, []),
 ])
 def test_option_faults(given, form, expected):
     assert option_faults(params(**given), form) == expected
@@ -68,10 +89,10 @@ def test_every_row_reaches_the_program():
     spec = cli_argument_spec()
     for option in CLI_OPTIONS:
         assert option.name in spec
-        value = True if option.is_flag() else 7
+        value = True if option.is_flag() else [7] if option.is_list() else 7
         given = {option.name: value}
-        if option.needs:
-            given[option.needs] = True if spec[option.needs].get('type') == 'bool' else 1
+        for name in needed(option)[:1]:
+            given[name] = True if spec[name].get('type') == 'bool' else 1
         line = [arg for command in (UPGRADE, CHECK) for form in option.forms
                 for arg in program_options(params(**given), command, form)]
         expected = option.flag if option.flag else '=7'

@@ -50,6 +50,13 @@ def entry(address, **own):
     ([entry('192.0.2.1', login_password='pw', admin_password='a\x1bb')], 'admin_password must not contain'),
     ([entry('192.0.2.1', admin_password='Qz8kVw')], 'admin_password needs the login_password of the same router'),
     ([entry('192.0.2.1', site='a b')], 'site must not contain a blank'),
+    ([entry('192.0.2.1', login_password='behind=x')], 'login_password must not start with behind='),
+    ([entry('192.0.2.1'), entry('192.0.2.2', behind='192.0.2.9')],
+     'routers[1] (192.0.2.2): behind names 192.0.2.9, which is not in routers'),
+    ([entry('192.0.2.1', behind='router1')], 'routers[0] (192.0.2.1): behind must be an IPv4 address'),
+    ([entry('192.0.2.1', behind='192.0.2.1')], 'routers[0] (192.0.2.1): behind makes a loop'),
+    ([entry('192.0.2.1', behind='192.0.2.3'), entry('192.0.2.2', behind='192.0.2.1'),
+      entry('192.0.2.3', behind='192.0.2.2')], 'routers[0] (192.0.2.1): behind makes a loop'),
     ([], 'routers must list at least one router'),
 ])
 def test_lists_refused(routers, why):
@@ -72,3 +79,11 @@ def test_a_good_list_and_its_text():
     # administrator password too, as it is without.
     assert list_text(routers, separate_admin=True).splitlines()[2] == b'192.0.2.3 lg3 lg3 site=osaka'
     assert not some_without_passwords(routers[:1])
+
+
+def test_routers_behind_another_are_tagged():
+    routers = [entry('192.0.2.1'), entry('192.0.2.2', behind='192.0.2.1', site='osaka'),
+               entry('192.0.2.3', login_password='lg3', behind='192.0.2.2')]
+    assert routers_fault(routers) is None
+    assert list_text(routers, separate_admin=False) == (
+        b'192.0.2.1\n192.0.2.2 site=osaka behind=192.0.2.1\n192.0.2.3 lg3 behind=192.0.2.2\n')

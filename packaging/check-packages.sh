@@ -6,7 +6,8 @@
 # Each argument is a source package (.dsc), a binary package (.deb) or an
 # upload (.changes, standing for the source and binary packages it lists).
 # lintian --pedantic (also its experimental checks) must report nothing at
-# all, not even an info tag: an override is allowed only with its reason
+# all, not even an info tag (but an unused override of a spelling in the
+# binary, see lint below): an override is allowed only with its reason
 # beside it (debian/*.lintian-overrides, debian/source/lintian-overrides).
 # Each binary package of this project must hold the files it is for, its
 # AppStream data must pass appstreamcli validate and its menu entries
@@ -40,10 +41,21 @@ expected_files() {
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
+# One tag may stay unused: an override of spelling-error-in-binary. The
+# compiler stores some long texts as 8-byte pieces of code, and which piece
+# ends in "lon" or "standar" changes with the code around it, so such an
+# override is needed in one build and not in the next.
 lint() {
   echo "== lintian --pedantic $(basename "$1")"
-  lintian --pedantic --display-experimental --display-info \
-          --fail-on error,warning,info,pedantic,experimental "$1"
+  local out status=0 left
+  out=$(lintian --pedantic --display-experimental --display-info "$1" 2>&1) || status=$?
+  printf '%s\n' "$out"
+  left=$(printf '%s\n' "$out" | grep -E '^[EWIPX]: ' |
+         grep -vE '^I: [a-z0-9.+-]+: unused-override spelling-error-in-binary ' || true)
+  if [ "$status" -ne 0 ] || [ -n "$left" ]; then
+    echo "lintian: $(basename "$1") has tags left (status $status)" >&2
+    exit 1
+  fi
   echo "lintian: nothing to report"
 }
 

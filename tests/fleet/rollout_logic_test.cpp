@@ -487,6 +487,11 @@ TEST(WaveList, StepsCountsSharesAndTheWavesTheyCut) {
   for (const char* psz : {"", ",", "1,", ",1", "0,100%", "5,3", "50%,20%", "101%", "1,,100%", "1.5", "-1", "1 ,2",
                           "2000", "10%%"})
     EXPECT_FALSE(ParseWaveList(psz, 1000)) << psz;
+  // One step alone (--max-failures, --wave-success).
+  EXPECT_EQ(ParseCountOrShare("7", 10), (WaveStep{7, false}));
+  EXPECT_EQ(ParseCountOrShare("100%", 10), (WaveStep{100, true}));
+  for (const char* psz : {"11", "0", "0%", "101%", "%", "2.5%", " 5", "+5"})
+    EXPECT_FALSE(ParseCountOrShare(psz, 10)) << psz;
   EXPECT_TRUE(ReachesFleet({{1, false}, {100, true}}, 7));
   EXPECT_TRUE(ReachesFleet({{1, false}, {7, false}}, 7));
   EXPECT_FALSE(ReachesFleet({{1, false}, {6, false}}, 7));

@@ -18,6 +18,7 @@
 #include "fleet/rollout_plan.h"
 #include "fleet/start_window.h"
 #include "fleet/wave_list.h"
+#include "fleet/loop_work.h"
 #include "cli/fleet_texts.h"
 
 using namespace cli;
@@ -501,6 +502,17 @@ TEST(WaveList, StepsCountsSharesAndTheWavesTheyCut) {
   EXPECT_EQ(WaveEnds({{1, false}, {5, true}, {25, true}, {100, true}}, 200), (std::vector<size_t>{1, 10, 50, 200}));
   EXPECT_EQ(WaveEnds({{30, false}, {100, true}}, 20), (std::vector<size_t>{20}));  // a canary larger than the fleet
   EXPECT_EQ(WaveEnds({{10, true}, {5, false}, {100, true}}, 100), (std::vector<size_t>{10, 100}));
+}
+
+// A host loop's poll() waits for the earliest deadline, rounded up, never
+// less than nothing nor more than an hour, and without any for ever.
+TEST(LoopWork, PollWaitsForTheEarliestDeadline) {
+  const IFleetClock::TimePoint t0{std::chrono::hours(1000)};
+  using std::chrono::microseconds;
+  EXPECT_EQ(PollTimeout({std::nullopt, std::nullopt}, t0), -1);
+  EXPECT_EQ(PollTimeout({t0 + microseconds(5200), std::nullopt, t0 + microseconds(1200)}, t0), 2);
+  EXPECT_EQ(PollTimeout({t0 - std::chrono::seconds(3)}, t0), 0);
+  EXPECT_EQ(PollTimeout({t0 + std::chrono::hours(5)}, t0), 3600000);
 }
 
 TEST(Duration, SecondsOrUnitsLargestFirst) {

@@ -249,18 +249,12 @@ std::string NumberOf(const char* pszOption, const std::string& strValue, int nMi
                        nMin, nMax);
 }
 
-bool IsPercent(const std::string& strValue) { return !strValue.empty() && strValue.back() == '%'; }
-// "90%" or "90": the number of a share.
-std::string WithoutPercent(const std::string& strValue) {
-  return IsPercent(strValue) ? strValue.substr(0, strValue.size() - 1) : strValue;
-}
-
 // --max-failures N or P%: a count or a share of the list.
 std::string MaxFailuresOf(const std::string& strValue, fleet::RolloutRules& rules) {
-  rules.nMaxFailures = rules.nMaxFailuresPercent = 0;
-  if (IsPercent(strValue) ? platform::ParseWholeNumber(WithoutPercent(strValue), 1, 100, rules.nMaxFailuresPercent)
-               : platform::ParseWholeNumber(strValue, 1, MAX_ROUTER_COUNT, rules.nMaxFailures))
-    return "";
+  const std::optional<fleet::WaveStep> limit = fleet::ParseCountOrShare(strValue, MAX_ROUTER_COUNT);
+  rules.nMaxFailures = limit && !limit->bPercent ? limit->nValue : 0;
+  rules.nMaxFailuresPercent = limit && limit->bPercent ? limit->nValue : 0;
+  if (limit) return "";
   return Tr("--max-failures には台数 (1 から {1}) か割合 (1% から 100%) を指定してください",
             "--max-failures takes a count (1 to {1}) or a share (1% to 100%)", MAX_ROUTER_COUNT);
 }
@@ -314,7 +308,11 @@ std::string ApplyRollout(OptionId id, const std::string& strValue, CliOptions& o
                 "before (such as 1,5%,25%,100%): {1}",
                 ShownWord(strValue));
     case OptionId::WaveSuccess:
-      if (platform::ParseWholeNumber(WithoutPercent(strValue), 1, 100, rules.nWaveSuccessPercent)) break;
+      // "90%", or "90" for the same share.
+      if (std::optional<fleet::WaveStep> share = fleet::ParseCountOrShare(strValue, 100)) {
+        rules.nWaveSuccessPercent = share->nValue;
+        break;
+      }
       return Tr("--wave-success には割合 (1% から 100%) を指定してください", "--wave-success takes a share (1% to 100%)");
     case OptionId::Soak:
       if (std::optional<std::chrono::seconds> soak = fleet::ParseDuration(strValue, MAX_ROLLOUT_DURATION);

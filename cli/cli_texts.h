@@ -60,9 +60,6 @@ extern const char* const& TEXT_RESTORE_UNKNOWN;
 // A resume held back a router that had received the image before and still
 // runs another revision.
 extern const char* const& TEXT_NOT_SENT_AGAIN;
-// A resume held back a router that had received the image before and still
-// runs another revision.
-extern const char* const& TEXT_NOT_SENT_AGAIN;
 // The router runs the built-in revision already: nothing changed.
 std::string SkippedText(const std::string& strRevision);
 // The verify step logs in (its try, from 1), and the revision the try

@@ -15,6 +15,4 @@ std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(platform::CSignalPipe& s
   });
 }
 
-std::int64_t LoopNowMs() { return platform::MessageLoop::Current().GetClock().NowMs(); }
-
 }  // namespace cli

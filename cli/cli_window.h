@@ -4,8 +4,6 @@
 // waiter turns into messages.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
 #include <memory>
 
 #include "platform/signal_pipe.h"
@@ -23,8 +21,5 @@ HWND& SignalTarget();
 // The loop's waiter: poll() over the loop's sockets and the signal pipe;
 // each signal is posted to SignalTarget() as WM_CLI_SIGNAL.
 std::unique_ptr<platform::EventWaiter> MakeSignalWaiter(platform::CSignalPipe& signals);
-
-// Milliseconds on the loop's clock.
-std::int64_t LoopNowMs();
 
 }  // namespace cli

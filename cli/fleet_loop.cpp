@@ -2,10 +2,8 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <initializer_list>
 
 #include "cli/fleet_texts.h"
 #include "platform/signal_pipe.h"
@@ -13,18 +11,6 @@
 namespace cli {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Milliseconds until the earliest of the moments (-1: none).
-int TimeoutUntil(std::initializer_list<std::optional<Clock::time_point>> moments) {
-  std::optional<Clock::time_point> tFirst;
-  for (const std::optional<Clock::time_point>& t : moments)
-    if (t && (!tFirst || *t < *tFirst)) tFirst = t;
-  if (!tFirst) return -1;
-  const long long nMs = std::chrono::ceil<std::chrono::milliseconds>(*tFirst - Clock::now()).count();
-  return static_cast<int>(std::clamp<long long>(nMs, 0, 3600000));
-}
 
 void TakeSignals(platform::CSignalPipe& signals, fleet::CFleetEngine& engine, CFleetView& view,
                  fleet::ILoopWork& work, int& nStops) {
@@ -65,8 +51,9 @@ std::string DriveFleet(fleet::CFleetEngine& engine, CFleetView& view, fleet::ILo
     engine.Descriptors(vecFds);
     work.Descriptors(vecFds);
     const int nReady = poll(vecFds.data(), vecFds.size(),
-                            TimeoutUntil({engine.NextDeadline(), work.NextDeadline(),
-                                          bOver ? std::nullopt : view.NextRedraw()}));
+                            fleet::PollTimeout({engine.NextDeadline(), work.NextDeadline(),
+                                                bOver ? std::nullopt : view.NextRedraw()},
+                                               std::chrono::steady_clock::now()));
     if (nReady < 0 && errno != EINTR) return PollFailedText(std::strerror(errno));
     if (nReady > 0 && vecFds[0].revents != 0) TakeSignals(signals, engine, view, work, nStops);
     for (size_t i = 1; nReady > 0 && i < vecFds.size(); ++i)

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "cli/cli_language.h"
 #include "cli/file_texts.h"
 #include "fleet/duration_text.h"
 #include "fleet/password_rule.h"
+#include "fleet/start_window.h"
 #include "platform/bounded_open.h"
 #include "texts/shown_word.h"
 #include "platform/general_errors.h"
@@ -184,16 +184,11 @@ std::string SoakFailedText(const std::string& strWhat) {
   return Tr("{1}で関門を通りません: {2}", "{1} failed the gate: {2}", TEXT_SOAK_CHECK, strWhat);
 }
 std::string MomentText(fleet::WallTime tWhen, fleet::WallTime tNow) {
-  std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
-  std::tm local{};
-  localtime_r(&nWhen, &local);
   // Seconds only when the moment has some.
-  const bool bSeconds = local.tm_sec != 0;
-  const char* pszForm = tWhen - tNow < std::chrono::hours(24) ? (bSeconds ? "%H:%M:%S" : "%H:%M")
-                                                              : (bSeconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M");
-  char sz[32];
-  std::strftime(sz, sizeof sz, pszForm, &local);
-  return sz;
+  const bool bSeconds = fleet::LocalTimeText(tWhen, "%S") != "00";
+  return fleet::LocalTimeText(tWhen, tWhen - tNow < std::chrono::hours(24)
+                                         ? (bSeconds ? "%H:%M:%S" : "%H:%M")
+                                         : (bSeconds ? "%Y-%m-%d %H:%M:%S" : "%Y-%m-%d %H:%M"));
 }
 
 std::string CanaryStoppedText(size_t nNotStarted) {

@@ -21,14 +21,13 @@
 #include "platform/fd_output.h"
 #include "cli/fleet_command.h"
 #include "cli/fleet_texts.h"
-#include "fleet/child_reporter.h"
+#include "fleet/child_display.h"
 #include "cli/passwords.h"
 #include "cli/progress_display.h"
 #include "cli/report_command.h"
 #include "fleet/fleet_file.h"
-#include "fleet/report_file.h"
+#include "fleet/one_run_report.h"
 #include "fleet/report_line.h"
-#include "fleet/resume_report.h"
 #include "platform/signal_pipe.h"
 #include "cli/upgrade_command.h"
 #include "cli/version_text.h"
@@ -44,24 +43,13 @@ using cli::EXIT_USAGE;
 
 using cli::UsageError;
 
-// Where the report line goes: the report file, and for a fleet child its
-// machine line on standard output (always last, exactly once).
-struct ReportTargets {
-  fleet::CReportFile file;
-  fleet::CChildReporter child{STDOUT_FILENO};
-  bool bChild = false;
-  fleet::RouterPast past;  // what the report already says of the router
-
-  // False (and said on standard error) when the report file could not take
-  // the line whole.
-  bool Write(fleet::ReportLine report) {
-    fleet::CarryPast(past, report);
-    if (bChild) child.Report(report);
-    const std::string strWhy = file.Write(report);
-    if (!strWhy.empty()) cli::Complain(cli::ReportWriteFailedText(strWhy));
-    return strWhy.empty();
-  }
-};
+// Writes the run's line (fleet/one_run_report.h); false (and said on
+// standard error) when the report file could not take it whole.
+bool WriteReport(fleet::COneRunReport& report, const fleet::ReportLine& line) {
+  const std::string strWhy = report.Write(line);
+  if (!strWhy.empty()) cli::Complain(cli::ReportWriteFailedText(strWhy));
+  return strWhy.empty();
+}
 
 // How the messages name the input of --password-stdin or --password-fd.
 std::string PasswordInputName(const cli::CliOptions& options) {
@@ -142,24 +130,22 @@ cli::CommonPasswords FleetPasswords(const cli::CliOptions& options, platform::CS
 // The report of a single run, opened and held for this run, and for an
 // upgrade what it already says of the router. An exit status when it
 // cannot be.
-std::optional<int> OpenReport(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
-  report.bChild = options.bChild;
+std::optional<int> OpenReport(const cli::CliOptions& options, platform::CSignalPipe& signals,
+                              fleet::COneRunReport& report) {
   if (options.strReportFile.empty()) return std::nullopt;
-  if (const int nErrno = report.file.Open(options.strReportFile); nErrno != 0)
+  if (const int nErrno = report.Open(options.strReportFile); nErrno != 0)
     return UsageError(cli::ReportOpenFailedText(options.strReportFile, nErrno));
   if (options.command == cli::Command::Check) return std::nullopt;
   const std::uint32_t nAddress = fleet::FleetAddressNumber(options.strAddress).value_or(0);
-  fleet::RouterPasts mapPasts;
-  if (fleet::ResumeError error; !fleet::ReadAppendedReport(options.strReportFile, signals, mapPasts, error, nAddress)) {
+  if (fleet::ResumeError error; !report.ReadPast(options.strReportFile, signals, nAddress, error)) {
     if (error.fault == fleet::ResumeFault::Interrupted) return cli::ExitForSignal(error.nSignal);
     return UsageError(cli::ResumeErrorText(options.strReportFile, error));
   }
-  report.past = mapPasts[nAddress];
   return std::nullopt;
 }
 
 // check ADDRESS: the router check on the loop; its exit status.
-int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
+int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, fleet::COneRunReport& report) {
   cli::CCheckCommand check(options.strAddress);
   // The passwords only when some are given (or asked for with
   // --separate-admin); without, the check tries empty ones as the window
@@ -174,23 +160,23 @@ int RunCheck(const cli::CliOptions& options, platform::CSignalPipe& signals, Rep
   }
   check.SetRunOptions(options.fleet.run);
   if (options.bVerbose) check.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
-  check.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
+  check.onEndNow = [&](const fleet::ReportLine& result) { WriteReport(report, result); };
   fleet::ReportLine result;
   // The fleet's table shows what its child is doing.
-  if (options.bChild) report.child.Status(cli::TEXT_CHECKING, 0);
+  if (options.bChild) report.Child().Status(cli::TEXT_CHECKING, 0);
   // With the report on standard output, the person's lines go to standard error.
   // -q and a fleet's child: no verdict line, only the errors.
   const int nOutFd = options.bQuiet || options.bChild ? -1 : cli::PersonOutputFd(options);
   check.Run(result, nOutFd, STDERR_FILENO);
   // Over: the table's status column is left for the plan in its result column.
-  if (options.bChild) report.child.Status("", 0);
+  if (options.bChild) report.Child().Status("", 0);
   fleet::FleetOutcome outcome = check.Outcome(result);
-  outcome.bReportFailed = !report.Write(result);
+  outcome.bReportFailed = !WriteReport(report, result);
   return cli::ExitStatusOf(outcome);
 }
 
 // upgrade ADDRESS: one run on the loop; its exit status.
-int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, ReportTargets& report) {
+int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, fleet::COneRunReport& report) {
   // The router takes Shift_JIS: a password it cannot hold is refused, never altered.
   std::optional<std::string> login, admin;
   if (std::optional<int> status = GetSjisPasswords(options, signals, login, admin)) return *status;
@@ -198,12 +184,12 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   // With the report on standard output the progress goes to standard error.
   const int nDisplayFd = cli::PersonOutputFd(options);
   std::unique_ptr<cli::IProgressDisplay> display =
-      options.bChild               ? cli::MakeChildDisplay(report.child, STDERR_FILENO)
+      options.bChild               ? std::make_unique<fleet::CChildDisplay>(report.Child(), STDERR_FILENO)
       : options.bQuiet              ? cli::MakeQuietDisplay(STDERR_FILENO)
       : platform::IsTerminal(nDisplayFd) ? cli::MakeTerminalDisplay(options.strAddress, nDisplayFd, STDERR_FILENO)
                                     : cli::MakePlainDisplay(options.strAddress, nDisplayFd, STDERR_FILENO);
   cli::CUpgradeCommand upgrade(options.strAddress, options.bSeparateAdmin, *display);
-  upgrade.onEndNow = [&](const fleet::ReportLine& result) { report.Write(result); };
+  upgrade.onEndNow = [&](const fleet::ReportLine& result) { WriteReport(report, result); };
   if (options.bVerbose) upgrade.SetConsoleTrace(cli::MakeConsoleTrace(STDERR_FILENO));
   upgrade.SetRunOptions(options.fleet.run);
   upgrade.SetCleanupOnly(options.bCleanupOnly);
@@ -213,14 +199,14 @@ int RunUpgrade(const cli::CliOptions& options, platform::CSignalPipe& signals, R
   // its report.
   if (options.bChild && !options.bCleanupOnly)
     upgrade.onProgress = [&](const fleet::ReportLine& now, const char* pszPhase) {
-      report.child.Progress(now, pszPhase, upgrade.HasRevisionBefore());
+      report.Child().Progress(now, pszPhase, upgrade.HasRevisionBefore());
     };
   fleet::ReportLine result;
   upgrade.Run(login, admin, result);
   if (login) platform::WipeSecret(*login);
   if (admin) platform::WipeSecret(*admin);
   fleet::FleetOutcome outcome = upgrade.Outcome(result);
-  outcome.bReportFailed = !report.Write(result);
+  outcome.bReportFailed = !WriteReport(report, result);
   return cli::ExitStatusOf(outcome);
 }
 
@@ -256,7 +242,7 @@ int main(int argc, char** argv) {
   platform::CSignalPipe signals;
   if (options.bChild) FollowParent(nParent);
   if (!options.strRoutersFile.empty()) return cli::RunFleet(options, signals, FleetPasswords(options, signals));
-  ReportTargets report;
+  fleet::COneRunReport report(options.bChild, STDOUT_FILENO);
   if (std::optional<int> status = OpenReport(options, signals, report)) return *status;
 
   platform::MessageLoop loop(nullptr, cli::MakeSignalWaiter(signals));

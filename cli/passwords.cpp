@@ -1,103 +1,72 @@
 #include "cli/passwords.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/bounded_open.h"
-#include "platform/byte_order_mark.h"
 #include "cli/cli_language.h"
 #include "cli/cli_texts.h"
 #include "cli/file_texts.h"
+#include "fleet/child_passwords.h"
+#include "platform/bounded_open.h"
+#include "platform/byte_order_mark.h"
 #include "platform/fd_output.h"
+#include "platform/quiet_terminal.h"
+#include "platform/secret_text.h"
 #include "platform/signal_pipe.h"
 
 namespace cli {
 
+using fleet::MAX_PASSWORD_INPUT;
 using platform::ReadEnd;
 using platform::ReadOutcome;
 
 namespace {
 
-// More than any two passwords need; a longer file is not a password file.
-constexpr std::size_t MAX_PASSWORD_INPUT = 4096;
-
-// The lines of a text (line ends LF or CR LF; the last may lack its end).
-// Nothing at all is no line; "\n" is one empty line.
-std::vector<std::string> SplitLines(std::string_view strText) {
-  std::vector<std::string> vecLines;
-  std::size_t nStart = 0;
-  while (nStart < strText.size()) {
-    std::size_t nEnd = strText.find('\n', nStart);
-    if (nEnd == std::string::npos) nEnd = strText.size();
-    std::string strLine(strText.substr(nStart, nEnd - nStart));
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    vecLines.push_back(std::move(strLine));
-    nStart = nEnd + 1;
-  }
-  return vecLines;
-}
-
-void WipeLines(std::vector<std::string>& vecLines) {
-  for (std::string& strLine : vecLines) Wipe(strLine);
-  vecLines.clear();
-}
-
-enum class LineEnd { Line, End, Interrupted, Error };
-
-// Reads one line from nFd a byte at a time (nothing after it is taken),
-// counting the bytes in nTotal up to MAX_PASSWORD_INPUT; waits in poll()
-// with the signal pipe beside it (Interrupted: nSignal says which). End:
-// the input ended, strLine holds what came after the last line end.
-LineEnd ReadInputLine(int nFd, platform::CSignalPipe& signals, std::string& strLine, std::size_t& nTotal, int& nSignal) {
-  for (;;) {
-    pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, -1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LineEnd::Error;
-    if (fds[1].revents != 0) {
-      std::vector<int> vecSignals = signals.Take();
-      if (!vecSignals.empty()) {
-        nSignal = vecSignals.front();
-        return LineEnd::Interrupted;
-      }
-    }
-    if (fds[0].revents == 0) continue;
-    char c = 0;
-    ssize_t nGot = ::read(nFd, &c, 1);
-    if (nGot < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (nGot < 0) return LineEnd::Error;
-    if (nGot == 0) {
-      if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-      return LineEnd::End;
-    }
-    if (++nTotal > MAX_PASSWORD_INPUT) return LineEnd::Error;
-    if (c == '\n') {
-      if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-      return LineEnd::Line;
-    }
-    strLine += c;
-  }
+// Why an input could not be read, naming it as strSource.
+std::string UnreadableText(const std::string& strSource, const ReadOutcome& read) {
+  if (read.end == ReadEnd::TooLarge) return strSource + Tr(" のパスワードが長すぎます", ": the passwords are too long");
+  return strSource + Tr(" を読めません: ", " cannot be read: ") + ReadFailureText(read, MAX_PASSWORD_INPUT);
 }
 
 // Reads the next line into vecLines (an input's end with nothing after the
-// last line end adds none). strWhy says why a read failed.
-LineEnd ReadNextLine(int nFd, const std::string& strSource, platform::CSignalPipe& signals, std::vector<std::string>& vecLines,
-                     std::size_t& nTotal, std::string& strWhy, int& nSignal) {
+// last line end adds none); strWhy or nSignal says why a read stopped.
+ReadEnd ReadNextLine(int nFd, const std::string& strSource, platform::CSignalPipe& signals,
+                     std::vector<std::string>& vecLines, std::size_t& nTotal, bool& bEnded, std::string& strWhy,
+                     int& nSignal) {
   std::string strLine;
-  LineEnd end = ReadInputLine(nFd, signals, strLine, nTotal, nSignal);
-  if (end == LineEnd::Line || (end == LineEnd::End && !strLine.empty())) vecLines.push_back(strLine);
-  Wipe(strLine);
-  if (end == LineEnd::Error)
-    strWhy = nTotal > MAX_PASSWORD_INPUT ? strSource + Tr(" のパスワードが長すぎます", ": the passwords are too long")
-                                         : strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
-  return end;
+  const ReadOutcome read = platform::ReadLine(nFd, signals, MAX_PASSWORD_INPUT, nTotal, strLine, bEnded);
+  if (read.end == ReadEnd::Whole && (!bEnded || !strLine.empty())) vecLines.push_back(strLine);
+  platform::WipeSecret(strLine);
+  if (read.end == ReadEnd::Interrupted) nSignal = read.nSignal;
+  else if (read.end != ReadEnd::Whole) strWhy = UnreadableText(strSource, read);
+  return read.end;
+}
+
+// Reads up to the lines the rule needs (one, or two with bSeparateAdmin)
+// from nFd, writing pszPrompts[i] to nPromptFd before line i when there is
+// one, and takes them by the rule.
+InputResult ReadLines(int nFd, const std::string& strSource, bool bSeparateAdmin, const char* const* pszPrompts,
+                      platform::CSignalPipe& signals, Passwords& out, std::string& strWhy, int& nSignal) {
+  const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
+  std::vector<std::string> vecLines;
+  std::size_t nTotal = 0;
+  bool bEnded = false;
+  for (std::size_t i = 0; i < nWanted && !bEnded; ++i) {
+    if (pszPrompts != nullptr) platform::WriteAll(nFd, pszPrompts[i]);
+    const ReadEnd end = ReadNextLine(nFd, strSource, signals, vecLines, nTotal, bEnded, strWhy, nSignal);
+    if (pszPrompts != nullptr) platform::WriteAll(nFd, "\n");
+    if (end != ReadEnd::Whole) {
+      fleet::WipeLines(vecLines);
+      return end == ReadEnd::Interrupted ? InputResult::Interrupted : InputResult::Refused;
+    }
+  }
+  strWhy = TakePasswordLines(vecLines, bSeparateAdmin, strSource, out);
+  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
 }
 
 std::string PasswordFileText(const std::string& strPath) {
@@ -106,26 +75,16 @@ std::string PasswordFileText(const std::string& strPath) {
 
 }  // namespace
 
-void Wipe(std::string& strSecret) {
-  if (!strSecret.empty()) ::explicit_bzero(strSecret.data(), strSecret.size());
-  strSecret.clear();
-}
-
 std::string TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparateAdmin, const std::string& strSource,
                               Passwords& out) {
-  std::string strWhy;
-  if (vecLines.empty()) {
-    strWhy = strSource + Tr(" にパスワードがありません", " holds no password");
-  } else if (bSeparateAdmin && vecLines.size() < 2) {
-    strWhy = Tr("--separate-admin には ", "--separate-admin needs line 2 (the administrator password) of ") +
+  switch (fleet::TakePasswordLines(vecLines, bSeparateAdmin, out)) {
+    case fleet::LinesFault::None: break;
+    case fleet::LinesFault::NoPassword: return strSource + Tr(" にパスワードがありません", " holds no password");
+    case fleet::LinesFault::NoAdminLine:
+      return Tr("--separate-admin には ", "--separate-admin needs line 2 (the administrator password) of ") +
              strSource + Tr(" の 2 行目 (管理者パスワード) が必要です", "");
-  } else {
-    out.strLogin = vecLines[0];
-    out.bHasAdmin = vecLines.size() >= 2;
-    out.strAdmin = out.bHasAdmin ? vecLines[1] : std::string();
   }
-  WipeLines(vecLines);
-  return strWhy;
+  return "";
 }
 
 std::string ReadPasswordFile(const std::string& strPath, bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out) {
@@ -158,38 +117,29 @@ std::string ReadPasswordFile(const std::string& strPath, bool bSeparateAdmin, pl
   ::close(nFd);
   if (strWhy.empty()) {
     // An editor's byte-order mark is no part of the password.
-    std::vector<std::string> vecLines = SplitLines(platform::WithoutByteOrderMark(strText));
+    std::vector<std::string> vecLines = fleet::SplitPasswordLines(platform::WithoutByteOrderMark(strText));
     strWhy = TakePasswordLines(vecLines, bSeparateAdmin, PasswordFileText(strPath), out);
   }
-  Wipe(strText);
+  platform::WipeSecret(strText);
   return strWhy;
 }
 
 InputResult ReadPasswordLines(int nFd, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy, int& nSignal) {
   const std::string strSource = Tr("標準入力", "standard input");
-  struct stat info {};
-  if (::fstat(nFd, &info) != 0) {
-    strWhy = strSource + Tr(" を読めません: ", " cannot be read: ") + ::strerror(errno);
-    return InputResult::Refused;
+  ReadOutcome read;
+  switch (fleet::ReadChildPasswords(nFd, signals, out, read)) {
+    case fleet::ChildPasswordsEnd::Read: return InputResult::Ok;
+    case fleet::ChildPasswordsEnd::NoPassword: strWhy = strSource + Tr(" にパスワードがありません", " holds no password"); break;
+    case fleet::ChildPasswordsEnd::Unreadable:
+      if (read.end == ReadEnd::Interrupted) {
+        nSignal = read.nSignal;
+        return InputResult::Interrupted;
+      }
+      strWhy = read.end == ReadEnd::TooLarge ? Tr("標準入力のパスワードが長すぎます", "the passwords on standard input are too long")
+                                             : UnreadableText(strSource, read);
+      break;
   }
-  // The parent writes the lines and closes its end at once.
-  std::string strText;
-  ReadOutcome read = platform::ReadToEnd(nFd, info, signals, MAX_PASSWORD_INPUT, platform::PIPE_READ_LIMIT_MS, strText);
-  if (read.end == ReadEnd::Interrupted) {
-    nSignal = read.nSignal;
-  } else if (read.end == ReadEnd::TooLarge) {
-    strWhy = Tr("標準入力のパスワードが長すぎます", "the passwords on standard input are too long");
-  } else if (read.end != ReadEnd::Whole) {
-    strWhy = strSource + Tr(" を読めません: ", " cannot be read: ") + ReadFailureText(read, MAX_PASSWORD_INPUT);
-  } else {
-    std::vector<std::string> vecLines = SplitLines(strText);
-    strWhy = TakePasswordLines(vecLines, false, strSource, out);
-    if (strWhy.empty() && !out.bHasAdmin) out.strAdmin = out.strLogin;
-    out.bHasAdmin = true;
-  }
-  Wipe(strText);
-  if (read.end == ReadEnd::Interrupted) return InputResult::Interrupted;
-  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
+  return InputResult::Refused;
 }
 
 InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSeparateAdmin, platform::CSignalPipe& signals,
@@ -210,58 +160,20 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
                             "(without a password option they are asked on the terminal, without echo)");
     return InputResult::Refused;
   }
-  const std::size_t nWanted = bSeparateAdmin ? 2 : 1;
-  std::vector<std::string> vecLines;
-  std::size_t nTotal = 0;
-  LineEnd end = LineEnd::Line;
-  while (vecLines.size() < nWanted && end == LineEnd::Line)
-    end = ReadNextLine(nFd, strSource, signals, vecLines, nTotal, strWhy, nSignal);
-  if (end == LineEnd::Interrupted || end == LineEnd::Error) {
-    WipeLines(vecLines);
-    return end == LineEnd::Interrupted ? InputResult::Interrupted : InputResult::Refused;
-  }
-  strWhy = TakePasswordLines(vecLines, bSeparateAdmin, strSource, out);
-  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
+  return ReadLines(nFd, strSource, bSeparateAdmin, nullptr, signals, out, strWhy, nSignal);
 }
 
 InputResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy,
                             int& nSignal) {
-  int nTty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-  termios saved{};
-  if (nTty >= 0 && ::tcgetattr(nTty, &saved) != 0) {
-    ::close(nTty);
-    nTty = -1;
-  }
-  if (nTty < 0) {
+  platform::CQuietTerminal terminal;
+  if (!terminal.IsOpen()) {
     strWhy = Tr(
         "パスワードを尋ねる端末がありません: --password-file FILE、--password-stdin か --password-fd N を指定してください",
         "no terminal to ask for the passwords on: give --password-file FILE, --password-stdin or --password-fd N");
     return InputResult::Refused;
   }
-  termios quiet = saved;
-  quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-  quiet.c_lflag |= ICANON | ISIG;
-  quiet.c_iflag |= ICRNL;  // Enter ends the line, whatever the terminal sends for it
-  ::tcsetattr(nTty, TCSAFLUSH, &quiet);
-
-  const std::string strSource = Tr("端末", "the terminal");
-  std::vector<std::string> vecLines;
-  std::size_t nTotal = 0;
-  LineEnd end = LineEnd::Line;
-  for (const char* pszPrompt : {TEXT_PROMPT_LOGIN, TEXT_PROMPT_ADMIN}) {
-    if (vecLines.size() == (bSeparateAdmin ? 2u : 1u) || end != LineEnd::Line) break;
-    platform::WriteAll(nTty, pszPrompt);
-    end = ReadNextLine(nTty, strSource, signals, vecLines, nTotal, strWhy, nSignal);
-    platform::WriteAll(nTty, "\n");
-  }
-  ::tcsetattr(nTty, TCSAFLUSH, &saved);
-  ::close(nTty);
-  if (end == LineEnd::Interrupted || end == LineEnd::Error) {
-    WipeLines(vecLines);
-    return end == LineEnd::Interrupted ? InputResult::Interrupted : InputResult::Refused;
-  }
-  strWhy = TakePasswordLines(vecLines, bSeparateAdmin, strSource, out);
-  return strWhy.empty() ? InputResult::Ok : InputResult::Refused;
+  const char* const pszPrompts[] = {TEXT_PROMPT_LOGIN, TEXT_PROMPT_ADMIN};
+  return ReadLines(terminal.Fd(), Tr("端末", "the terminal"), bSeparateAdmin, pszPrompts, signals, out, strWhy, nSignal);
 }
 
 }  // namespace cli

@@ -4,16 +4,16 @@
 // (--password-stdin, --password-fd), or (the fleet child) standard input.
 // Never the command line or the environment.
 //
-// Every input is lines, taken by one rule (TakePasswordLines; what each
-// password must be is fleet/password_rule.h): line 1 the login password and,
-// with --separate-admin, line 2 the administrator password; line ends LF
-// or CR LF, the last line may lack its end; a line that is there but empty
-// is an empty password; an input with no line at all, or without the
-// second line that --separate-admin needs, is refused.
+// Every input is lines, taken by one rule (fleet/password_rule.h): line 1
+// the login password and, with --separate-admin, line 2 the administrator
+// password; an input with no line at all, or without the second line that
+// --separate-admin needs, is refused. Here are the messages that say so.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "fleet/password_rule.h"
 
 namespace platform {
 class CSignalPipe;
@@ -21,18 +21,12 @@ class CSignalPipe;
 
 namespace cli {
 
-// UTF-8 as typed or read; the run converts them to Shift_JIS.
-struct Passwords {
-  std::string strLogin;
-  std::string strAdmin;
-  bool bHasAdmin = false;  // a second one was given
-};
+using fleet::Passwords;
 
 enum class InputResult { Ok, Refused, Interrupted };
 
-// The rule for the lines an input gave (at most the first two count):
-// "" and the passwords in out, or why not, naming the input as strSource.
-// The lines are wiped either way.
+// "" or why the lines an input gave break the rule (fleet/password_rule.h),
+// naming the input as strSource. The lines are wiped either way.
 std::string TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparateAdmin, const std::string& strSource,
                               Passwords& out);
 
@@ -42,11 +36,9 @@ std::string TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparate
 // Returns "" or the message that says why not.
 std::string ReadPasswordFile(const std::string& strPath, bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out);
 
-// The fleet child's passwords from nFd up to its end, as the fleet parent
-// writes them (fleet_protocol.h): line 1 the login password, line 2 the
-// administrator password (missing: the same as the login password; there
-// but empty: an empty one). Refused: strWhy says why; a signal that stops a
-// run ends the wait (Interrupted, nSignal says which).
+// The fleet child's passwords from nFd (fleet/child_passwords.h). Refused:
+// strWhy says why; a signal that stops a run ends the wait (Interrupted,
+// nSignal says which).
 InputResult ReadPasswordLines(int nFd, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy, int& nSignal);
 
 // The lines a script hands over on nFd (--password-stdin: 0, --password-fd
@@ -66,8 +58,5 @@ InputResult ReadPasswordInput(int nFd, const std::string& strSource, bool bSepar
 // strWhy says why.
 InputResult PromptPasswords(bool bSeparateAdmin, platform::CSignalPipe& signals, Passwords& out, std::string& strWhy,
                             int& nSignal);
-
-// Overwrites the text's bytes before it is dropped.
-void Wipe(std::string& strSecret);
 
 }  // namespace cli

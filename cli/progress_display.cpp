@@ -6,9 +6,7 @@
 #include <cstdio>
 
 #include "cli/cli_language.h"
-#include "cli/cli_window.h"
 #include "platform/fd_output.h"
-#include "fleet/child_reporter.h"
 #include "texts/text_width.h"
 #include "tftp/tftp_client.h"
 
@@ -140,22 +138,6 @@ class CPlainDisplay final : public IProgressDisplay {
   std::int64_t m_nElapsedMs = 0;
 };
 
-// The fleet child's display: its machine lines for the parent.
-class CChildDisplay final : public IProgressDisplay {
- public:
-  CChildDisplay(fleet::CChildReporter& reporter, int nErrFd) : m_reporter(reporter), m_nErrFd(nErrFd) {}
-  void Status(const std::string& strText) override { m_reporter.Status(strText, LoopNowMs()); }
-  void Percent(int nPercent) override { m_reporter.Percent(nPercent, LoopNowMs()); }
-  void Tick(std::int64_t, int nFlashSeconds) override { m_reporter.Tick(nFlashSeconds, LoopNowMs()); }
-  void Message(const std::string& strLine) override { platform::WriteAll(m_nErrFd, strLine + "\n"); }
-  void Finish() override { m_reporter.Finish(LoopNowMs()); }
-  bool WantsTicks() const override { return true; }
-
- private:
-  fleet::CChildReporter& m_reporter;
-  int m_nErrFd;
-};
-
 class CQuietDisplay final : public IProgressDisplay {
  public:
   explicit CQuietDisplay(int nErrFd) : m_nErrFd(nErrFd) {}
@@ -179,9 +161,6 @@ std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddr
 }
 std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd) {
   return std::make_unique<CPlainDisplay>(strAddress, nOutFd, nErrFd);
-}
-std::unique_ptr<IProgressDisplay> MakeChildDisplay(fleet::CChildReporter& reporter, int nErrFd) {
-  return std::make_unique<CChildDisplay>(reporter, nErrFd);
 }
 
 }  // namespace cli

@@ -4,10 +4,8 @@
 //    out of 180); messages go above it.
 //  - CPlainDisplay: not a terminal: one plain line per status change and
 //    per 10 %, no control characters.
-//  - CChildDisplay: the fleet child's machine lines on standard output
-//    (status / percent / flash: fleet/child_reporter.h; the report line is
-//    written by the caller).
 //  - CQuietDisplay (-q): the messages only.
+// (A fleet child shows its machine lines: fleet/child_display.h.)
 // Messages (errors, notes) go to standard error, one line each.
 #pragma once
 
@@ -17,10 +15,6 @@
 
 #include "fleet/router_run.h"
 
-namespace fleet {
-class CChildReporter;
-}  // namespace fleet
-
 namespace cli {
 
 // What a run shows (fleet/router_run.h).
@@ -29,7 +23,6 @@ using IProgressDisplay = fleet::IRunDisplay;
 // nOutFd: where the progress goes (standard output); nErrFd: messages.
 std::unique_ptr<IProgressDisplay> MakeTerminalDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
 std::unique_ptr<IProgressDisplay> MakePlainDisplay(const std::string& strAddress, int nOutFd, int nErrFd);
-std::unique_ptr<IProgressDisplay> MakeChildDisplay(fleet::CChildReporter& reporter, int nErrFd);
 // -q: no progress at all, only the messages (errors) on nErrFd.
 std::unique_ptr<IProgressDisplay> MakeQuietDisplay(int nErrFd);
 

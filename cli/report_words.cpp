@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <functional>
 
 #include "cli/cli_language.h"
@@ -16,24 +15,10 @@ namespace cli {
 
 namespace {
 
-std::string Clock(fleet::WallTime tWhen) {
-  std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
-  std::tm local{};
-  localtime_r(&nWhen, &local);
-  char sz[16];
-  std::strftime(sz, sizeof sz, "%H:%M:%S", &local);
-  return sz;
-}
+std::string Clock(fleet::WallTime tWhen) { return fleet::LocalTimeText(tWhen, "%H:%M:%S"); }
 
 // "+0900": the local time's offset from UTC.
-std::string ZoneOffset(fleet::WallTime tWhen) {
-  std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
-  std::tm local{};
-  localtime_r(&nWhen, &local);
-  char sz[16];
-  std::strftime(sz, sizeof sz, "%z", &local);
-  return sz;
-}
+std::string ZoneOffset(fleet::WallTime tWhen) { return fleet::LocalTimeText(tWhen, "%z"); }
 
 // A word for each value of an enumeration, in both languages.
 template <typename Enum>
@@ -113,14 +98,7 @@ constexpr Word<Trust> TRUST_NAMES[] = {
 
 }  // namespace
 
-std::string LocalTimeWithZone(fleet::WallTime tWhen) {
-  std::time_t nWhen = std::chrono::system_clock::to_time_t(tWhen);
-  std::tm local{};
-  localtime_r(&nWhen, &local);
-  char sz[48];
-  std::strftime(sz, sizeof sz, "%Y-%m-%d %H:%M:%S %z", &local);
-  return sz;
-}
+std::string LocalTimeWithZone(fleet::WallTime tWhen) { return fleet::LocalTimeText(tWhen, "%Y-%m-%d %H:%M:%S %z"); }
 
 std::string DurationText(double dSeconds) {
   const long long nSeconds = std::llround(std::max(0.0, dSeconds));
@@ -243,7 +221,7 @@ fleet::HtmlWords ReportHtmlWords(const fleet::RolloutSummary& summary, const Rep
   AddCountWords(w);
   AddTimelineWords(summary, w);
   AddTableWords(w);
-  w.formatTime = fleet::LocalTimeText;
+  w.formatTime = [](fleet::WallTime tWhen) { return fleet::LocalTimeText(tWhen); };
   w.formatClock = Clock;
   return w;
 }

@@ -7,6 +7,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -32,5 +35,17 @@ class ILoopWork {
   // stop): whatever still runs ends now.
   virtual void EndNow() {}
 };
+
+// poll()'s timeout for the earliest of the deadlines as seen at tNow, in
+// milliseconds rounded up, at most an hour; -1 when there is none.
+inline int PollTimeout(std::initializer_list<std::optional<IFleetClock::TimePoint>> deadlines,
+                       IFleetClock::TimePoint tNow) {
+  std::optional<IFleetClock::TimePoint> tFirst;
+  for (const std::optional<IFleetClock::TimePoint>& t : deadlines)
+    if (t && (!tFirst || *t < *tFirst)) tFirst = t;
+  if (!tFirst) return -1;
+  const long long nMs = std::chrono::ceil<std::chrono::milliseconds>(*tFirst - tNow).count();
+  return static_cast<int>(std::clamp<long long>(nMs, 0, 3600000));
+}
 
 }  // namespace fleet

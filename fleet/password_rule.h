@@ -15,9 +15,39 @@
 // connection is made.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace fleet {
+
+// More than any two passwords need; a longer input is not a password input.
+inline constexpr std::size_t MAX_PASSWORD_INPUT = 4096;
+
+// UTF-8 as typed or read; the run converts them to Shift_JIS.
+struct Passwords {
+  std::string strLogin;
+  std::string strAdmin;
+  bool bHasAdmin = false;  // a second one was given
+};
+
+// The lines of an input's text (line ends LF or CR LF; the last may lack
+// its end). Nothing at all is no line; "\n" is one empty line.
+std::vector<std::string> SplitPasswordLines(std::string_view strText);
+
+enum class LinesFault {
+  None,
+  NoPassword,   // no line at all
+  NoAdminLine,  // --separate-admin without a second line
+};
+
+// The rule for the lines an input gave (at most the first two count): the
+// passwords in out, or why not. The lines are wiped either way.
+LinesFault TakePasswordLines(std::vector<std::string>& vecLines, bool bSeparateAdmin, Passwords& out);
+
+// Overwrites each line's bytes and drops them.
+void WipeLines(std::vector<std::string>& vecLines);
 
 enum class PasswordProblem {
   None,

@@ -77,12 +77,12 @@ std::optional<WallClock::time_point> ParseStopTime(const std::string& strText, W
   return WallClock::from_time_t(nWhen);
 }
 
-std::string LocalTimeText(WallClock::time_point tWhen) {
+std::string LocalTimeText(WallClock::time_point tWhen, const char* pszFormat) {
   std::time_t nWhen = WallClock::to_time_t(tWhen);
   std::tm local{};
   localtime_r(&nWhen, &local);
-  char sz[32];
-  std::strftime(sz, sizeof sz, "%Y-%m-%d %H:%M:%S", &local);
+  char sz[64];
+  std::strftime(sz, sizeof sz, pszFormat, &local);
   return sz;
 }
 

@@ -14,7 +14,8 @@ namespace fleet {
 std::optional<std::chrono::system_clock::time_point> ParseStopTime(const std::string& strText,
                                                                    std::chrono::system_clock::time_point tNow);
 
-// The moment in local time for people: "2026-12-16 03:00:00".
-std::string LocalTimeText(std::chrono::system_clock::time_point tWhen);
+// The moment in local time for people: "2026-12-16 03:00:00", or as
+// pszFormat (strftime's) has it: "%H:%M:%S", "%z" ("+0900").
+std::string LocalTimeText(std::chrono::system_clock::time_point tWhen, const char* pszFormat = "%Y-%m-%d %H:%M:%S");
 
 }  // namespace fleet

@@ -9,7 +9,14 @@ namespace fleet {
 
 namespace {
 
-std::optional<WaveStep> ParseStep(std::string strStep, int nMaxCount) {
+size_t PositionOf(const WaveStep& step, size_t nRouters) {
+  if (!step.bPercent) return std::min(static_cast<size_t>(step.nValue), nRouters);
+  return static_cast<size_t>(step.nValue) * nRouters / 100;
+}
+
+}  // namespace
+
+std::optional<WaveStep> ParseCountOrShare(std::string strStep, int nMaxCount) {
   WaveStep step;
   step.bPercent = !strStep.empty() && strStep.back() == '%';
   if (step.bPercent) strStep.pop_back();
@@ -21,20 +28,13 @@ std::optional<WaveStep> ParseStep(std::string strStep, int nMaxCount) {
   return step;
 }
 
-size_t PositionOf(const WaveStep& step, size_t nRouters) {
-  if (!step.bPercent) return std::min(static_cast<size_t>(step.nValue), nRouters);
-  return static_cast<size_t>(step.nValue) * nRouters / 100;
-}
-
-}  // namespace
-
 std::optional<std::vector<WaveStep>> ParseWaveList(const std::string& strText, int nMaxCount) {
   std::vector<WaveStep> vecSteps;
   std::istringstream in(strText);
   std::string strStep;
   int nLastCount = 0, nLastPercent = 0;
   while (std::getline(in, strStep, ',')) {
-    std::optional<WaveStep> step = ParseStep(strStep, nMaxCount);
+    std::optional<WaveStep> step = ParseCountOrShare(strStep, nMaxCount);
     if (!step || vecSteps.size() >= MAX_WAVE_STEPS) return std::nullopt;
     // Each step goes further than the one of its kind before it.
     int& nLast = step->bPercent ? nLastPercent : nLastCount;

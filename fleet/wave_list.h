@@ -20,6 +20,10 @@ struct WaveStep {
 
 inline constexpr size_t MAX_WAVE_STEPS = 100;
 
+// "N" or "P%": a count from 1 to nMaxCount, or a share from 1 % to 100 %
+// (--waves' steps, --max-failures); none for any other text.
+std::optional<WaveStep> ParseCountOrShare(std::string strText, int nMaxCount);
+
 // The steps of a list "N|P%,N|P%,...": counts from 1 to nMaxCount, shares
 // from 1 % to 100 %, at most MAX_WAVE_STEPS, each of a kind above the one
 // of its kind before it; none when the text is no such list.

@@ -46,6 +46,34 @@ Chunk ReadChunk(int nFd, std::size_t nMaxBytes, std::string& strText, ReadOutcom
   return Chunk::More;
 }
 
+enum class Wait { Ready, Idle, Stop };
+
+// Waits in poll() at most nTimeoutMs (-1: without a limit) for nFd to be
+// readable, with the signal pipe beside it. Stop: poll() failed or a
+// signal that stops a run came (the outcome says which); Idle: nothing yet.
+Wait WaitToRead(int nFd, CSignalPipe& signals, int nTimeoutMs, ReadOutcome& outcome) {
+  pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
+  int n = ::poll(fds, 2, nTimeoutMs);
+  if (n < 0 && errno == EINTR) return Wait::Idle;  // the signal's byte is read on the next look
+  if (n < 0) {
+    outcome.end = ReadEnd::Failed;
+    outcome.nErrno = errno;
+    return Wait::Stop;
+  }
+  if (fds[1].revents != 0) {
+    if (int nSignal = TakeSignal(signals); nSignal != 0) {
+      outcome.end = ReadEnd::Interrupted;
+      outcome.nSignal = nSignal;
+      return Wait::Stop;
+    }
+  }
+  return fds[0].revents != 0 ? Wait::Ready : Wait::Idle;
+}
+
+void DropCarriageReturn(std::string& strLine) {
+  if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+}
+
 }  // namespace
 
 int OpenToRead(const std::string& strPath, int& nFd, struct stat& info) {
@@ -81,24 +109,42 @@ ReadOutcome ReadToEnd(int nFd, const struct stat& info, CSignalPipe& signals, st
       outcome.nLimitMs = nLimitMs;
       return outcome;
     }
-    pollfd fds[2] = {{nFd, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-    int n = ::poll(fds, 2, static_cast<int>(nLeft));
-    if (n < 0 && errno == EINTR) continue;  // the signal's byte is read on the next look
-    if (n < 0) {
+    if (Wait wait = WaitToRead(nFd, signals, static_cast<int>(nLeft), outcome); wait != Wait::Ready) {
+      if (wait == Wait::Stop) return outcome;
+      continue;
+    }
+    Chunk chunk = ReadChunk(nFd, nMaxBytes, strText, outcome);
+    if (chunk == Chunk::End || chunk == Chunk::Stop) return outcome;
+  }
+}
+
+ReadOutcome ReadLine(int nFd, CSignalPipe& signals, std::size_t nMaxBytes, std::size_t& nTotal, std::string& strLine,
+                     bool& bEnded) {
+  ReadOutcome outcome;
+  bEnded = false;
+  for (;;) {
+    if (Wait wait = WaitToRead(nFd, signals, -1, outcome); wait != Wait::Ready) {
+      if (wait == Wait::Stop) return outcome;
+      continue;
+    }
+    char c = 0;
+    ssize_t nGot = ::read(nFd, &c, 1);
+    if (nGot < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (nGot < 0) {
       outcome.end = ReadEnd::Failed;
       outcome.nErrno = errno;
       return outcome;
     }
-    if (fds[1].revents != 0) {
-      if (int nSignal = TakeSignal(signals); nSignal != 0) {
-        outcome.end = ReadEnd::Interrupted;
-        outcome.nSignal = nSignal;
-        return outcome;
-      }
+    bEnded = nGot == 0;
+    if (!bEnded && ++nTotal > nMaxBytes) {
+      outcome.end = ReadEnd::TooLarge;
+      return outcome;
     }
-    if (fds[0].revents == 0) continue;
-    Chunk chunk = ReadChunk(nFd, nMaxBytes, strText, outcome);
-    if (chunk == Chunk::End || chunk == Chunk::Stop) return outcome;
+    if (bEnded || c == '\n') {
+      DropCarriageReturn(strLine);
+      return outcome;
+    }
+    strLine += c;
   }
 }
 

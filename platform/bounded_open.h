@@ -1,10 +1,11 @@
 // Opening and reading the files a user names (the report, the password
-// file, the fleet file, the report a resume reads) so that none of them can
-// hold the program: an open never waits for the other end of a FIFO, and a
-// read from anything but a regular file waits in poll() beside the signal
-// pipe, for a limited time. A FIFO that no process reads is refused at
-// once; a FIFO whose writer never comes, never writes or never closes ends
-// the read when its time is up; a signal that stops a run ends it at once.
+// file, the fleet file, the report a resume reads) and the lines a script
+// or a person hands over, so that none of them can hold the program: an
+// open never waits for the other end of a FIFO, and a read from anything
+// but a regular file waits in poll() beside the signal pipe, for a limited
+// time. A FIFO that no process reads is refused at once; a FIFO whose
+// writer never comes, never writes or never closes ends the read when its
+// time is up; a signal that stops a run ends it at once.
 #pragma once
 
 #include <sys/stat.h>
@@ -49,6 +50,15 @@ struct ReadOutcome {
 // is waited for in poll() with the signal pipe, at most nLimitMs in all.
 ReadOutcome ReadToEnd(int nFd, const struct stat& info, CSignalPipe& signals, std::size_t nMaxBytes, int nLimitMs,
                       std::string& strText);
+
+// Reads one line from nFd a byte at a time, so that nothing after its end
+// is taken; waits in poll() beside the signal pipe without a limit of time
+// (a person may be typing it). nTotal counts the bytes taken so far, at
+// most nMaxBytes in all (TooLarge). Whole: strLine holds the line without
+// its LF or CR LF, and bEnded says the input ended first (strLine then
+// holds what came after the last line end).
+ReadOutcome ReadLine(int nFd, CSignalPipe& signals, std::size_t nMaxBytes, std::size_t& nTotal, std::string& strLine,
+                     bool& bEnded);
 
 // Opens strPath for appending (created with mode 0644 when missing),
 // close-on-exec, never as the controlling terminal, without waiting: a FIFO

@@ -114,6 +114,45 @@ TEST_F(CliFilesTest, AReadFromAPipeEndsAtItsEndItsLimitOrAStoppingSignal) {
   EXPECT_EQ(text, "1234");
 }
 
+// A line at a time (a password input): its end taken off, nothing after it
+// taken from the descriptor, the bytes counted across lines, a signal that
+// stops a run ending the wait.
+TEST_F(CliFilesTest, ALineIsReadAloneWithinItsBound) {
+  CSignalPipe signals;
+  ASSERT_TRUE(signals.IsOpen());
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string strInput = "login\r\nadmin\nrest";
+  ASSERT_EQ(::write(fds[1], strInput.data(), strInput.size()), static_cast<ssize_t>(strInput.size()));
+  std::size_t nTotal = 0;
+  bool bEnded = true;
+  std::string line;
+  EXPECT_EQ(ReadLine(fds[0], signals, 100, nTotal, line, bEnded).end, ReadEnd::Whole);
+  EXPECT_EQ(line, "login");
+  EXPECT_FALSE(bEnded);
+  line.clear();
+  EXPECT_EQ(ReadLine(fds[0], signals, 13, nTotal, line, bEnded).end, ReadEnd::Whole);
+  EXPECT_EQ(line, "admin");
+  char rest[8] = {};
+  EXPECT_EQ(::read(fds[0], rest, sizeof rest), 4) << "the line reader took more than its lines";
+  EXPECT_EQ(std::string(rest), "rest");
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  line.clear();
+  EXPECT_EQ(ReadLine(fds[0], signals, 13, nTotal, line, bEnded).end, ReadEnd::TooLarge);
+  ::close(fds[1]);
+  line.clear();
+  EXPECT_EQ(ReadLine(fds[0], signals, 100, nTotal, line, bEnded).end, ReadEnd::Whole);
+  EXPECT_TRUE(bEnded);
+  ::close(fds[0]);
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  ReadOutcome stopped = ReadLine(fds[0], signals, 100, nTotal, line, bEnded);
+  EXPECT_EQ(stopped.end, ReadEnd::Interrupted);
+  EXPECT_EQ(stopped.nSignal, SIGTERM);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 TEST_F(CliFilesTest, AReportThatIsAFifoWithoutAReaderIsRefusedAtOnce) {
   const std::string fifo = Fifo("report");
   int fd = -1;

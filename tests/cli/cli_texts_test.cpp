@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -311,6 +314,23 @@ TEST_F(CliTextsTest, ARoutersWordsAreShownEscaped) {
   const std::string plan = PlanText(check, "");
   EXPECT_NE(plan.find("TFTP ホスト " + shown), std::string::npos) << plan;
   EXPECT_EQ(plan.find_first_of("\x1b\x07\r\n\x7f"), std::string::npos) << plan;
+}
+
+// A wait names its moment by the clock within a day and with its date
+// beyond, its seconds only when it has some (local time: TZ=UTC here).
+TEST_F(CliTextsTest, AMomentIsNamedAsShortAsItCanBe) {
+  const char* pszTz = std::getenv("TZ");
+  const std::string strTz = pszTz != nullptr ? pszTz : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  const fleet::WallTime tNow = std::chrono::system_clock::from_time_t(1797382800);  // 2026-12-16 01:00:00
+  EXPECT_EQ(MomentText(tNow + std::chrono::hours(2), tNow), "03:00");
+  EXPECT_EQ(MomentText(tNow + std::chrono::seconds(7212), tNow), "03:00:12");
+  EXPECT_EQ(MomentText(tNow + std::chrono::hours(26), tNow), "2026-12-17 03:00");
+  EXPECT_EQ(MomentText(tNow + std::chrono::seconds(93612), tNow), "2026-12-17 03:00:12");
+  if (pszTz != nullptr) ::setenv("TZ", strTz.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "fleet/rollout_plan.h"
 #include "fleet/start_window.h"
 #include "fleet/wave_list.h"
+#include "fleet/loop_work.h"
 #include "cli/fleet_texts.h"
 
 using namespace cli;
@@ -487,6 +488,11 @@ TEST(WaveList, StepsCountsSharesAndTheWavesTheyCut) {
   for (const char* psz : {"", ",", "1,", ",1", "0,100%", "5,3", "50%,20%", "101%", "1,,100%", "1.5", "-1", "1 ,2",
                           "2000", "10%%"})
     EXPECT_FALSE(ParseWaveList(psz, 1000)) << psz;
+  // One step alone (--max-failures, --wave-success).
+  EXPECT_EQ(ParseCountOrShare("7", 10), (WaveStep{7, false}));
+  EXPECT_EQ(ParseCountOrShare("100%", 10), (WaveStep{100, true}));
+  for (const char* psz : {"11", "0", "0%", "101%", "%", "2.5%", " 5", "+5"})
+    EXPECT_FALSE(ParseCountOrShare(psz, 10)) << psz;
   EXPECT_TRUE(ReachesFleet({{1, false}, {100, true}}, 7));
   EXPECT_TRUE(ReachesFleet({{1, false}, {7, false}}, 7));
   EXPECT_FALSE(ReachesFleet({{1, false}, {6, false}}, 7));
@@ -496,6 +502,17 @@ TEST(WaveList, StepsCountsSharesAndTheWavesTheyCut) {
   EXPECT_EQ(WaveEnds({{1, false}, {5, true}, {25, true}, {100, true}}, 200), (std::vector<size_t>{1, 10, 50, 200}));
   EXPECT_EQ(WaveEnds({{30, false}, {100, true}}, 20), (std::vector<size_t>{20}));  // a canary larger than the fleet
   EXPECT_EQ(WaveEnds({{10, true}, {5, false}, {100, true}}, 100), (std::vector<size_t>{10, 100}));
+}
+
+// A host loop's poll() waits for the earliest deadline, rounded up, never
+// less than nothing nor more than an hour, and without any for ever.
+TEST(LoopWork, PollWaitsForTheEarliestDeadline) {
+  const IFleetClock::TimePoint t0{std::chrono::hours(1000)};
+  using std::chrono::microseconds;
+  EXPECT_EQ(PollTimeout({std::nullopt, std::nullopt}, t0), -1);
+  EXPECT_EQ(PollTimeout({t0 + microseconds(5200), std::nullopt, t0 + microseconds(1200)}, t0), 2);
+  EXPECT_EQ(PollTimeout({t0 - std::chrono::seconds(3)}, t0), 0);
+  EXPECT_EQ(PollTimeout({t0 + std::chrono::hours(5)}, t0), 3600000);
 }
 
 TEST(Duration, SecondsOrUnitsLargestFirst) {

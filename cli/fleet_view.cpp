@@ -152,8 +152,11 @@ void CFleetView::RouterEnded(size_t nRouter, const fleet::RouterEnd& end) {
   row.bNamedBelow = m_setup.pChecks != nullptr ? end.line.plan != fleet::Plan::Upgrade
                                                : row.phase == RouterPhase::FAILED || row.phase == RouterPhase::REFUSED ||
                                                      row.phase == RouterPhase::TIMED_OUT;
+  // An upgrade that ended well says so with its time; so does one whose own
+  // words (a verify's "runs the new revision") its last status said already.
   std::string strWhat = row.strResult;
-  if (row.phase == RouterPhase::OK && m_setup.pChecks == nullptr && row.strResult == TEXT_RESULT_OK)
+  if (row.phase == RouterPhase::OK && m_setup.pChecks == nullptr &&
+      (row.strResult == TEXT_RESULT_OK || row.strResult == row.strStatus))
     strWhat = OkWithSecondsText(static_cast<double>(end.took.count()) / 1000.0);
   Show(nRouter, strWhat, row.phase != RouterPhase::OK);
 }

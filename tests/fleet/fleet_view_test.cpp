@@ -136,6 +136,23 @@ TEST_F(FleetView, EachChangeIsALineWithItsAddressAndTheSummaryIsLast) {
   EXPECT_EQ(WithoutElapsed(vecShown.back()), "全体: 成功 1  失敗 1  実行中 0  待機中 0");
 }
 
+// A verified router's last status is its run's own words; its end is not
+// the same line again but the time it took, and the live table keeps the
+// words as its result.
+TEST_F(FleetView, AVerifiedRoutersWordsAreShownOnce) {
+  m_settings.rules.nJobs = 1;
+  Make({"10.0.0.1"});
+  const std::string strProven = "ルータは新しい版 3.02.15 で動いています";
+  CStandInLauncher::Say(Run("10.0.0.1"), ChildEvent::STATUS, strProven);
+  m_clock.Advance(2500ms);
+  CStandInLauncher::End(Run("10.0.0.1"), Line("10.0.0.1", Result::Verified, 0, strProven));
+  ASSERT_TRUE(m_pEngine->IsOver());
+  const std::vector<std::string> vecShown = Shown();
+  ASSERT_EQ(vecShown.size(), 4u) << testing::PrintToString(vecShown);
+  EXPECT_EQ(vecShown[1], "10.0.0.1: " + strProven);
+  EXPECT_EQ(vecShown[2], "10.0.0.1: 成功 (2.5 秒)");
+}
+
 // A timed-out router and an interrupted one are failures of the rollout,
 // and the summary names them apart.
 TEST_F(FleetView, TheSummaryNamesTimedOutAndInterruptedApart) {

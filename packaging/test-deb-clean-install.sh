@@ -264,10 +264,10 @@ unshare --mount --propagation private -- bash -euo pipefail -c '
     # that loader has run.
     ibash() { chroot --userspec=zbuser:zbuser "$root" env -i HOME=/home/zbuser PATH=/usr/bin:/bin LANG=C.UTF-8 TERM=dumb \
                 sh -c "cd /home/zbuser && exec \"\$@\"" ibash "$@"; }
-    spec=$(ibash bash -ic "_completion_loader zb-firmcast-cli; complete -p zb-firmcast-cli" 2>/dev/null) || true
-    [ "$spec" = "complete -F _zb_firmcast_cli zb-firmcast-cli" ] ||
-      { echo "FAIL: bash -ic: complete -p zb-firmcast-cli gives: $spec" >&2; exit 1; }
-    log "bash -ic (after the loader of bash-completion): $spec"
+    completion=$(ibash bash -ic "_completion_loader zb-firmcast-cli; complete -p zb-firmcast-cli" 2>/dev/null) || true
+    [ "$completion" = "complete -F _zb_firmcast_cli zb-firmcast-cli" ] ||
+      { echo "FAIL: bash -ic: complete -p zb-firmcast-cli gives: $completion" >&2; exit 1; }
+    log "bash -ic (after the loader of bash-completion): $completion"
     # A TAB typed in a pseudo-terminal: "--vers" becomes "--version", which runs.
     version=$(chroot "$root" dpkg-query -W -f="\${Version}" zb-firmcast-cli)
     printf "zb-firmcast-cli --vers\t\nexit\n" | ibash timeout 30 script -qec "bash -i" /dev/null >"$root/tmp/tab.log" 2>&1 || true

@@ -140,7 +140,7 @@ def compare(where, argspec, options):
         if s.get('options') or o.get('suboptions'):
             compare('%s%s.' % (where, name), s.get('options') or {}, o.get('suboptions') or {})
 
-compare('', module_names['argument_spec'](), doc['doc']['options'])
+compare('', module_names['module_parameters'](), doc['doc']['options'])
 if not {'code', 'message', 'report', 'routers'} <= set(doc['return'] or {}):
     problems.append('return values lack code, message, report or routers')
 examples = yaml.safe_load(doc['examples'])

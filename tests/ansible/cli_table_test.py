@@ -34,9 +34,9 @@ def read(relative):
 
 def load_module_util(name):
     path = os.path.join(COLLECTION, 'plugins', 'module_utils', name + '.py')
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -3,7 +3,7 @@
 # The controller's side of zbfirmcast.router.zb_firmcast: a list of routers
 # may hold plain addresses (routers: "{{ groups['site_a'] }}"), which become
 # entries {address: ...} before the module runs, so that the module's
-# argument spec keeps each entry's passwords no_log. Everything else is
+# parameters keep each entry's passwords no_log. Everything else is
 # Ansible's normal way of running a module.
 
 from __future__ import absolute_import, division, print_function
@@ -30,7 +30,7 @@ class ActionModule(ActionBase):
             try:
                 module_args['routers'] = as_entries(check_type_list(module_args['routers']))
             except TypeError:
-                pass  # not a list: the module's argument spec says so
+                pass  # not a list: the module's parameters say so
 
         wrap_async = self._task.async_val and not self._connection.has_native_async
         result = merge_hash(result, self._execute_module(module_args=module_args, task_vars=task_vars,

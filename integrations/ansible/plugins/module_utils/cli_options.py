@@ -1,7 +1,7 @@
 # -*- coding: utf-8 -*-
 #
 # The module's options that become options of zb-firmcast-cli: one table,
-# one row an option, from which both the module's argument spec and the
+# one row an option, from which both the module's parameters and the
 # program's command line are made. A new option of the program is one new
 # row here (and its entry in the module's documentation).
 
@@ -18,7 +18,7 @@ BOTH_FORMS = (SINGLE, FLEET)
 
 
 class CliOption(object):
-    """One row: the module's option name and its argument spec, the
+    """One row: the module's option name and its parameter (type, default...), the
     program's option, the commands (upgrade, check) and forms (router,
     routers) that pass it on, and the option it needs to be given with (a
     name, or a tuple of names of which any one will do).
@@ -29,9 +29,9 @@ class CliOption(object):
     (verify_timeout is the SECONDS of --verify); such a row has no flag of
     its own."""
 
-    def __init__(self, name, spec, flag, commands=(UPGRADE,), forms=BOTH_FORMS, needs=None, value_of=None):
+    def __init__(self, name, parameter, flag, commands=(UPGRADE,), forms=BOTH_FORMS, needs=None, value_of=None):
         self.name = name
-        self.spec = spec
+        self.parameter = parameter
         self.flag = flag
         self.commands = commands
         self.forms = forms
@@ -39,10 +39,10 @@ class CliOption(object):
         self.value_of = value_of
 
     def is_flag(self):
-        return self.spec.get('type') == 'bool'
+        return self.parameter.get('type') == 'bool'
 
     def is_list(self):
-        return self.spec.get('type') == 'list'
+        return self.parameter.get('type') == 'list'
 
 
 CLI_OPTIONS = (
@@ -85,9 +85,9 @@ def needed(option):
     return option.needs if isinstance(option.needs, tuple) else (option.needs,)
 
 
-def cli_argument_spec():
-    """The argument spec of the options in the table."""
-    return dict((option.name, dict(option.spec)) for option in CLI_OPTIONS)
+def cli_parameters():
+    """The module's parameters of the options in the table."""
+    return dict((option.name, dict(option.parameter)) for option in CLI_OPTIONS)
 
 
 def is_given(option, params):

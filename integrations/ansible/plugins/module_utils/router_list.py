@@ -25,7 +25,7 @@ BEHIND_PREFIX = 'behind='
 def as_entries(routers):
     """The routers option with each plain address (a string, as
     groups['site_a'] gives them) made an entry {'address': ...}. Entries
-    and anything else stay as they are, for the argument spec to judge."""
+    and anything else stay as they are, for the module's parameters to judge."""
     if not isinstance(routers, list):
         return routers
     return [dict(address=router) if isinstance(router, string_types) else router for router in routers]

@@ -836,7 +836,7 @@ from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_inventory import task_inventory
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
-    CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_argument_spec, option_faults, program_options)
+    CHECK, FLEET, SINGLE, UPGRADE as UPGRADE_COMMAND, cli_parameters, option_faults, program_options)
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import last_line_of_each
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_results import (
     CLI_NAME, EXIT_INTERRUPTED, never_started)
@@ -849,8 +849,8 @@ from ansible_collections.zbfirmcast.router.plugins.module_utils.router_result im
     CHECK_MODE, CHECK_ONLY, UPGRADE, failure_text, needs_built_in_revision, router_entry)
 
 
-def argument_spec():
-    spec = dict(
+def module_parameters():
+    parameters = dict(
         router=dict(type='str'),
         routers=dict(type='list', elements='dict', options=dict(
             address=dict(type='str', required=True),
@@ -865,8 +865,8 @@ def argument_spec():
         cli=dict(type='path'),
         language=dict(type='str', choices=list(LANGUAGES), default='en'),
     )
-    spec.update(cli_argument_spec())
-    return spec
+    parameters.update(cli_parameters())
+    return parameters
 
 
 def fail(module, msg):
@@ -970,7 +970,7 @@ def failure_message(form, kind, rc, items, lines, stdout, stderr):
 
 def main():
     module = AnsibleModule(
-        argument_spec=argument_spec(),
+        argument_spec=module_parameters(),
         mutually_exclusive=[('router', 'routers')],
         required_one_of=[('router', 'routers')],
         supports_check_mode=True,

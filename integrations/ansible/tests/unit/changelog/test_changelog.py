@@ -17,9 +17,9 @@ RENDERER = os.path.join(COLLECTION, 'tests', 'changelog', 'render_changelog.py')
 
 
 def load_renderer():
-    spec = importlib.util.spec_from_file_location('render_changelog', RENDERER)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location('render_changelog', RENDERER)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -8,13 +8,13 @@ __metaclass__ = type
 import pytest
 
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_options import (
-    CHECK, CLI_OPTIONS, FLEET, SINGLE, UPGRADE, cli_argument_spec, needed, option_faults, program_options)
+    CHECK, CLI_OPTIONS, FLEET, SINGLE, UPGRADE, cli_parameters, needed, option_faults, program_options)
 
 
 def params(**given):
-    """The parameters as the argument spec leaves them: every option of the
+    """The parameters as the module's defaults leave them: every option of the
     table at its default, then the ones given."""
-    values = dict((name, spec.get('default')) for name, spec in cli_argument_spec().items())
+    values = dict((name, parameter.get('default')) for name, parameter in cli_parameters().items())
     values.update(given)
     return values
 
@@ -85,14 +85,14 @@ def test_option_faults(given, form, expected):
 
 def test_every_row_reaches_the_program():
     """Each option of the table is passed on in some command and form, or is
-    the value of another's flag; none is left out of the argument spec."""
-    spec = cli_argument_spec()
+    the value of another's flag; none is left out of the module's parameters."""
+    parameters = cli_parameters()
     for option in CLI_OPTIONS:
-        assert option.name in spec
+        assert option.name in parameters
         value = True if option.is_flag() else [7] if option.is_list() else 7
         given = {option.name: value}
         for name in needed(option)[:1]:
-            given[name] = True if spec[name].get('type') == 'bool' else 1
+            given[name] = True if parameters[name].get('type') == 'bool' else 1
         line = [arg for command in (UPGRADE, CHECK) for form in option.forms
                 for arg in program_options(params(**given), command, form)]
         expected = option.flag if option.flag else '=7'

@@ -19,7 +19,6 @@
 //   check: <n> addresses, <d> refusing, jobs <j>, refused <s> s[ (<k> of <r> rounds stopped)], silent <s> s; <verdict>
 // (refused: the median of the rounds; silent: "more than <s> s (stopped)" when it was)
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/bench_stats.h"
 #include "bench/common/measured_command.h"
 #include "bench/common/round_verdict.h"
@@ -129,14 +129,8 @@ int main() {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
   }
-  char szDir[] = "/tmp/bench-check-XXXXXX";
-  if (!mkdtemp(szDir)) return 2;
-  const std::string strDir = szDir;
-  mkdir((strDir + "/store").c_str(), 0700);
-  {
-    std::ofstream(strDir + "/pw") << kPassword << "\n";
-    chmod((strDir + "/pw").c_str(), 0600);
-  }
+  const std::string strDir = MakeBenchFolder("check", kPassword);
+  if (strDir.empty()) return 2;
   std::vector<std::string> vecLive, vecDead;
   {
     std::ofstream list(strDir + "/routers");
@@ -175,8 +169,7 @@ int main() {
       bOk = bOk && (silent.bOk || silent.usage.bStopped);
     }
   }
-  std::string strCommand = "rm -rf " + strDir;
-  if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-check: could not remove %s\n", strDir.c_str());
+  RemoveBenchFolder("check", strDir);
   if (!bOk) {
     printf("check: a round went wrong\n");
     return 1;

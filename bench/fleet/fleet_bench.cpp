@@ -63,7 +63,6 @@
 //   fleet: <n> routers, jobs <j>, cores <list>, wall <ms> ms, one router <ms> ms, ratio <r>, beyond one <ms> ms,
 //   floor beyond one <ms> ms, to floor <r>, cpu <ms> ms, rss per run <MB> MB; <verdict>
 // the first for 128 routers, the last for 32 with the verdict of both.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +72,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/bench_folder.h"
 #include "bench/common/bench_stats.h"
 #include "bench/common/measured_command.h"
 #include "bench/common/round_verdict.h"
@@ -363,14 +363,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bench-fleet: could not read the cores it may run on\n");
     return 2;
   }
-  char szDir[] = "/tmp/bench-fleet-XXXXXX";
-  if (!mkdtemp(szDir)) return 2;
-  setup.strDir = szDir;
-  mkdir((setup.strDir + "/store").c_str(), 0700);
-  {
-    std::ofstream(setup.strDir + "/pw") << kPassword << "\n";
-    chmod((setup.strDir + "/pw").c_str(), 0600);
-  }
+  setup.strDir = MakeBenchFolder("fleet", kPassword);
+  if (setup.strDir.empty()) return 2;
   const std::vector<int> vecCores = CoresFor(vecAllowed, nRouters);
   const std::vector<int> vecLargeCores = CoresFor(vecAllowed, nLarge);
 
@@ -395,8 +389,7 @@ int main(int argc, char** argv) {
                                 setup, nLarge, [&](const Rounds& r) { return JudgeWall(one, r); },
                                 [](const WallJudgement& j) { return j.verdict; }, judgedLarge)
                           : Rounds{};
-  std::string strCommand = "rm -rf " + setup.strDir;
-  if (system(strCommand.c_str()) != 0) fprintf(stderr, "bench-fleet: could not remove %s\n", setup.strDir.c_str());
+  RemoveBenchFolder("fleet", setup.strDir);
   if (!bFleetOk || !large.bOk || large.vecRuns.empty()) {
     printf("fleet: a run or a floor failed\n");
     return 1;

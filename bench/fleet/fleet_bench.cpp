@@ -243,6 +243,7 @@ struct WallJudgement {
   std::vector<double> vecBeyond, vecFloorBeyond;  // by round, ms
   MedianInterval wall;                            // their ratios
   Verdict verdict = Verdict::kNotSettled;
+  Verdict Overall() const { return verdict; }
 };
 
 WallJudgement JudgeWall(const Rounds& one, const Rounds& fleet) {
@@ -279,12 +280,12 @@ FleetJudgement JudgeFleet(const Rounds& one, const Rounds& oneCpu, const Rounds&
 
 // A fleet's rounds until they decide: kFleetRounds, then as many again when
 // judge(rounds) did not settle; the last judgement in judged.
-template <typename Judgement, typename JudgeFn, typename VerdictFn>
-Rounds FleetRoundsJudged(const Setup& setup, int nRouters, JudgeFn judge, VerdictFn verdictOf, Judgement& judged) {
+template <typename Judgement, typename JudgeFn>
+Rounds FleetRoundsJudged(const Setup& setup, int nRouters, JudgeFn judge, Judgement& judged) {
   Rounds fleet = RunRounds(setup, nRouters, kFleetRounds);
   if (!fleet.bOk || fleet.vecRuns.empty()) return fleet;
   judged = judge(fleet);
-  if (verdictOf(judged) == Verdict::kNotSettled) {
+  if (judged.Overall() == Verdict::kNotSettled) {
     printf("bench-fleet: %d rounds of %d routers did not decide; %d rounds more\n", kFleetRounds, nRouters,
            kFleetRounds);
     fflush(stdout);
@@ -379,16 +380,14 @@ int main(int argc, char** argv) {
   bPinned = PinToCores(vecCores) && bPinned;
   FleetJudgement judged;
   Rounds fleet = one.bOk ? FleetRoundsJudged(
-                               setup, nRouters, [&](const Rounds& r) { return JudgeFleet(one, oneCpu, r); },
-                               [](const FleetJudgement& j) { return j.Overall(); }, judged)
+                               setup, nRouters, [&](const Rounds& r) { return JudgeFleet(one, oneCpu, r); }, judged)
                          : Rounds{};
   bool bFleetOk = fleet.bOk && !fleet.vecRuns.empty();
   bPinned = PinToCores(vecLargeCores) && bPinned;
   WallJudgement judgedLarge;
-  Rounds large = bFleetOk ? FleetRoundsJudged(
-                                setup, nLarge, [&](const Rounds& r) { return JudgeWall(one, r); },
-                                [](const WallJudgement& j) { return j.verdict; }, judgedLarge)
-                          : Rounds{};
+  Rounds large =
+      bFleetOk ? FleetRoundsJudged(setup, nLarge, [&](const Rounds& r) { return JudgeWall(one, r); }, judgedLarge)
+               : Rounds{};
   RemoveBenchFolder("fleet", setup.strDir);
   if (!bFleetOk || !large.bOk || large.vecRuns.empty()) {
     printf("fleet: a run or a floor failed\n");

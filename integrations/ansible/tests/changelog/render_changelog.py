@@ -241,7 +241,6 @@ def main(argv=None):
     args = parser.parse_args(argv)
     try:
         changelog = Changelog(os.path.abspath(args.collection))
-        changelog.refresh()
         if args.release:
             changelog.release(args.release, args.date)
         changelog.refresh()

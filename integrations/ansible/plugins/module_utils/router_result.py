@@ -15,7 +15,7 @@ __metaclass__ = type
 
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_report import error_text, line_code
 from ansible_collections.zbfirmcast.router.plugins.module_utils.cli_results import (
-    PLAN_REFUSE, PLAN_SKIP, PLAN_UNREACHABLE, PLAN_UPGRADE, is_done, never_started, was_written)
+    PHASE_NOT_STARTED, PLAN_REFUSE, PLAN_SKIP, PLAN_UNREACHABLE, PLAN_UPGRADE, is_done, never_started, was_written)
 
 UPGRADE = 'upgrade'
 CHECK_MODE = 'check mode'
@@ -23,7 +23,7 @@ CHECK_ONLY = 'check only'
 
 # Phases in which nothing reached the router's flash memory: its revision
 # is the one it had.
-UNWRITTEN_PHASES = ('console', 'transfer', 'not-started')
+UNWRITTEN_PHASES = ('console', 'transfer', PHASE_NOT_STARTED)
 
 
 def upgrade_verdict(line):

@@ -154,8 +154,9 @@ std::string CString(std::string_view bytes) { return std::string(bytes.substr(0,
 
 // The reply bytes fed, 80 bytes per batch, through a TELNET socket into a
 // waiting exchange of the console. After each batch the reply is checked to
-// hold within its buffer, and checkBatch is called with the state and the
-// reply before the batch and every text the socket handed on so far.
+// hold within its buffer; a batch after the end must leave it as it was, and
+// after one the exchange waited for, checkBatch is called with every text
+// the socket handed on so far.
 template <typename CheckBatch>
 void FeedInBatches(CFuzzConsole& console, std::string_view replyBytes, CheckBatch checkBatch) {
   CFuzzTelnet* socket = console.AttachByteSocket();

@@ -25,9 +25,9 @@ class CliOption(object):
 
     A boolean option is a flag, given when true. Any other option is given
     as --option=VALUE, so that a value can never be read as an option of its
-    own; a list's option once for each of its values, in order. value_of names the option whose flag takes this one's value
-    (verify_timeout is the SECONDS of --verify); such a row has no flag of
-    its own."""
+    own; a list's option once for each of its values, in order. value_of
+    names the option whose flag takes this one's value (verify_timeout is
+    the SECONDS of --verify); such a row has no flag of its own."""
 
     def __init__(self, name, parameter, flag, commands=(UPGRADE,), forms=BOTH_FORMS, needs=None, value_of=None):
         self.name = name

@@ -122,7 +122,7 @@ int main() {
   const char* szBuild = getenv("FIRMCAST_BUILD_DIR");
   const std::string strBuild = szBuild ? szBuild : ".";
   const std::string strCli = strBuild + "/cli/zb-firmcast-cli";
-  const std::string strSim = strBuild + "/tools/router-sim/router-sim";
+  const std::string strSim = RouterSimChild::DefaultBinary();
   // A thousand routers' sockets, and the fleet's pipes.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
   const char* szBuild = getenv("FIRMCAST_BUILD_DIR");
   std::string strBuild = szBuild ? szBuild : ".";
   setup.strCli = strBuild + "/cli/zb-firmcast-cli";
-  setup.strSim = strBuild + "/tools/router-sim/router-sim";
+  setup.strSim = RouterSimChild::DefaultBinary();
   int nRouters = argc > 1 ? atoi(argv[1]) : 32;
   int nLarge = argc > 2 ? atoi(argv[2]) : 128;
   if (!getenv("FIRMCAST_IN_NETNS")) {

@@ -60,7 +60,7 @@ def functions(path):
                     last = text.count('\n', 0, i) + 1
                     before = fhead.split('(')[0].strip()
                     name = NAME.search(before + '(')
-                    found.append((name.group(1) if name else before.split()[-1:] or '?', first, last - first + 1))
+                    found.append((name.group(1) if name else (before.split() or ['?'])[-1], first, last - first + 1))
             head_start = i + 1
     return found
 

@@ -5,6 +5,7 @@
 #include "fleet/network_shape.h"
 #include "fleet/phase_recorder.h"
 #include "platform/general_errors.h"
+#include "platform/secret_text.h"
 
 namespace fleet {
 
@@ -112,8 +113,8 @@ CFleetEngine::~CFleetEngine() {
   m_vecRouters.clear();
   m_vecRetired.clear();
   for (FleetJob& job : m_vecJobs) {
-    std::fill(job.strLogin.begin(), job.strLogin.end(), '\0');
-    std::fill(job.strAdmin.begin(), job.strAdmin.end(), '\0');
+    platform::WipeSecret(job.strLogin);
+    platform::WipeSecret(job.strAdmin);
   }
 }
 

@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include "fleet/child_spawn.h"
 #include "platform/fd_output.h"
+#include "platform/secret_text.h"
 
 namespace fleet {
 
@@ -133,7 +133,7 @@ std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunLis
   // child that is gone already cannot make the write fail.
   std::string strSecrets = ChildPasswordInput(request.job.strLogin, request.job.strAdmin);
   platform::WriteAll(pipes.in[1], strSecrets);
-  std::fill(strSecrets.begin(), strSecrets.end(), '\0');
+  platform::WipeSecret(strSecrets);
   close(std::exchange(pipes.in[0], -1));
   close(std::exchange(pipes.in[1], -1));
   close(std::exchange(pipes.out[1], -1));

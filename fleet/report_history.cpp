@@ -1,10 +1,9 @@
 #include "fleet/report_history.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <tuple>
 
+#include "fleet/fleet_file.h"
 #include "fleet/router_past.h"
 
 namespace fleet {
@@ -14,12 +13,6 @@ namespace {
 // Lines of routers left out by one stop are written together; a stop's
 // lines lie this close to its first.
 constexpr auto STOP_SPREAD = std::chrono::seconds(10);
-
-std::uint32_t AddressNumber(const std::string& strAddress) {
-  in_addr address{};
-  if (::inet_pton(AF_INET, strAddress.c_str(), &address) != 1) return 0;
-  return ntohl(address.s_addr);
-}
 
 // When the line saw the revision it names: the verify's at the end, the
 // greeting's when the console phase ended (or the run began).
@@ -76,7 +69,7 @@ Outcome OutcomeOf(const RouterHistory& router) {
 }
 
 void CReportHistory::Add(const ReportLine& line, int nReport, int nLine) {
-  m_mapEntries[AddressNumber(line.strAddress)].push_back(Entry{line, nReport, nLine});
+  m_mapEntries[FleetAddressNumber(line.strAddress).value_or(0)].push_back(Entry{line, nReport, nLine});
   ++m_nLines;
 }
 

@@ -74,20 +74,13 @@ void CReportHistory::Add(const ReportLine& line, int nReport, int nLine) {
 }
 
 void CReportHistory::AddReportText(std::string_view strText, int nReport) {
-  int nLine = 0;
-  while (!strText.empty()) {
-    ++nLine;
-    std::size_t nEnd = strText.find('\n');
-    std::string_view strLine = strText.substr(0, nEnd);
-    strText.remove_prefix(nEnd == std::string_view::npos ? strText.size() : nEnd + 1);
-    while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
-      strLine.remove_suffix(1);
-    if (strLine.find_first_not_of(" \t") == std::string_view::npos) continue;
+  ForEachReportLine(strText, [&](std::string_view strLine, int nLine) {
     ReportLine line;
     ReadFault fault{};
     if (ReadReportLine(strLine, line, fault)) Add(line, nReport, nLine);
     else AddUnreadable(UnreadableLine{nReport, nLine, fault});
-  }
+    return true;
+  });
 }
 
 RouterHistory CReportHistory::Fold(std::vector<Entry> vecEntries) const {

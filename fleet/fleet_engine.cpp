@@ -136,10 +136,7 @@ void CFleetEngine::Descriptors(std::vector<pollfd>& vecFds) const {
 std::optional<CFleetEngine::TimePoint> CFleetEngine::NextDeadline() const {
   const TimePoint tNow = m_parts.clock.Now();
   std::optional<TimePoint> tNext = m_plan.NextWake(tNow);
-  for (const std::unique_ptr<Router>& r : m_vecRouters) {
-    const std::optional<TimePoint> tSilent = SilentAt(*r);
-    if (tSilent && (!tNext || *tSilent < *tNext)) tNext = tSilent;
-  }
+  for (const std::unique_ptr<Router>& r : m_vecRouters) KeepEarlier(tNext, SilentAt(*r));
   return tNext;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fleet/fleet_clock.h"
 #include "fleet/network_shape.h"
 
 namespace fleet {
@@ -189,9 +190,8 @@ std::optional<CRolloutPlan::Clock::time_point> CRolloutPlan::NextWake(Clock::tim
   std::optional<Clock::time_point> tWake;
   if (m_tStopStarting) tWake = std::max(*m_tStopStarting, tNow);
   for (const Waiting& w : m_queue)
-    if (w.tReady > tNow && (!tWake || w.tReady < *tWake)) tWake = w.tReady;
-  if (std::optional<Clock::time_point> tSoak = m_waves.SoakEnds(); tSoak && *tSoak > tNow && (!tWake || *tSoak < *tWake))
-    tWake = tSoak;
+    if (w.tReady > tNow) KeepEarlier(tWake, w.tReady);
+  if (std::optional<Clock::time_point> tSoak = m_waves.SoakEnds(); tSoak && *tSoak > tNow) KeepEarlier(tWake, tSoak);
   return tWake;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 extern char** environ;
@@ -51,6 +52,17 @@ pid_t SpawnChild(const std::string& strProgram, std::vector<std::string> vecArgs
 }
 
 int PidFdOf(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
+int WatchedChild(pid_t pid, std::string& strWhy) {
+  const int nPidFd = pid > 0 ? PidFdOf(pid) : -1;
+  if (nPidFd >= 0) return nPidFd;
+  strWhy = strerror(errno);
+  if (pid > 0) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return -1;
+}
 
 CChild::~CChild() {
   if (!m_bReaped) {

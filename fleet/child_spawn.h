@@ -31,6 +31,11 @@ pid_t SpawnChild(const std::string& strProgram, std::vector<std::string> vecArgs
 // A descriptor of the child's own (Linux 5.3): readable once it has ended.
 int PidFdOf(pid_t pid);
 
+// The pidfd of a child SpawnChild gave (pid -1: it did not start, errno
+// says why); -1 with the reason, a child that cannot be watched being
+// killed and waited for.
+int WatchedChild(pid_t pid, std::string& strWhy);
+
 // How a child ended.
 struct ChildExit {
   bool bSignaled = false;

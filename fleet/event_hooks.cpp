@@ -110,9 +110,8 @@ void CEventHooks::Descriptors(std::vector<pollfd>& vecFds) const {
 std::optional<CEventHooks::TimePoint> CEventHooks::NextDeadline() const {
   std::optional<TimePoint> tNext;
   for (const std::unique_ptr<CRunning>& running : m_vecRunning)
-    if (!running->bKilled && (!tNext || running->tStarted + TIME_LIMIT < *tNext)) tNext = running->tStarted + TIME_LIMIT;
-  if (m_tRolloutOver && !m_queue.empty() && (!tNext || *m_tRolloutOver + END_GRACE < *tNext))
-    tNext = *m_tRolloutOver + END_GRACE;
+    if (!running->bKilled) KeepEarlier(tNext, running->tStarted + TIME_LIMIT);
+  if (m_tRolloutOver && !m_queue.empty()) KeepEarlier(tNext, *m_tRolloutOver + END_GRACE);
   return tNext;
 }
 

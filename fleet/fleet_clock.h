@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 
 namespace fleet {
 
@@ -15,6 +16,11 @@ class IFleetClock {
   virtual TimePoint Now() const = 0;
   virtual WallTime WallNow() const = 0;
 };
+
+// Keeps in tFirst the earlier of two deadlines (none: no deadline).
+inline void KeepEarlier(std::optional<IFleetClock::TimePoint>& tFirst, std::optional<IFleetClock::TimePoint> tOther) {
+  if (tOther && (!tFirst || *tOther < *tFirst)) tFirst = tOther;
+}
 
 class CSystemFleetClock final : public IFleetClock {
  public:

@@ -5,6 +5,7 @@
 #include "fleet/network_shape.h"
 #include "fleet/phase_recorder.h"
 #include "platform/general_errors.h"
+#include "platform/secret_text.h"
 
 namespace fleet {
 
@@ -112,8 +113,8 @@ CFleetEngine::~CFleetEngine() {
   m_vecRouters.clear();
   m_vecRetired.clear();
   for (FleetJob& job : m_vecJobs) {
-    std::fill(job.strLogin.begin(), job.strLogin.end(), '\0');
-    std::fill(job.strAdmin.begin(), job.strAdmin.end(), '\0');
+    platform::WipeSecret(job.strLogin);
+    platform::WipeSecret(job.strAdmin);
   }
 }
 
@@ -135,11 +136,7 @@ void CFleetEngine::Descriptors(std::vector<pollfd>& vecFds) const {
 std::optional<CFleetEngine::TimePoint> CFleetEngine::NextDeadline() const {
   const TimePoint tNow = m_parts.clock.Now();
   std::optional<TimePoint> tNext = m_plan.NextWake(tNow);
-  for (const std::unique_ptr<Router>& r : m_vecRouters) {
-    if (!r->pRun || r->bHung || r->bKilled) continue;
-    const TimePoint tSilent = r->tLastWord + std::chrono::milliseconds(m_settings.nSilenceLimitMs);
-    if (!tNext || tSilent < *tNext) tNext = tSilent;
-  }
+  for (const std::unique_ptr<Router>& r : m_vecRouters) KeepEarlier(tNext, SilentAt(*r));
   return tNext;
 }
 
@@ -299,7 +296,7 @@ void CFleetEngine::OnRunExit(size_t nRouter, const RunExit& exit) {
     return;
   }
   if (std::optional<RouterEnd> end = m_parts.kind.ReadReport(r.strReport)) {
-    end->took = std::chrono::duration_cast<std::chrono::milliseconds>(m_parts.clock.Now() - r.tStarted);
+    end->took = TookSoFar(r);
     EndTry(nRouter, *end);
     return;
   }
@@ -357,7 +354,7 @@ RouterEnd CFleetEngine::AfterCleanupEnd(size_t nRouter) {
     end.line.tftpHostAfter = HostAfter::Unknown;
     end.line.phase = ReportPhase::Cleanup;
   }
-  end.took = std::chrono::duration_cast<std::chrono::milliseconds>(m_parts.clock.Now() - r.tStarted);
+  end.took = TookSoFar(r);
   return end;
 }
 
@@ -368,7 +365,7 @@ RouterEnd CFleetEngine::EngineEnd(size_t nRouter, ReportLine line, EndCause caus
   const IFleetClock::WallTime tWallNow = m_parts.clock.WallNow();
   SetTimes(line, bStarted ? r.tWallStarted : tWallNow, cause == EndCause::CouldNotStart ? r.tWallStarted : tWallNow);
   RouterEnd end = EndOfLine(m_parts.kind.LineWithoutRun(line), cause);
-  if (bStarted) end.took = std::chrono::duration_cast<std::chrono::milliseconds>(m_parts.clock.Now() - r.tStarted);
+  if (bStarted) end.took = TookSoFar(r);
   return end;
 }
 
@@ -415,11 +412,20 @@ void CFleetEngine::LineLost(size_t nRouter, const std::string& strWhy) {
 void CFleetEngine::KillHungRuns() {
   const TimePoint tNow = m_parts.clock.Now();
   for (const std::unique_ptr<Router>& r : m_vecRouters) {
-    if (!r->pRun || r->bHung || r->bKilled) continue;
-    if (tNow - r->tLastWord < std::chrono::milliseconds(m_settings.nSilenceLimitMs)) continue;
+    const std::optional<TimePoint> tSilent = SilentAt(*r);
+    if (!tSilent || tNow < *tSilent) continue;
     r->pRun->Kill();
     r->bHung = true;
   }
+}
+
+std::optional<CFleetEngine::TimePoint> CFleetEngine::SilentAt(const Router& r) const {
+  if (!r.pRun || r.bHung || r.bKilled) return std::nullopt;
+  return r.tLastWord + std::chrono::milliseconds(m_settings.nSilenceLimitMs);
+}
+
+std::chrono::milliseconds CFleetEngine::TookSoFar(const Router& r) const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(m_parts.clock.Now() - r.tStarted);
 }
 
 void CFleetEngine::Pump() {

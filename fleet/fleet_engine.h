@@ -97,6 +97,11 @@ class CFleetEngine {
   void TellStop();
   void TellRollout();
   void KillHungRuns();
+  // When a run that has told nothing since is killed; none for a router
+  // without a run, or one already being killed.
+  std::optional<TimePoint> SilentAt(const Router& r) const;
+  // How long the router's try has taken so far.
+  std::chrono::milliseconds TookSoFar(const Router& r) const;
   void Finish();
 
   std::vector<FleetJob> m_vecJobs;

@@ -1,7 +1,6 @@
 #include "fleet/fleet_file.h"
 
 #include <arpa/inet.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "fleet/password_rule.h"
 #include "platform/bounded_open.h"
 #include "platform/byte_order_mark.h"
+#include "platform/secret_text.h"
 
 namespace fleet {
 
@@ -107,8 +107,7 @@ bool TakePasswords(const std::vector<LineWord>& vecWords, FleetRouter& router, F
 
 // The words hold passwords: overwritten before they go.
 void WipeWords(std::vector<LineWord>& vecWords) {
-  for (LineWord& word : vecWords)
-    if (!word.strText.empty()) ::explicit_bzero(word.strText.data(), word.strText.size());
+  for (LineWord& word : vecWords) platform::WipeSecret(word.strText);
 }
 
 // A line's words: false with the fault; a router, or none for no words.
@@ -264,7 +263,7 @@ bool ReadFleetInput(int nFd, platform::CSignalPipe& signals, FleetFile& fleet, F
   bool bRead = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ? ReadText(nFd, st, signals, strText, error)
                                                            : Refuse(error, FleetFileFault::NotRegular);
   bRead = bRead && ParseFleetText(strText, fleet, error);
-  if (!strText.empty()) ::explicit_bzero(strText.data(), strText.size());
+  platform::WipeSecret(strText);
   if (!bRead) return false;
   if (fleet.bAnyPasswords && (st.st_mode & 077) != 0) {
     error.nMode = static_cast<unsigned>(st.st_mode & 07777);

@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "fleet/child_spawn.h"
@@ -98,12 +96,7 @@ std::unique_ptr<IHook> CHookProcessLauncher::Start(const std::string& strInput, 
   pid_t pid = -1;
   if (nNull >= 0 && pipe2(in, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0)
     pid = SpawnChild(m_vecCommand.front(), m_vecCommand, {in[0], nNull, err[1]}, true);
-  const int nPidFd = pid > 0 ? PidFdOf(pid) : -1;
-  if (nPidFd < 0) strWhy = strerror(errno);
-  if (nPidFd < 0 && pid > 0) {
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
+  const int nPidFd = WatchedChild(pid, strWhy);
   CloseFd(nNull);
   CloseFd(err[1]);
   if (nPidFd < 0) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "fleet/fleet_file.h"
 #include "fleet/markup_text.h"
 
 // The page's style and script (fleet/report_page/), embedded at build time.
@@ -73,9 +74,7 @@ constexpr TimedPhase PHASES[] = {TimedPhase::Console, TimedPhase::Transfer, Time
 
 // The address as a number, for sorting.
 std::string AddressKey(const std::string& strAddress) {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (std::sscanf(strAddress.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d) != 4) return "0";
-  return std::to_string((static_cast<unsigned long long>(a) << 24) | (b << 16) | (c << 8) | d);
+  return std::to_string(FleetAddressNumber(strAddress).value_or(0));
 }
 
 std::string Cell(std::string_view strText, const HtmlWords& words, const char* pszClass = nullptr) {

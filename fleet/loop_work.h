@@ -41,8 +41,7 @@ class ILoopWork {
 inline int PollTimeout(std::initializer_list<std::optional<IFleetClock::TimePoint>> deadlines,
                        IFleetClock::TimePoint tNow) {
   std::optional<IFleetClock::TimePoint> tFirst;
-  for (const std::optional<IFleetClock::TimePoint>& t : deadlines)
-    if (t && (!tFirst || *t < *tFirst)) tFirst = t;
+  for (const std::optional<IFleetClock::TimePoint>& t : deadlines) KeepEarlier(tFirst, t);
   if (!tFirst) return -1;
   const long long nMs = std::chrono::ceil<std::chrono::milliseconds>(*tFirst - tNow).count();
   return static_cast<int>(std::clamp<long long>(nMs, 0, 3600000));

@@ -52,8 +52,7 @@ void CObserverFan::Descriptors(std::vector<pollfd>& vecFds) const {
 
 std::optional<CObserverFan::TimePoint> CObserverFan::NextDeadline() const {
   std::optional<TimePoint> tNext;
-  for (const ILoopWork* p : m_vecWorks)
-    if (std::optional<TimePoint> t = p->NextDeadline(); t && (!tNext || *t < *tNext)) tNext = t;
+  for (const ILoopWork* p : m_vecWorks) KeepEarlier(tNext, p->NextDeadline());
   return tNext;
 }
 

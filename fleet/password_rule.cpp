@@ -1,7 +1,5 @@
 #include "fleet/password_rule.h"
 
-#include <algorithm>
-
 #include "platform/secret_text.h"
 #include "platform/sjis_text.h"
 #include "run/run_states.h"
@@ -13,7 +11,7 @@ PasswordProblem CheckPassword(const std::string& strUtf8) {
   std::optional<std::string> sjis = platform::Utf8ToSjis(strUtf8);
   if (!sjis) return PasswordProblem::NotSjis;
   const std::size_t nBytes = sjis->size();
-  std::fill(sjis->begin(), sjis->end(), '\0');
+  platform::WipeSecret(*sjis);
   return nBytes > MAX_PASSWORD_BYTES ? PasswordProblem::TooLong : PasswordProblem::None;
 }
 

@@ -2,16 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "fleet/child_spawn.h"
 #include "platform/fd_output.h"
+#include "platform/secret_text.h"
 
 namespace fleet {
 
@@ -28,8 +25,7 @@ struct ChildPipes {
   bool Open() { return pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0; }
   void CloseAll() {
     for (int* p : {in, out, err})
-      for (int i = 0; i < 2; ++i)
-        if (p[i] >= 0) close(std::exchange(p[i], -1));
+      for (int i = 0; i < 2; ++i) CloseFd(p[i]);
   }
 };
 
@@ -118,13 +114,8 @@ std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunLis
   const pid_t pid = pipes.Open() ? SpawnChild(m_strExecutable, m_kind.ChildArguments(m_strExecutable, request),
                                               {pipes.in[0], pipes.out[1], pipes.err[1]})
                                  : -1;
-  const int nPidFd = pid > 0 ? PidFdOf(pid) : -1;
+  const int nPidFd = WatchedChild(pid, strWhy);
   if (nPidFd < 0) {
-    strWhy = strerror(errno);
-    if (pid > 0) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
     pipes.CloseAll();
     return nullptr;
   }
@@ -133,11 +124,8 @@ std::unique_ptr<IRun> CProcessLauncher::Start(const RunRequest& request, IRunLis
   // child that is gone already cannot make the write fail.
   std::string strSecrets = ChildPasswordInput(request.job.strLogin, request.job.strAdmin);
   platform::WriteAll(pipes.in[1], strSecrets);
-  std::fill(strSecrets.begin(), strSecrets.end(), '\0');
-  close(std::exchange(pipes.in[0], -1));
-  close(std::exchange(pipes.in[1], -1));
-  close(std::exchange(pipes.out[1], -1));
-  close(std::exchange(pipes.err[1], -1));
+  platform::WipeSecret(strSecrets);
+  for (int* pFd : {&pipes.in[0], &pipes.in[1], &pipes.out[1], &pipes.err[1]}) CloseFd(*pFd);
   fcntl(pipes.out[0], F_SETFL, O_NONBLOCK);
   fcntl(pipes.err[0], F_SETFL, O_NONBLOCK);
   return std::make_unique<CProcessRun>(pid, nPidFd, pipes.out[0], pipes.err[0], listener);

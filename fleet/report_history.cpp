@@ -1,10 +1,9 @@
 #include "fleet/report_history.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <tuple>
 
+#include "fleet/fleet_file.h"
 #include "fleet/router_past.h"
 
 namespace fleet {
@@ -14,12 +13,6 @@ namespace {
 // Lines of routers left out by one stop are written together; a stop's
 // lines lie this close to its first.
 constexpr auto STOP_SPREAD = std::chrono::seconds(10);
-
-std::uint32_t AddressNumber(const std::string& strAddress) {
-  in_addr address{};
-  if (::inet_pton(AF_INET, strAddress.c_str(), &address) != 1) return 0;
-  return ntohl(address.s_addr);
-}
 
 // When the line saw the revision it names: the verify's at the end, the
 // greeting's when the console phase ended (or the run began).
@@ -76,25 +69,18 @@ Outcome OutcomeOf(const RouterHistory& router) {
 }
 
 void CReportHistory::Add(const ReportLine& line, int nReport, int nLine) {
-  m_mapEntries[AddressNumber(line.strAddress)].push_back(Entry{line, nReport, nLine});
+  m_mapEntries[FleetAddressNumber(line.strAddress).value_or(0)].push_back(Entry{line, nReport, nLine});
   ++m_nLines;
 }
 
 void CReportHistory::AddReportText(std::string_view strText, int nReport) {
-  int nLine = 0;
-  while (!strText.empty()) {
-    ++nLine;
-    std::size_t nEnd = strText.find('\n');
-    std::string_view strLine = strText.substr(0, nEnd);
-    strText.remove_prefix(nEnd == std::string_view::npos ? strText.size() : nEnd + 1);
-    while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
-      strLine.remove_suffix(1);
-    if (strLine.find_first_not_of(" \t") == std::string_view::npos) continue;
+  ForEachReportLine(strText, [&](std::string_view strLine, int nLine) {
     ReportLine line;
     ReadFault fault{};
     if (ReadReportLine(strLine, line, fault)) Add(line, nReport, nLine);
     else AddUnreadable(UnreadableLine{nReport, nLine, fault});
-  }
+    return true;
+  });
 }
 
 RouterHistory CReportHistory::Fold(std::vector<Entry> vecEntries) const {

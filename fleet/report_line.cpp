@@ -353,4 +353,18 @@ std::optional<WallTime> ParseIsoUtc(std::string_view strText) {
   return std::chrono::system_clock::from_time_t(nTime) + std::chrono::milliseconds(nMs);
 }
 
+bool ForEachReportLine(std::string_view strText,
+                       const std::function<bool(std::string_view strLine, int nLine)>& onLine) {
+  for (int nLine = 1; !strText.empty(); ++nLine) {
+    const std::size_t nEnd = strText.find('\n');
+    std::string_view strLine = strText.substr(0, nEnd);
+    strText.remove_prefix(nEnd == std::string_view::npos ? strText.size() : nEnd + 1);
+    while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
+      strLine.remove_suffix(1);
+    if (strLine.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (!onLine(strLine, nLine)) return false;
+  }
+  return true;
+}
+
 }  // namespace fleet

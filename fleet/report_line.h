@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,6 +171,12 @@ enum class ReadFault {
 // Reads one line (without its line end) of any form. False with the
 // fault when it is no report line.
 bool ReadReportLine(std::string_view strLine, ReportLine& line, ReadFault& fault);
+
+// Hands each line of a report's text that holds more than blanks to onLine,
+// with its number (from 1), its line end and the blanks after it taken off;
+// stops when onLine says false, and then says false too.
+bool ForEachReportLine(std::string_view strText,
+                       const std::function<bool(std::string_view strLine, int nLine)>& onLine);
 
 // "2026-12-15T13:45:01.250Z"
 std::string IsoUtc(WallTime tWhen);

@@ -57,14 +57,8 @@ bool ParseResumeText(const std::string& strText, RouterPasts& mapPasts, ResumeEr
   mapPasts.clear();
   error = ResumeError{};
   const std::string strQuoted = QuotedAddress(nOnly);
-  std::string_view strRest = strText;
-  for (int nLine = 1; !strRest.empty(); ++nLine) {
-    const std::size_t nEnd = strRest.find('\n');
-    std::string_view strLine = strRest.substr(0, nEnd);
-    strRest.remove_prefix(nEnd == std::string_view::npos ? strRest.size() : nEnd + 1);
-    while (!strLine.empty() && (strLine.back() == '\r' || strLine.back() == ' ' || strLine.back() == '\t'))
-      strLine.remove_suffix(1);
-    if (strLine.find_first_not_of(" \t") == std::string_view::npos || !MayName(strLine, strQuoted)) continue;
+  return ForEachReportLine(strText, [&](std::string_view strLine, int nLine) {
+    if (!MayName(strLine, strQuoted)) return true;
     ReportLine line;
     ReadFault fault{};
     if (!ReadReportLine(strLine, line, fault)) {
@@ -72,10 +66,10 @@ bool ParseResumeText(const std::string& strText, RouterPasts& mapPasts, ResumeEr
       return Refuse(error, ResumeFault::LineUnreadable);
     }
     const std::uint32_t nAddress = FleetAddressNumber(line.strAddress).value_or(0);
-    if (nOnly && nAddress != *nOnly) continue;
+    if (nOnly && nAddress != *nOnly) return true;
     AddToPast(mapPasts[nAddress], line);
-  }
-  return true;
+    return true;
+  });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fleet/fleet_clock.h"
 #include "fleet/network_shape.h"
 
 namespace fleet {
@@ -27,11 +28,7 @@ CRolloutPlan::CRolloutPlan(std::vector<std::string> vecSites, const RolloutRules
   m_vecFront.resize(m_vecSites.size());
   const std::vector<size_t> vecOrder = StartOrder(m_vecFront);
   for (size_t n : vecOrder) m_queue.push_back({n, Clock::time_point::min()});
-  for (size_t i = 0; i < m_vecFront.size(); ++i) {
-    size_t nSteps = 0;
-    for (std::optional<size_t> f = m_vecFront[i]; f && nSteps < m_vecFront.size(); f = m_vecFront[*f], ++nSteps)
-      ++m_vecOpenBehind[*f];
-  }
+  for (size_t i = 0; i < m_vecFront.size(); ++i) CountBehind(i, +1);
   std::vector<WaveStep> vecSteps = m_rules.vecWaves;
   if (vecSteps.empty() && m_rules.nCanary > 0) vecSteps = {{m_rules.nCanary, false}, {100, true}};
   if (!vecSteps.empty()) m_waves = CWavePlan(vecOrder, vecSteps, m_rules.nWaveSuccessPercent, m_rules.soak);
@@ -117,10 +114,10 @@ bool CRolloutPlan::FailureLimitReached() const {
   return false;
 }
 
-void CRolloutPlan::EndedForGood(size_t nRouter) {
+void CRolloutPlan::CountBehind(size_t nRouter, int nDelta) {
   size_t nSteps = 0;
   for (std::optional<size_t> f = m_vecFront[nRouter]; f && nSteps < m_vecFront.size(); f = m_vecFront[*f], ++nSteps)
-    --m_vecOpenBehind[*f];
+    m_vecOpenBehind[*f] += nDelta;
 }
 
 bool CRolloutPlan::Ended(size_t nRouter, RouterOutcome outcome, Clock::time_point tNow) {
@@ -131,7 +128,8 @@ bool CRolloutPlan::Ended(size_t nRouter, RouterOutcome outcome, Clock::time_poin
     m_queue.push_back({nRouter, RetryTime(nRouter, tNow)});
     return true;
   }
-  EndedForGood(nRouter);
+  // Ended for good: those in front of it wait for one router fewer.
+  CountBehind(nRouter, -1);
   const bool bGateFails = m_waves.Ended(nRouter, outcome, tNow);
   // A refusal by policy is no failure of the rollout.
   const bool bFailed = outcome == RouterOutcome::FAILED || outcome == RouterOutcome::UNREACHABLE;
@@ -192,9 +190,8 @@ std::optional<CRolloutPlan::Clock::time_point> CRolloutPlan::NextWake(Clock::tim
   std::optional<Clock::time_point> tWake;
   if (m_tStopStarting) tWake = std::max(*m_tStopStarting, tNow);
   for (const Waiting& w : m_queue)
-    if (w.tReady > tNow && (!tWake || w.tReady < *tWake)) tWake = w.tReady;
-  if (std::optional<Clock::time_point> tSoak = m_waves.SoakEnds(); tSoak && *tSoak > tNow && (!tWake || *tSoak < *tWake))
-    tWake = tSoak;
+    if (w.tReady > tNow) KeepEarlier(tWake, w.tReady);
+  if (std::optional<Clock::time_point> tSoak = m_waves.SoakEnds(); tSoak && *tSoak > tNow) KeepEarlier(tWake, tSoak);
   return tWake;
 }
 

@@ -146,7 +146,9 @@ class CRolloutPlan {
   bool FailureLimitReached() const;
   bool MayRetry(size_t nRouter, Clock::time_point tNow) const;
   Clock::time_point RetryTime(size_t nRouter, Clock::time_point tNow) const;
-  void EndedForGood(size_t nRouter);
+  // The router counted in (+1) or out (-1) of the open routers behind each
+  // one it sits behind, however far in front.
+  void CountBehind(size_t nRouter, int nDelta);
   void GateFailed(std::vector<size_t> vecBy);
 
   std::vector<std::string> m_vecSites;

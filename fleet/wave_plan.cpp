@@ -17,12 +17,15 @@ bool CWavePlan::MayStart(size_t nRouter) const {
   return !IsOn() || (m_stage == Stage::Going && WaveOf(nRouter) == Current());
 }
 
+bool CWavePlan::GateHolds(long long nGood) const {
+  const Wave& w = m_vecWaves[m_nCurrent];
+  return nGood * 100 >= static_cast<long long>(m_nSuccessPercent) * (w.nMembers - w.nRefused);
+}
+
 bool CWavePlan::GateCannotHold() const {
   // Even if every router of the wave still to end ends well.
   const Wave& w = m_vecWaves[m_nCurrent];
-  const long long nJudged = w.nMembers - w.nRefused;
-  const long long nBest = nJudged - static_cast<long long>(m_vecFailed.size());
-  return nBest * 100 < static_cast<long long>(m_nSuccessPercent) * nJudged;
+  return !GateHolds(w.nMembers - w.nRefused - static_cast<long long>(m_vecFailed.size()));
 }
 
 bool CWavePlan::Ended(size_t nRouter, RouterOutcome outcome, Clock::time_point tNow) {
@@ -90,8 +93,7 @@ bool CWavePlan::SoakChecked(size_t nRouter, bool bPassed) {
   if (!bPassed) m_vecSoakFailed.push_back(nRouter);
   if (!m_queueChecks.empty() || m_nChecking > 0) return false;
   const Wave& w = m_vecWaves[m_nCurrent];
-  const long long nGood = w.nGood - static_cast<long long>(m_vecSoakFailed.size());
-  if (nGood * 100 < static_cast<long long>(m_nSuccessPercent) * (w.nMembers - w.nRefused)) {
+  if (!GateHolds(w.nGood - static_cast<long long>(m_vecSoakFailed.size()))) {
     m_stage = Stage::Over;
     return true;
   }

@@ -78,6 +78,9 @@ class CWavePlan {
     int nEnded = 0, nGood = 0, nRefused = 0;
   };
 
+  // Whether so many good routers make the share the current wave needs of
+  // those it judges (its refused ones are not judged).
+  bool GateHolds(long long nGood) const;
   bool GateCannotHold() const;
   void Advance(Clock::time_point tNow);
   void NextWave();

@@ -53,9 +53,11 @@ double Milliseconds(double dSeconds) { return std::round(dSeconds * 1000.0) / 10
 
 std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// The whole text: a NUL inside it would end what inet_pton reads, and the
+// bytes after it would be carried into every output.
 bool IsIpv4(const std::string& strText) {
   in_addr address{};
-  return ::inet_pton(AF_INET, strText.c_str(), &address) == 1;
+  return strText.find('\0') == std::string::npos && ::inet_pton(AF_INET, strText.c_str(), &address) == 1;
 }
 
 // Reading: each optional key is taken when present with the right type;

@@ -217,6 +217,7 @@ TEST(ReportLine, LinesThatAreNoReportLines) {
       {"{\"result\":\"ok\"}", ReadFault::NoAddress},
       {"{\"address\":\"router1\",\"result\":\"ok\"}", ReadFault::NoAddress},
       {"{\"address\":10,\"result\":\"ok\"}", ReadFault::NoAddress},
+      {"{\"address\":\"127.0.0.1\\u0000\\u001b[2J\",\"result\":\"ok\"}", ReadFault::NoAddress},
       {"{\"address\":\"10.0.0.1\"}", ReadFault::NoResult},
       {"{\"address\":\"10.0.0.1\",\"result\":\"fine\"}", ReadFault::NoResult},
       {"{\"address\":\"10.0.0.1\",\"result\":\"ok\",\"code\":\"x\"}", ReadFault::BadField},

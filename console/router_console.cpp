@@ -101,9 +101,7 @@ void CRouterConsole::CloseConnection() {
   m_connect.WipePasswords();
   ::explicit_bzero(m_szCommand, sizeof m_szCommand);
   // An exchange still waiting could no longer end: it ends here.
-  if (m_nExchangeState == EXCHANGE_WAITING) {
-    EndExchange(ERR_OTHER);
-  }
+  if (m_nExchangeState == EXCHANGE_WAITING) EndExchange(ERR_OTHER);
 }
 
 void CRouterConsole::ResetDialogue() {

@@ -101,10 +101,7 @@ void CRouterConsole::CloseConnection() {
   m_connect.WipePasswords();
   ::explicit_bzero(m_szCommand, sizeof m_szCommand);
   // An exchange still waiting could no longer end: it ends here.
-  if (m_nExchangeState == EXCHANGE_WAITING) {
-    m_nExchangeResult = ERR_OTHER;
-    m_nExchangeState = EXCHANGE_DONE;
-  }
+  if (m_nExchangeState == EXCHANGE_WAITING) EndExchange(ERR_OTHER);
 }
 
 void CRouterConsole::ResetDialogue() {
@@ -160,8 +157,7 @@ int CRouterConsole::SendAndWait(const char* text) {
   if (m_hOwner == 0) {
     // Without an owner window no reply timer runs, and a silent router
     // would keep the exchange waiting for ever.
-    m_nExchangeResult = ERR_OTHER;
-    m_nExchangeState = EXCHANGE_DONE;
+    EndExchange(ERR_OTHER);
     return m_nExchangeResult;
   }
   // Only a reply, an error event or the timer ends the exchange, so the
@@ -187,8 +183,7 @@ int CRouterConsole::SendAndWait(const char* text) {
       // The program is asked to end: stop waiting and leave the request for
       // the loop outside.
       ::PostQuitMessage(static_cast<int>(msg.wParam));
-      m_nExchangeResult = ERR_OTHER;
-      m_nExchangeState = EXCHANGE_DONE;
+      EndExchange(ERR_OTHER);
     }
   }
   return m_nExchangeResult;
@@ -354,8 +349,7 @@ int CRouterConsole::OnReplyTimer() {
   if (StopReplyTimer()) m_nReplyTimerId = 0;
   if (m_nExchangeState == EXCHANGE_WAITING) {
     m_nExpiredWaitMs = m_nReplyWaitMs;
-    m_nExchangeResult = ERR_NO_ROUTER_REPLY;
-    m_nExchangeState = EXCHANGE_DONE;
+    EndExchange(ERR_NO_ROUTER_REPLY);
   }
   return 0;
 }
@@ -368,21 +362,16 @@ int CRouterConsole::OnConsoleEvent(int nCode) {
   if (m_bOpen != 1) {
     // No prepared session (Connect included). A login that fails fast ends
     // at once when its connection is refused, reset or closed.
-    if (FailsFast() && m_nExchangeState == EXCHANGE_WAITING) {
-      if (StopReplyTimer()) m_nReplyTimerId = 0;
-      EndExchange(ConnectFailureCode(nCode));
-    }
+    if (FailsFast()) AbortExchange(ConnectFailureCode(nCode));
     return 0;
   }
   if (m_nExchangeState == EXCHANGE_DONE) return nCode;
-  m_nExchangeState = EXCHANGE_DONE;
-  m_nExchangeResult = nCode;
+  EndExchange(nCode);
   return 0;
 }
 
 void CRouterConsole::AbortExchange(int nCode) {
   if (m_nExchangeState != EXCHANGE_WAITING) return;
   if (StopReplyTimer()) m_nReplyTimerId = 0;
-  m_nExchangeResult = nCode;
-  m_nExchangeState = EXCHANGE_DONE;
+  EndExchange(nCode);
 }

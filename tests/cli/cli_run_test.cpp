@@ -349,7 +349,6 @@ TEST(CliUpgradeVerify, AConsoleResetDuringTheVerifyingLoginIsTriedAgainAfterTheP
   EXPECT_EQ(sim->Transcript(), std::string(PASSWORD) + "\rzbdummy\radministrator\r" + PASSWORD + "\rconsole info off\r");
 }
 
-// A password the router cannot take is refused before anything is sent.
 // A router that comes back with its old revision: each try of the verify
 // says which it is and what the try before found, until the time is up.
 TEST(CliUpgradeVerify, EachTryShowsItsNumberAndTheRevisionFoundBefore) {
@@ -376,6 +375,7 @@ TEST(CliUpgradeVerify, EachTryShowsItsNumberAndTheRevisionFoundBefore) {
   cli::SetCliLanguage(UiLanguage::JAPANESE);
 }
 
+// A password the router cannot take is refused before anything is sent.
 TEST(CliUpgradeRefusal, APasswordLongerThanEightBytesStartsNoRun) {
   apptest::RouterSim sim({"--bind", ADDRESS});
   ASSERT_TRUE(sim.Ready());

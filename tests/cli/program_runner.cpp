@@ -40,6 +40,17 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// Waits until one of the descriptors is ready, at most until the deadline;
+// false when the deadline came first (the test fails, the program is
+// killed).
+bool PollUntil(pollfd* fds, nfds_t nFds, std::chrono::steady_clock::time_point deadline, pid_t pid) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  if (left.count() > 0 && ::poll(fds, nFds, static_cast<int>(left.count())) != 0) return true;
+  ADD_FAILURE() << "the program did not end within a minute: killed";
+  ::kill(pid, SIGKILL);
+  return false;
+}
+
 }  // namespace
 
 std::string Program() {
@@ -89,13 +100,8 @@ Outcome FinishProgram(Running& run, bool bCloseInputs) {
   Outcome o;
   const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
   while (run.nOut >= 0 || run.nErr >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd fds[2] = {{run.nOut, POLLIN, 0}, {run.nErr, POLLIN, 0}};
-    if (left.count() <= 0 || ::poll(fds, 2, static_cast<int>(left.count())) == 0) {
-      ADD_FAILURE() << "the program did not end within a minute: killed";
-      ::kill(run.pid, SIGKILL);
-      break;
-    }
+    if (!PollUntil(fds, 2, deadline, run.pid)) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].revents == 0) continue;
       int& fd = i == 0 ? run.nOut : run.nErr;
@@ -145,13 +151,8 @@ Outcome RunInTerminal(std::vector<std::string> args, const std::optional<std::st
   bool bPrompted = false;
   const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd fd{master, POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) == 0) {
-      ADD_FAILURE() << "the program did not end within a minute: killed";
-      ::kill(pid, SIGKILL);
-      break;
-    }
+    if (!PollUntil(&fd, 1, deadline, pid)) break;
     ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) break;  // EIO once the program has ended
     o.out.append(buffer, static_cast<std::size_t>(n));

@@ -215,8 +215,12 @@ group-term)
   wait_for 300 both_at 50% || fail "the two routers never stood at 50 % together"
   children=$(pgrep -P "$fleet" | tr '\n' ' ')
   [ -n "$children" ] || fail "no runs under the fleet"
+  # The fleet and its runs at once, as a service stop signals the group. The
+  # fleet is this shell's child, so it is there to be signalled (a zombie at
+  # worst); a run it has already reaped may be gone by the time kill gets
+  # to it, which is no fault.
   # shellcheck disable=SC2086
-  kill -TERM "$fleet" $children
+  kill -TERM "$fleet" $children 2>/dev/null || true
   status=0
   wait "$fleet" || status=$?
   [ "$status" -eq 143 ] || fail "exit status $status, expected 143"
